@@ -1,0 +1,13 @@
+// Writes a raster as an 8-bit greyscale PNG (libpng).
+#pragma once
+
+#include <string>
+
+#include "view/raster.h"
+
+namespace vx {
+
+// Throws std::runtime_error naming the path and the reason on failure.
+void write_png(const Raster& raster, const std::string& path);
+
+} // namespace vx

@@ -1,0 +1,44 @@
+// The system file (.ssf): ASCII lines ending CR LF, fields separated by one
+// space: a header line (0.961, body_count, dt, steps, xs, ys, 0), one line
+// per body (mass, pos0 x y z, vel0 x y z) and a view line (ox, oy, oz).
+// Saving replaces the file only once the new one is complete; loading
+// replaces the state only once the whole file has been read.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "sim/body.h"
+
+namespace vx {
+
+// A file that cannot be read, written or parsed; what() names the path and
+// the reason, e.g. "orbit.ssf: line 3: expected a real for the mass of
+// body 2, found \"1,5e11\"".
+class SystemFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "%g" with six significant digits, '.' always; "+INF", "-INF", "+NAN",
+// "-NAN" for the non-finite values; "0" for either zero.
+std::string format_real(double value);
+
+// The whole file text of a system.
+std::string system_file_text(const SystemState& s);
+
+// Parses a file text into a new system (bodies active where mass != 0).
+// `name` is used in error messages. Throws SystemFileError, or
+// OutOfMemoryError when the bodies present do not fit in memory.
+SystemState parse_system_file(std::string_view text, const std::string& name);
+
+// Writes s to path through a temporary file in the same folder that is
+// renamed over the target; on failure the old file is untouched.
+void write_system_file(const std::string& path, const SystemState& s);
+
+// Replaces s by the file's system only when the whole file was read.
+void read_system_file(const std::string& path, SystemState& s);
+
+} // namespace vx

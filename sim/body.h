@@ -1,0 +1,77 @@
+// The system state: the body record, the run and view settings, and the
+// owned array of bodies. Invariant: whenever body_count > 0, bodies holds at
+// least body_count records; a body_count of 0 or less means no bodies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+namespace vx {
+
+struct Vec3 {
+    double x = 0, y = 0, z = 0;
+    friend bool operator==(const Vec3&, const Vec3&) = default;
+};
+
+// One body: input (mass, pos0, vel0), run state (pos, vel, acc) and the
+// flag saying it still takes part (moves, attracts, is drawn).
+struct TBody {
+    double mass = 0;
+    Vec3 pos, vel, pos0, vel0;
+    bool active = false;
+    Vec3 acc;
+};
+
+// Raised when a body array cannot be allocated.
+class OutOfMemoryError : public std::runtime_error {
+public:
+    OutOfMemoryError() : std::runtime_error("Out of memory") {}
+};
+
+// An owned array of bodies, or none. alloc_bodies(0) is empty but not none.
+class BodyArray {
+public:
+    BodyArray() = default;
+    bool is_none() const { return !data_; }
+    std::int32_t size() const { return size_; }
+    TBody* data() { return data_.get(); }
+    const TBody* data() const { return data_.get(); }
+    TBody& operator[](std::int32_t i) { return data_[static_cast<std::size_t>(i)]; }
+    const TBody& operator[](std::int32_t i) const { return data_[static_cast<std::size_t>(i)]; }
+
+private:
+    friend BodyArray alloc_bodies(std::int32_t n);
+    std::unique_ptr<TBody[]> data_;
+    std::int32_t size_ = 0;
+};
+
+struct SystemState {
+    std::int32_t body_count = 0;
+    double dt = 0;
+    double steps = 0;
+    double xs = 0;
+    double ys = 0;
+    std::int32_t ox = 0;
+    std::int32_t oy = 0;
+    std::int32_t oz = 0;
+    BodyArray bodies;
+};
+
+void clear_body(TBody& b);
+
+// A new array of n cleared records (none for n <= 0: empty, not none).
+// Throws OutOfMemoryError when the memory cannot be had.
+BodyArray alloc_bodies(std::int32_t n);
+
+// Clears records 0 .. body_count - 1.
+void clear_bodies(SystemState& s);
+
+// Releases the array; body_count stays.
+void free_bodies(SystemState& s);
+
+// The built-in two-body system and settings.
+void set_defaults(SystemState& s);
+
+} // namespace vx

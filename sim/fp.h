@@ -1,0 +1,114 @@
+// Extended-precision arithmetic with the program's floating-point faults.
+// Every operation works on x87 80-bit `long double` (64-bit significand,
+// round to nearest even) and raises FloatingPointError at once when IEEE 754
+// would flag overflow, division by zero or an invalid operation; underflow
+// and inexact results pass silently. Nothing here stores anything, so a
+// fault never leaves a half-written value behind.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "Vexorbia needs x87 80-bit long double (64-bit significand)");
+
+namespace vx {
+
+using ext = long double;
+
+enum class FpFault { overflow, divide_by_zero, invalid };
+
+// A floating-point fault; what() is the text the user sees.
+class FloatingPointError : public std::runtime_error {
+public:
+    explicit FloatingPointError(FpFault f);
+    FpFault fault() const noexcept { return fault_; }
+
+private:
+    FpFault fault_;
+};
+
+[[noreturn]] void raise_fault(FpFault f);
+
+namespace fp {
+
+inline bool isnan(ext v) { return __builtin_isnan(v); }
+
+// NaN out of non-NaN operands is an invalid operation (inf - inf, 0 * inf).
+inline ext checked(ext r, ext a, ext b)
+{
+    if (__builtin_expect(isnan(r), 0) && !isnan(a) && !isnan(b))
+        raise_fault(FpFault::invalid);
+    return r;
+}
+
+inline ext add(ext a, ext b) { return checked(a + b, a, b); }
+inline ext sub(ext a, ext b) { return checked(a - b, a, b); }
+inline ext mul(ext a, ext b) { return checked(a * b, a, b); }
+
+inline ext div(ext a, ext b)
+{
+    if (__builtin_expect(b == 0, 0)) {
+        if (a == 0)
+            raise_fault(FpFault::invalid);
+        if (!isnan(a) && !__builtin_isinf(a))
+            raise_fault(FpFault::divide_by_zero);
+    }
+    return checked(a / b, a, b);
+}
+
+// Square root of a double to extended precision; sqrt(-0) is -0.
+inline ext sqrt(double a)
+{
+    if (__builtin_expect(a < 0, 0))
+        raise_fault(FpFault::invalid);
+    return __builtin_sqrtl(static_cast<ext>(a));
+}
+
+// Rounds to double; a finite value beyond the double range overflows.
+inline double round(ext v)
+{
+    const double d = static_cast<double>(v);
+    if (__builtin_expect(__builtin_isinf(d), 0) && !__builtin_isinf(v))
+        raise_fault(FpFault::overflow);
+    return d;
+}
+
+// Signalling comparisons: a NaN on either side is an invalid operation.
+inline bool less(ext a, ext b)
+{
+    if (__builtin_expect(isnan(a) || isnan(b), 0))
+        raise_fault(FpFault::invalid);
+    return a < b;
+}
+inline bool greater(ext a, ext b) { return less(b, a); }
+inline bool equal(ext a, ext b)
+{
+    if (__builtin_expect(isnan(a) || isnan(b), 0))
+        raise_fault(FpFault::invalid);
+    return a == b;
+}
+
+// Truncation toward zero through a 64-bit signed integer; a value that is
+// not finite or lies outside the 64-bit range is an invalid operation.
+inline std::int64_t trunc64(ext v)
+{
+    if (!(v < 0x1p63L && v > -0x1p63L - 1))
+        raise_fault(FpFault::invalid);
+    return static_cast<std::int64_t>(v);
+}
+
+// The low 32 bits of trunc64, read as a signed integer.
+inline std::int32_t trunc32(ext v)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(
+        static_cast<std::uint64_t>(trunc64(v))));
+}
+
+// Sine and cosine of a double to extended precision (x87 fsincos); exact
+// 0 and 1 for an argument of 0. |a| must stay below 2^63.
+void sincos(double a, ext& s, ext& c);
+
+} // namespace fp
+} // namespace vx

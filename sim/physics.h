@@ -1,0 +1,23 @@
+// Newtonian gravitation and the integration step of one body.
+// Cost: compute_acceleration scans all `count` records, so a step of n
+// active bodies costs n^2 pair terms; nothing is allocated, nothing shared.
+// Every intermediate is extended precision, rounded to double where stored.
+#pragma once
+
+#include "sim/body.h"
+
+namespace vx {
+
+// G held negated: the double nearest to -6.672e-11.
+inline constexpr double neg_gravity = -6.672e-11;
+inline constexpr double light_speed = 300000000.0;
+
+// Sets body.acc to the pull of every active record of bodies[0 .. count-1],
+// the body itself included (its own term is zero).
+void compute_acceleration(TBody& body, const TBody* bodies, std::int32_t count);
+
+// Moves body by one step of dt from its acc; switches it off when its new
+// speed exceeds light_speed.
+void advance(TBody& body, double dt);
+
+} // namespace vx

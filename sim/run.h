@@ -1,0 +1,48 @@
+// A whole run: reset the bodies to their input, step them for dt * steps
+// seconds by the whole-second counter and draw each active body's trail.
+// A step costs body_count^2 pair terms plus one projection per active body;
+// the loop allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "sim/body.h"
+#include "sim/surface.h"
+
+namespace vx {
+
+// How far a run has got, reported after every step.
+struct RunProgress {
+    std::uint64_t steps_done = 0;
+    double elapsed = 0; // simulated seconds by the run's counter
+    double total = 0;   // dt * steps
+    // Share of the run done, 0 .. 1.
+    double fraction() const;
+};
+
+// Watches a run from inside its loop; the run never waits on it.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    // Called after each step; false stops the run there, as if it ended.
+    virtual bool keep_going(const RunProgress& p) = 0;
+};
+
+// A run that could never end, refused before anything is touched.
+class RunRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RunResult {
+    std::uint64_t steps = 0;
+    bool cancelled = false;
+};
+
+// Floating-point faults (FloatingPointError) and OutOfMemoryError end the
+// run at once: what was drawn stays, the bodies keep the state reached.
+RunResult run_simulation(SystemState& s, DrawSurface& surface,
+                         RunObserver* observer = nullptr);
+
+} // namespace vx

@@ -1,0 +1,42 @@
+// The number texts that the window shows and reads back. Exact and
+// independent of the C library's locale; only float_to_text takes a
+// decimal separator, which the window gets from the user's regional settings.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// A body count text that text_to_count rejects; what() is
+// "'<text>' is not a valid integer value".
+class ConversionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// printf-style "%.Ne" of one double (the window uses "%.4e" and "%.3e"):
+// "+INF", "-INF", "+NAN", "-NAN" for non-finite values, "0.0000e+00" for
+// either zero. capacity bounds the text as the formatting buffer would.
+std::string format_number(double value, std::string_view format, int capacity);
+
+// Shortest general form with at most 15 significant digits ("8640", "0.5",
+// "1E-5", "2E30", "INF", "NAN"), written with `separator`, then
+// comma_to_point.
+std::string float_to_text(double value, char separator = '.');
+
+// Replaces the first ',' by '.'.
+std::string comma_to_point(std::string_view text);
+
+std::string int_to_text(std::int32_t value);
+
+// Lenient readings: the longest valid beginning, 0 when there is none.
+double text_to_float(std::string_view text);
+std::int32_t text_to_int(std::string_view text);
+
+// Strict reading of the body count; throws ConversionError.
+std::int32_t text_to_count(std::string_view text);
+
+} // namespace vx

@@ -1,0 +1,73 @@
+// Surfaces that record what a run draws: the text drawing log, a fan-out to
+// several surfaces, and the trails as SVG polylines.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "sim/surface.h"
+
+namespace vx {
+
+// One line per operation: "clear W H", "move X Y", "line X Y".
+class DrawLog : public DrawSurface {
+public:
+    DrawLog(std::int32_t width, std::int32_t height, std::ostream& out);
+    void repaint_now() override;
+    std::int32_t width() const override { return width_; }
+    std::int32_t height() const override { return height_; }
+    void move_to(std::int32_t x, std::int32_t y) override;
+    void line_to(std::int32_t x, std::int32_t y) override;
+
+private:
+    void put(std::string_view op, std::int32_t a, std::int32_t b);
+    std::int32_t width_, height_;
+    std::ostream& out_;
+};
+
+// Passes every operation to each surface in turn; the size is the first's.
+class SurfaceFanOut : public DrawSurface {
+public:
+    explicit SurfaceFanOut(std::vector<DrawSurface*> surfaces);
+    void repaint_now() override;
+    std::int32_t width() const override;
+    std::int32_t height() const override;
+    void move_to(std::int32_t x, std::int32_t y) override;
+    void line_to(std::int32_t x, std::int32_t y) override;
+
+private:
+    std::vector<DrawSurface*> surfaces_;
+};
+
+// Collects the trails as polylines: a line that starts where an open
+// polyline ends extends it, any other starts a new one.
+class SvgTrails : public DrawSurface {
+public:
+    SvgTrails(std::int32_t width, std::int32_t height);
+    void repaint_now() override;
+    std::int32_t width() const override { return width_; }
+    std::int32_t height() const override { return height_; }
+    void move_to(std::int32_t x, std::int32_t y) override;
+    void line_to(std::int32_t x, std::int32_t y) override;
+
+    struct Point {
+        std::int32_t x, y;
+    };
+    const std::vector<std::vector<Point>>& polylines() const { return lines_; }
+    // The whole picture: white background, black 1-pixel polylines through
+    // the pixel centres.
+    std::string svg() const;
+
+private:
+    static std::uint64_t key(std::int32_t x, std::int32_t y);
+    std::int32_t width_, height_;
+    Point cur_{0, 0};
+    std::vector<std::vector<Point>> lines_;
+    std::unordered_map<std::uint64_t, std::size_t> open_ends_;
+};
+
+} // namespace vx

@@ -1,0 +1,73 @@
+#include "view/view.h"
+
+#include <numbers>
+
+namespace vx {
+
+using namespace fp;
+
+namespace {
+constexpr double pi = std::numbers::pi;
+constexpr double one_180th = 1.0 / 180.0;
+
+double radians(std::int32_t degrees)
+{
+    return round(mul(mul(static_cast<ext>(degrees), pi), one_180th));
+}
+} // namespace
+
+TViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz)
+{
+    TViewRotation r;
+    fp::sincos(radians(ox), r.sin_a, r.cos_a);
+    fp::sincos(radians(oy), r.sin_b, r.cos_b);
+    fp::sincos(radians(oz), r.sin_c, r.cos_c);
+    return r;
+}
+
+void project_body(const TViewRotation& r, const TBody& body, double xs, double ys,
+                  double& wx, double& wy)
+{
+    const double x = body.pos.x, y = body.pos.y, z = body.pos.z;
+    // In each turn the second coordinate uses the first one's new value.
+    const double y1 = round(sub(round(mul(r.cos_a, y)), mul(r.sin_a, z)));
+    const double z1 = round(add(mul(r.cos_a, z), round(mul(r.sin_a, y1))));
+    const double x1 = round(sub(round(mul(r.cos_b, x)), mul(r.sin_b, z1)));
+    const double z2 = round(add(mul(r.cos_b, z1), round(mul(r.sin_b, x1))));
+    const double x2 = round(sub(round(mul(r.cos_c, x1)), mul(r.sin_c, y1)));
+    const double y2 = round(add(mul(r.cos_c, y1), round(mul(r.sin_c, x2))));
+    const ext d = add(z2, ys);
+    wx = round(div(mul(xs, x2), d));
+    wy = round(div(mul(xs, y2), d));
+}
+
+void project_body(std::int32_t ox, std::int32_t oy, std::int32_t oz, const TBody& body,
+                  double xs, double ys, double& wx, double& wy)
+{
+    project_body(make_view_rotation(ox, oy, oz), body, xs, ys, wx, wy);
+}
+
+void setup_screen_map(TScreenMap& map, std::int32_t left, std::int32_t top,
+                      std::int32_t width, std::int32_t height, double centre_x,
+                      double centre_y, double world_width, double world_height)
+{
+    // Metres per pixel: kept by nobody, formed first so that a zero width or
+    // height faults before anything else.
+    div(world_width, static_cast<ext>(width));
+    div(-static_cast<ext>(world_height), static_cast<ext>(height));
+    map.scale_x = round(div(static_cast<ext>(width), world_width));
+    map.origin_x = round(sub(static_cast<ext>(left),
+                             mul(sub(centre_x, mul(world_width, 0.5)), map.scale_x)));
+    map.scale_y = round(div(-static_cast<ext>(height), world_height));
+    map.origin_y = round(sub(static_cast<ext>(top),
+                             mul(add(mul(world_height, 0.5), centre_y), map.scale_y)));
+}
+
+void to_pixel(const TScreenMap& map, double wx, double wy, std::int32_t& px,
+              std::int32_t& py)
+{
+    px = trunc32(add(mul(map.scale_x, wx), map.origin_x));
+    py = trunc32(add(mul(map.scale_y, wy), map.origin_y));
+}
+
+} // namespace vx

@@ -1,0 +1,47 @@
+// The view transform: a body position (m) is turned by three whole-degree
+// angles, divided in perspective onto the world plane, and mapped linearly
+// onto the pixels of the drawing area. Pixels are 32-bit columns and rows
+// from the top-left corner, rows downwards.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/body.h"
+#include "sim/fp.h"
+
+namespace vx {
+
+// Linear map from the world plane (m) to pixels; scale_y is negative
+// because world y grows upwards.
+struct TScreenMap {
+    double scale_x = 0;
+    double origin_x = 0;
+    double scale_y = 0;
+    double origin_y = 0;
+};
+
+// The sines and cosines of the three view angles. They depend only on the
+// angles, so a run computes them once.
+struct TViewRotation {
+    ext sin_a = 0, cos_a = 1; // about OX
+    ext sin_b = 0, cos_b = 1; // about OY
+    ext sin_c = 0, cos_c = 1; // about OZ
+};
+
+TViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz);
+
+// Turns body.pos and divides by its depth plus ys; the world-plane point
+// goes to wx, wy.
+void project_body(const TViewRotation& rot, const TBody& body, double xs, double ys,
+                  double& wx, double& wy);
+void project_body(std::int32_t ox, std::int32_t oy, std::int32_t oz, const TBody& body,
+                  double xs, double ys, double& wx, double& wy);
+
+void setup_screen_map(TScreenMap& map, std::int32_t left, std::int32_t top,
+                      std::int32_t width, std::int32_t height, double centre_x,
+                      double centre_y, double world_width, double world_height);
+
+void to_pixel(const TScreenMap& map, double wx, double wy, std::int32_t& px,
+              std::int32_t& py);
+
+} // namespace vx
