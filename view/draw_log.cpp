@@ -1,6 +1,7 @@
 #include "view/draw_log.h"
 
 #include <charconv>
+#include <cstdio>
 
 namespace vx {
 
@@ -9,15 +10,11 @@ DrawLog::DrawLog(std::int32_t width, std::int32_t height, std::ostream& out)
 {
 }
 
-void DrawLog::put(std::string_view op, std::int32_t a, std::int32_t b)
+void DrawLog::put(const char* op, std::int32_t a, std::int32_t b)
 {
-    char buf[32]; // two 11-character numbers, two spaces and the line end
-    char* p = std::to_chars(buf, buf + sizeof buf, a).ptr;
-    *p++ = ' ';
-    p = std::to_chars(p, buf + sizeof buf, b).ptr;
-    *p++ = '\n';
-    out_ << op << ' ';
-    out_.write(buf, p - buf);
+    char buf[48];
+    const int len = std::snprintf(buf, sizeof buf, "%s %d %d\n", op, a, b);
+    out_.write(buf, len);
 }
 
 void DrawLog::repaint_now() { put("clear", width_, height_); }

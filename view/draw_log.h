@@ -24,7 +24,7 @@ public:
     void line_to(std::int32_t x, std::int32_t y) override;
 
 private:
-    void put(std::string_view op, std::int32_t a, std::int32_t b);
+    void put(const char* op, std::int32_t a, std::int32_t b);
     std::int32_t width_, height_;
     std::ostream& out_;
 };
