@@ -1,1 +1,277 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "sim/fp.h"
+#include "sim/run.h"
+#include "view/raster.h"
+
+namespace vx {
+namespace {
+
+// Records the operations and can stand in for any size.
+struct Recorder : DrawSurface {
+    struct Op {
+        char kind; // 'c' clear, 'm' move, 'l' line
+        std::int32_t x, y;
+        friend bool operator==(const Op&, const Op&) = default;
+    };
+    std::int32_t w, h;
+    std::vector<Op> ops;
+    Recorder(std::int32_t w_, std::int32_t h_) : w(w_), h(h_) {}
+    void repaint_now() override { ops.push_back({'c', w, h}); }
+    std::int32_t width() const override { return w; }
+    std::int32_t height() const override { return h; }
+    void move_to(std::int32_t x, std::int32_t y) override { ops.push_back({'m', x, y}); }
+    void line_to(std::int32_t x, std::int32_t y) override { ops.push_back({'l', x, y}); }
+    std::size_t count(char kind) const
+    {
+        std::size_t n = 0;
+        for (const Op& o : ops)
+            n += o.kind == kind;
+        return n;
+    }
+};
+
+// A single body drifting at 1 m/s with no one to pull it.
+SystemState drifter(double dt, double steps)
+{
+    SystemState s;
+    set_defaults(s);
+    s.body_count = 1;
+    s.bodies[0].mass = 1;
+    s.bodies[0].vel0 = {1, 0, 0};
+    s.dt = dt;
+    s.steps = steps;
+    return s;
+}
+
+TEST(Run, DefaultSystemOn800x600)
+{
+    SystemState s;
+    set_defaults(s);
+    Recorder r(800, 600);
+    const RunResult result = run_simulation(s, r);
+    EXPECT_EQ(result.steps, 3640u);
+    EXPECT_FALSE(result.cancelled);
+    ASSERT_GE(r.ops.size(), 5u);
+    EXPECT_EQ(r.ops[0], (Recorder::Op{'c', 800, 600}));
+    // Star first from its first pixel, then the planet's first line.
+    EXPECT_EQ(r.ops[1], (Recorder::Op{'m', 400, 300}));
+    EXPECT_EQ(r.ops[3], (Recorder::Op{'m', 661, 300}));
+    EXPECT_EQ(r.ops[4], (Recorder::Op{'l', 660, 299}));
+    EXPECT_EQ(r.count('l'), 7280u);
+    EXPECT_EQ(r.count('m'), 7280u);
+    // The input is untouched; the state is the last step's.
+    EXPECT_EQ(s.bodies[1].pos0, (Vec3{1.5e11, 0, 0}));
+    EXPECT_NE(s.bodies[1].pos, s.bodies[1].pos0);
+}
+
+TEST(Run, StepCounts)
+{
+    struct Case {
+        double dt, steps;
+        std::uint64_t expected;
+    } cases[] = {
+        {8640, 3640, 3640},
+        {1.5, 10, 15},
+        {2.5, 4, 5},
+        {10, 2.5, 3},
+        {0, 1e9, 0},
+        {5, -3, 0},
+        {-5, 3, 0},
+        {-2, -0.0, 0},
+        // The whole-second counter cannot move: ceil(steps) steps instead.
+        {0.5, 7, 7},
+        {0.25, 2.5, 3},
+        // Beyond 2^31 s the counter counts on in 64 bits.
+        {1e9, 3, 3},
+        {3e9, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SystemState s = drifter(c.dt, c.steps);
+        Recorder r(800, 600);
+        EXPECT_EQ(run_simulation(s, r).steps, c.expected) << "dt " << c.dt << " steps " << c.steps;
+    }
+}
+
+TEST(Run, RunsThatCouldNeverEndAreRefusedUntouched)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double dt, steps;
+    } cases[] = {{-1, -5}, {-0.5, -1e6}, {100, inf}, {0.5, inf}, {0.5, 1e300}};
+    for (const Case& c : cases) {
+        SystemState s = drifter(c.dt, c.steps);
+        s.bodies[0].pos = {9, 9, 9};
+        Recorder r(800, 600);
+        EXPECT_THROW(run_simulation(s, r), RunRefused) << c.dt << ' ' << c.steps;
+        EXPECT_TRUE(r.ops.empty());
+        EXPECT_EQ(s.bodies[0].pos, (Vec3{9, 9, 9}));
+    }
+}
+
+TEST(Run, NoBodiesOnlyClears)
+{
+    for (std::int32_t n : {0, -3}) {
+        SystemState s;
+        set_defaults(s);
+        s.body_count = n;
+        Recorder r(800, 600);
+        EXPECT_EQ(run_simulation(s, r).steps, 3640u);
+        ASSERT_EQ(r.ops.size(), 1u);
+        EXPECT_EQ(r.ops[0].kind, 'c');
+    }
+}
+
+TEST(Run, TrailsStopAtTheEdgeStrictly)
+{
+    // A body moving right along the middle row, one column a step; the
+    // area is 10 wide, so column 9 is inside and 10 is not.
+    SystemState s = drifter(1, 20);
+    s.xs = s.ys = 10;
+    s.ox = s.oy = 0;
+    s.bodies[0].pos0 = {-5, 0, 0}; // column 0: outside, no line from there
+    Recorder r(10, 10);
+    run_simulation(s, r);
+    std::vector<Recorder::Op> lines;
+    for (const auto& o : r.ops)
+        if (o.kind == 'l')
+            lines.push_back(o);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(r.ops[1], (Recorder::Op{'m', 1, 5}));
+    EXPECT_EQ(lines.front(), (Recorder::Op{'l', 2, 5}));
+    EXPECT_EQ(lines.back(), (Recorder::Op{'l', 9, 5}));
+    EXPECT_EQ(lines.size(), 8u);
+}
+
+TEST(Run, LightSpeedCutOffLastsIntoTheNextRun)
+{
+    SystemState s;
+    set_defaults(s);
+    s.dt = 1;
+    s.steps = 10;
+    s.bodies[1].vel0 = {0, 3.1e8, 0};
+    Recorder first(800, 600);
+    run_simulation(s, first);
+    EXPECT_FALSE(s.bodies[1].active);
+    // Drawn in the step that cut it off, never after.
+    EXPECT_EQ(first.count('l'), 10u + 1u);
+
+    s.bodies[1].vel0 = {0, 30000, 0};
+    Recorder second(800, 600);
+    run_simulation(s, second);
+    EXPECT_FALSE(s.bodies[1].active);
+    EXPECT_EQ(s.bodies[1].pos, s.bodies[1].pos0); // reset, then never moved
+    EXPECT_EQ(second.count('l'), 10u);
+}
+
+TEST(Run, FaultsEndTheRunWithWhatWasReached)
+{
+    struct Case {
+        const char* name;
+        void (*setup)(SystemState&);
+        const char* message;
+        std::size_t ops; // surface operations before the fault
+        bool bodies_reset;
+    } cases[] = {
+        {"xs zero", [](SystemState& s) { s.xs = 0; }, "Floating point division by zero", 1, false},
+        {"total overflows", [](SystemState& s) { s.dt = 1e300; s.steps = 1e300; },
+         "Floating point overflow", 1, true},
+        {"nan time step", [](SystemState& s) { s.dt = std::nan(""); },
+         "Invalid floating point operation", 1, true},
+        {"eye inside the star",
+         [](SystemState& s) { s.ox = s.oy = 0; s.bodies[0].pos0 = {1e11, 0, -4e11}; },
+         "Floating point division by zero", 1, false},
+    };
+    for (const Case& c : cases) {
+        SystemState s;
+        set_defaults(s);
+        s.bodies[1].pos = {1, 2, 3};
+        c.setup(s);
+        Recorder r(800, 600);
+        try {
+            run_simulation(s, r);
+            ADD_FAILURE() << c.name << ": no fault";
+        } catch (const FloatingPointError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.name;
+        }
+        EXPECT_EQ(r.ops.size(), c.ops) << c.name;
+        EXPECT_EQ(s.bodies[1].pos == s.bodies[1].pos0, c.bodies_reset) << c.name;
+    }
+}
+
+TEST(Run, FaultMidRunKeepsTheLinesDrawn)
+{
+    // A body flying straight into the eye: at depth -ys its projection
+    // divides by zero, after its trail has been drawn.
+    SystemState s = drifter(1, 5000);
+    s.ox = s.oy = 0;
+    s.bodies[0].pos0 = {1e10, 0, 0};
+    s.bodies[0].vel0 = {0, 0, -1e8};
+    Recorder r(800, 600);
+    try {
+        run_simulation(s, r);
+        ADD_FAILURE() << "no fault";
+    } catch (const FloatingPointError& e) {
+        EXPECT_STREQ(e.what(), "Floating point division by zero");
+    }
+    EXPECT_GT(r.count('l'), 100u);
+    EXPECT_EQ(s.bodies[0].pos, (Vec3{1e10, 0, -4e11})); // moved, then faulted
+}
+
+struct StopAfter : RunObserver {
+    std::uint64_t limit;
+    std::vector<double> fractions;
+    explicit StopAfter(std::uint64_t n) : limit(n) {}
+    bool keep_going(const RunProgress& p) override
+    {
+        fractions.push_back(p.fraction());
+        return p.steps_done < limit;
+    }
+};
+
+TEST(Run, ObserverSeesProgressAndCanStop)
+{
+    SystemState s;
+    set_defaults(s);
+    Recorder r(800, 600);
+    StopAfter stop(100);
+    const RunResult result = run_simulation(s, r, &stop);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.steps, 100u);
+    EXPECT_EQ(r.count('l'), 200u);
+    EXPECT_DOUBLE_EQ(stop.fractions.front(), 1.0 / 3640);
+    EXPECT_DOUBLE_EQ(stop.fractions.back(), 100.0 / 3640);
+
+    // The state is that of a run of 100 steps.
+    SystemState t;
+    set_defaults(t);
+    t.steps = 100;
+    Recorder r2(800, 600);
+    run_simulation(t, r2);
+    EXPECT_EQ(s.bodies[1].pos, t.bodies[1].pos);
+    EXPECT_EQ(s.bodies[1].vel, t.bodies[1].vel);
+}
+
+TEST(Run, RasterShowsTheSameLinesOnAnyDrawing)
+{
+    SystemState s;
+    set_defaults(s);
+    Raster a(800, 600);
+    run_simulation(s, a);
+    Raster b(800, 600);
+    b.move_to(3, 3);
+    b.line_to(700, 500); // cleared by the run
+    run_simulation(s, b);
+    EXPECT_EQ(0, std::memcmp(a.pixels(), b.pixels(), 800 * 600));
+    EXPECT_EQ(a.pixel(400, 300), Raster::black);
+    EXPECT_EQ(a.pixel(661, 300), Raster::black);
+    EXPECT_EQ(a.pixel(0, 0), Raster::white);
+}
+
+} // namespace
+} // namespace vx
