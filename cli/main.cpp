@@ -30,6 +30,17 @@ using namespace vx;
 
 enum Exit { ok = 0, run_failed = 1, usage = 2, file_error = 3, interrupted = 130 };
 
+int usage_error(const std::string& message)
+{
+    std::cerr << "vexorbia-cli: " << message << '\n'
+              << "Usage: vexorbia-cli run [FILE] [--size WxH] [--log PATH] [--state] "
+                 "[--png PATH] [--svg PATH] [--trace PATH.csv [--every K]] [--energy]\n"
+                 "       vexorbia-cli show FILE\n"
+                 "       vexorbia-cli new PATH\n"
+                 "       vexorbia-cli --help\n";
+    return usage;
+}
+
 std::atomic<bool> g_interrupted{false};
 extern "C" void on_sigint(int) { g_interrupted = true; }
 
@@ -126,20 +137,15 @@ void write_text(const std::string& path, const std::string& text)
 int run_command(const RunOptions& o)
 {
     const std::optional<Size> size = parse_size(o.size);
-    if (!size) {
-        std::cerr << "vexorbia-cli: --size takes WxH, each from 1 to 16384, not \"" << o.size
-                  << "\"\nUsage: vexorbia-cli run [FILE] [options]; see vexorbia-cli run --help\n";
-        return usage;
-    }
+    if (!size)
+        return usage_error("--size takes WxH, each from 1 to 16384, not \"" + o.size + "\"");
+    if (o.every && o.trace.empty())
+        return usage_error("--every needs --trace");
 
     SystemState s;
     set_defaults(s);
     if (!o.file.empty())
         read_system_file(o.file, s); // before anything is drawn
-    if (o.every && o.trace.empty()) {
-        std::cerr << "vexorbia-cli: --every needs --trace\n";
-        return usage;
-    }
 
     Raster raster(size->w, size->h);
     std::vector<DrawSurface*> surfaces{&raster};
@@ -287,12 +293,7 @@ int main(int argc, char** argv)
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << "vexorbia-cli: " << e.what() << '\n'
-                  << "Usage: vexorbia-cli run [FILE] [--size WxH] [--log PATH] [--state] "
-                     "[--png PATH] [--svg PATH] [--trace PATH.csv [--every K]] [--energy]\n"
-                     "       vexorbia-cli show FILE\n"
-                     "       vexorbia-cli new PATH\n";
-        return usage;
+        return usage_error(e.what());
     }
 
     try {

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Runs vexorbia-cli itself: outputs, exit codes and messages.
+# Usage: cli_test.sh CLI WORKDIR EXAMPLES
+set -u
+cli=$1 work=$2 examples=$3
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expect_rc() { # expected actual what
+    [ "$1" = "$2" ] || fail "$3: exit $2, expected $1"
+}
+
+# The built-in system: the drawing log, the state and the picture.
+"$cli" run --log run.log --state --png run.png > state.txt 2> err.txt
+expect_rc 0 $? "default run"
+[ "$(head -n 5 run.log | tr '\n' '|')" = "clear 800 600|move 400 300|line 400 300|move 661 300|line 660 299|" ] \
+    || fail "first operations: $(head -n 5 run.log | tr '\n' '|')"
+[ "$(grep -c '^line ' run.log)" = 7280 ] || fail "line count $(grep -c '^line ' run.log)"
+[ "$(wc -l < state.txt)" = 2 ] || fail "state lines: $(cat state.txt)"
+grep -q '^body 1 1 ' state.txt || fail "body 1 active in state: $(cat state.txt)"
+[ "$(head -c 8 run.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "run.png is no PNG"
+[ -s err.txt ] && fail "stderr not empty off a terminal: $(cat err.txt)"
+
+# The log on standard output, then the state.
+"$cli" run --size 320x200 --log - --state > both.txt
+expect_rc 0 $? "log to stdout"
+[ "$(head -n 1 both.txt)" = "clear 320 200" ] || fail "stdout log starts $(head -n 1 both.txt)"
+[ "$(tail -n 2 both.txt | cut -c1-5 | tr '\n' '|')" = "body |body |" ] || fail "state after the log"
+
+# new writes the 92 bytes; show prints them back; run FILE runs them.
+"$cli" new sys.ssf
+expect_rc 0 $? "new"
+[ "$(wc -c < sys.ssf)" = 92 ] || fail "new wrote $(wc -c < sys.ssf) bytes"
+"$cli" show sys.ssf > show.txt
+expect_rc 0 $? "show"
+[ "$(head -n 8 show.txt | tr '\n' '|')" = "body_count 2|dt 8640|steps 3640|xs 400000000000|ys 400000000000|ox -45|oy -45|oz 0|" ] \
+    || fail "show header: $(head -n 8 show.txt | tr '\n' '|')"
+grep -qx 'body 0 mass 2e+30 pos0 0 0 0 vel0 0 0 0 active 1' show.txt || fail "show body 0: $(sed -n 9p show.txt)"
+"$cli" run sys.ssf --log file.log
+expect_rc 0 $? "run FILE"
+[ "$(grep -c '^line ' file.log)" = 7280 ] || fail "run FILE lines"
+
+# Trace and energy.
+"$cli" run sys.ssf --trace trace.csv --every 100 --energy > energy.txt
+expect_rc 0 $? "trace"
+[ "$(head -n 1 trace.csv)" = "step,time,x0,y0,z0,vx0,vy0,vz0,x1,y1,z1,vx1,vy1,vz1" ] || fail "trace header"
+[ "$(wc -l < trace.csv)" = 39 ] || fail "trace rows $(wc -l < trace.csv)" # header, 0, 100 .. 3600, 3640
+[ "$(sed -n 3p trace.csv | cut -d, -f1,2)" = "100,864000" ] || fail "trace row 100: $(sed -n 3p trace.csv)"
+grep -q '^energy drift ' energy.txt || fail "energy drift missing"
+grep -q '^momentum drift ' energy.txt || fail "momentum drift missing"
+
+# A fault: message, exit 1, the picture still written.
+printf '0.961 2 8640 3640 0 4e+11 0\r\n2e+30 0 0 0 0 0 0\r\n6e+24 1.5e+11 0 0 0 30000 0\r\n-45 -45 0\r\n' > zero.ssf
+"$cli" run zero.ssf --png zero.png --state > zstate.txt 2> zerr.txt
+expect_rc 1 $? "fault"
+[ "$(cat zerr.txt)" = "Floating point division by zero" ] || fail "fault message: $(cat zerr.txt)"
+[ -s zero.png ] || fail "no picture after a fault"
+[ "$(wc -l < zstate.txt)" = 2 ] || fail "no state after a fault"
+
+# A run that could never end is refused.
+printf '0.961 1 -5 -3 4e+11 4e+11 0\r\n1 0 0 0 0 0 0\r\n0 0 0\r\n' > never.ssf
+"$cli" run never.ssf 2> nerr.txt
+expect_rc 1 $? "refused run"
+grep -q 'cannot end' nerr.txt || fail "refusal message: $(cat nerr.txt)"
+
+# Usage errors.
+for args in "" "run --size 0x5" "run --size abc" "run --bogus" "show" "run --every 5"; do
+    "$cli" $args > /dev/null 2> uerr.txt
+    expect_rc 2 $? "usage '$args'"
+    grep -q 'Usage: ' uerr.txt || fail "no usage line for '$args'"
+done
+"$cli" --help > help.txt
+expect_rc 0 $? "--help"
+grep -q 'run' help.txt || fail "--help"
+
+# Files that cannot be read or written.
+"$cli" run missing.ssf --png x.png 2> ferr.txt
+expect_rc 3 $? "missing file"
+grep -q 'missing.ssf' ferr.txt || fail "missing file message: $(cat ferr.txt)"
+[ -e x.png ] && fail "a bad file drew something"
+printf '0.961 2 8640\r\n' > short.ssf
+"$cli" run short.ssf 2> serr.txt
+expect_rc 3 $? "broken file"
+grep -q 'short.ssf: line' serr.txt || fail "broken file message: $(cat serr.txt)"
+"$cli" run --png no/such/dir/x.png 2> perr.txt
+expect_rc 3 $? "unwritable png"
+grep -q 'no/such/dir/x.png' perr.txt || fail "png message: $(cat perr.txt)"
+"$cli" new no/such/dir/x.ssf 2> werr.txt
+expect_rc 3 $? "unwritable new"
+
+# Every example runs without a fault and draws inside 800 x 600.
+for f in "$examples"/*.ssf; do
+    [ -e "$f" ] || continue
+    "$cli" run "$f" --log ex.log > /dev/null 2> exerr.txt
+    expect_rc 0 $? "example $(basename "$f")"
+    [ "$(grep -c '^line ' ex.log)" -gt 0 ] || fail "example $(basename "$f") draws nothing"
+done
+
+[ "$failures" = 0 ] && echo "all CLI checks passed"
+[ "$failures" = 0 ]
