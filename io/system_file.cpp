@@ -1,0 +1,489 @@
+#include "io/system_file.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vx {
+namespace {
+
+constexpr std::string_view line_end = "\r\n";
+
+std::string format_int(std::int32_t value)
+{
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
+}
+
+void append_line(std::string& out, std::initializer_list<std::string> fields)
+{
+    bool first = true;
+    for (const std::string& f : fields) {
+        if (!first)
+            out += ' ';
+        out += f;
+        first = false;
+    }
+    out += line_end;
+}
+
+} // namespace
+
+std::string format_real(double value)
+{
+    if (std::isnan(value))
+        return std::signbit(value) ? "-NAN" : "+NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "+INF";
+    if (value == 0)
+        return "0";
+    // to_chars in general form with precision 6 is "%g" in the C locale,
+    // rounded exactly from the binary value.
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    return std::string(buf, r.ptr);
+}
+
+std::string system_file_text(const SystemState& s)
+{
+    std::string out;
+    append_line(out, {format_real(0.961), format_int(s.body_count), format_real(s.dt),
+                      format_real(s.steps), format_real(s.xs), format_real(s.ys), "0"});
+    for (std::int32_t i = 0; i < s.body_count; ++i) {
+        const TBody& b = s.bodies[i];
+        append_line(out, {format_real(b.mass), format_real(b.pos0.x), format_real(b.pos0.y),
+                          format_real(b.pos0.z), format_real(b.vel0.x), format_real(b.vel0.y),
+                          format_real(b.vel0.z)});
+    }
+    append_line(out, {format_int(s.ox), format_int(s.oy), format_int(s.oz)});
+    return out;
+}
+
+namespace {
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c)
+{
+    if (is_digit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The data as the reader sees it: CR bytes dropped, ending at the first 1A.
+std::string reader_data(std::string_view text)
+{
+    text = text.substr(0, text.find('\x1a'));
+    std::string data;
+    data.reserve(text.size());
+    for (char c : text)
+        if (c != '\r')
+            data += c;
+    return data;
+}
+
+// One field of the file, described for messages only when one is needed.
+struct FieldId {
+    const char* kind; // "a real", "an integer"; null for the end of the file
+    const char* name;
+    std::int64_t body = 0; // numbered from 1; 0 for header and view fields
+};
+
+constexpr const char* a_real = "a real";
+constexpr const char* an_integer = "an integer";
+
+constexpr const char* body_field_names[7] = {"the mass", "pos0 x", "pos0 y", "pos0 z",
+                                             "vel0 x",   "vel0 y", "vel0 z"};
+
+// Whether a decimal text that from_chars found out of range is too large
+// rather than too small: the power of ten of its first non-zero digit is 0
+// or more. Only that sign matters, so the exponent saturates.
+bool overflows(std::string_view num)
+{
+    std::int64_t lead = 0;
+    bool found = false;
+    std::size_t i = 0;
+    std::size_t int_digits = 0;
+    while (i < num.size() && is_digit(num[i]))
+        ++i, ++int_digits;
+    for (std::size_t k = 0; k < int_digits && !found; ++k)
+        if (num[k] != '0') {
+            lead = static_cast<std::int64_t>(int_digits - 1 - k);
+            found = true;
+        }
+    if (i < num.size() && num[i] == '.') {
+        ++i;
+        for (std::int64_t j = 0; i < num.size() && is_digit(num[i]); ++i, ++j)
+            if (!found && num[i] != '0') {
+                lead = -(j + 1);
+                found = true;
+            }
+    }
+    std::int64_t exp = 0;
+    bool exp_negative = false;
+    if (i < num.size()) { // 'e' or 'E'
+        ++i;
+        if (num[i] == '+' || num[i] == '-')
+            exp_negative = num[i++] == '-';
+        for (; i < num.size(); ++i)
+            exp = std::min<std::int64_t>(exp * 10 + (num[i] - '0'), 1'000'000'000);
+    }
+    return lead + (exp_negative ? -exp : exp) >= 0;
+}
+
+// Reads the fields of the data in order. A field that fails raises
+// SystemFileError naming the line and the whole word (run of non-white
+// characters) it stands in, told as the first field that began that word.
+class FieldReader {
+public:
+    FieldReader(std::string_view data, const std::string& name) : d_(data), name_(name) {}
+
+    double real(FieldId f)
+    {
+        begin_field(f);
+        std::size_t p = pos_;
+        bool negative = false;
+        if (p < d_.size() && (d_[p] == '+' || d_[p] == '-')) {
+            negative = d_[p] == '-';
+            ++p;
+            const std::string_view word = d_.substr(p, 3);
+            if (word == "INF" || word == "NAN") {
+                pos_ = p + 3;
+                const double v = word == "INF" ? std::numeric_limits<double>::infinity()
+                                               : std::numeric_limits<double>::quiet_NaN();
+                return std::copysign(v, negative ? -1.0 : 1.0);
+            }
+        }
+        const std::size_t start = p;
+        std::size_t digits = 0;
+        for (; p < d_.size() && is_digit(d_[p]); ++p)
+            ++digits;
+        if (p < d_.size() && d_[p] == '.')
+            for (++p; p < d_.size() && is_digit(d_[p]); ++p)
+                ++digits;
+        if (digits == 0)
+            malformed();
+        if (p < d_.size() && (d_[p] == 'e' || d_[p] == 'E')) {
+            ++p;
+            if (p < d_.size() && (d_[p] == '+' || d_[p] == '-'))
+                ++p;
+            if (p >= d_.size() || !is_digit(d_[p]))
+                malformed();
+            while (p < d_.size() && is_digit(d_[p]))
+                ++p;
+        }
+        const std::string_view num = d_.substr(start, p - start);
+        double v = 0;
+        const auto r = std::from_chars(num.data(), num.data() + num.size(), v,
+                                       std::chars_format::general);
+        if (r.ec == std::errc::result_out_of_range)
+            v = overflows(num) ? std::numeric_limits<double>::infinity() : 0.0;
+        pos_ = p;
+        return negative ? -v : v;
+    }
+
+    std::int32_t integer(FieldId f)
+    {
+        begin_field(f);
+        std::size_t p = pos_;
+        bool negative = false;
+        if (p < d_.size() && (d_[p] == '+' || d_[p] == '-'))
+            negative = d_[p++] == '-';
+        if (p >= d_.size() || !is_digit(d_[p]))
+            malformed();
+        // Accumulated in 32 bits, wrapping around as the value overflows.
+        std::uint32_t v = 0;
+        if (d_[p] == '0' && p + 1 < d_.size() && (d_[p + 1] == 'x' || d_[p + 1] == 'X')) {
+            p += 2;
+            if (p >= d_.size() || hex_value(d_[p]) < 0)
+                malformed();
+            for (; p < d_.size() && hex_value(d_[p]) >= 0; ++p)
+                v = v * 16u + static_cast<std::uint32_t>(hex_value(d_[p]));
+        } else if (d_[p] == '0') {
+            for (++p; p < d_.size() && d_[p] >= '0' && d_[p] <= '7'; ++p)
+                v = v * 8u + static_cast<std::uint32_t>(d_[p] - '0');
+        } else {
+            for (; p < d_.size() && is_digit(d_[p]); ++p)
+                v = v * 10u + static_cast<std::uint32_t>(d_[p] - '0');
+        }
+        if (negative)
+            v = 0u - v;
+        pos_ = p;
+        return static_cast<std::int32_t>(v);
+    }
+
+    // Nothing but white space may follow the view line.
+    void expect_end()
+    {
+        skip_space();
+        if (pos_ < d_.size()) {
+            note_word({nullptr, nullptr});
+            malformed();
+        }
+    }
+
+private:
+    void skip_space()
+    {
+        while (pos_ < d_.size() && is_space(d_[pos_]))
+            ++pos_;
+    }
+
+    void begin_field(FieldId f)
+    {
+        skip_space();
+        if (pos_ >= d_.size())
+            missing(f);
+        note_word(f);
+    }
+
+    // A field that starts right after the previous one continues its word.
+    void note_word(FieldId f)
+    {
+        if (pos_ == 0 || is_space(d_[pos_ - 1])) {
+            word_start_ = pos_;
+            word_field_ = f;
+        }
+    }
+
+    std::int64_t line_at(std::size_t p) const
+    {
+        return 1 + std::count(d_.begin(), d_.begin() + static_cast<std::ptrdiff_t>(p), '\n');
+    }
+
+    static std::string describe(FieldId f)
+    {
+        if (!f.kind)
+            return "the end of the file after the view line";
+        std::string s = std::string(f.kind) + " for " + f.name;
+        if (f.body > 0)
+            s += " of body " + std::to_string(f.body);
+        return s;
+    }
+
+    [[noreturn]] void fail(std::size_t p, FieldId f, const std::string& found) const
+    {
+        throw SystemFileError(name_ + ": line " + std::to_string(line_at(p)) + ": expected " +
+                              describe(f) + ", found " + found);
+    }
+
+    [[noreturn]] void missing(FieldId f) const
+    {
+        // The line where the text stops, not a line after its last line end.
+        std::size_t end = d_.size();
+        while (end > 0 && is_space(d_[end - 1]))
+            --end;
+        fail(end, f, "the end of the file");
+    }
+
+    // The word is quoted with bytes outside printable ASCII as \xNN, and
+    // cut short when long.
+    [[noreturn]] void malformed() const
+    {
+        constexpr std::size_t max_shown = 40;
+        std::string found = "\"";
+        std::size_t p = word_start_;
+        for (; p < d_.size() && !is_space(d_[p]) && p - word_start_ < max_shown; ++p) {
+            const auto c = static_cast<unsigned char>(d_[p]);
+            if (c > 0x20 && c < 0x7f && c != '"' && c != '\\') {
+                found += static_cast<char>(c);
+            } else {
+                static constexpr char hex[] = "0123456789ABCDEF";
+                found += "\\x";
+                found += hex[c >> 4];
+                found += hex[c & 15];
+            }
+        }
+        if (p < d_.size() && !is_space(d_[p]))
+            found += "...";
+        found += '"';
+        fail(word_start_, word_field_, found);
+    }
+
+    std::string_view d_;
+    const std::string& name_;
+    std::size_t pos_ = 0;
+    std::size_t word_start_ = 0;
+    FieldId word_field_{nullptr, nullptr};
+};
+
+SystemState parse_fields(std::string_view text, const std::string& name)
+{
+    const std::string data = reader_data(text);
+    FieldReader r(data, name);
+    SystemState s;
+    r.real({a_real, "the version"});
+    s.body_count = r.integer({an_integer, "the body count"});
+    s.dt = r.real({a_real, "dt"});
+    s.steps = r.real({a_real, "steps"});
+    s.xs = r.real({a_real, "xs"});
+    s.ys = r.real({a_real, "ys"});
+    r.real({a_real, "the reserved field"});
+
+    // Grows with the body lines present, so a count far beyond them fails
+    // as a missing field before anything of its size is allocated.
+    std::vector<TBody> bodies;
+    for (std::int32_t i = 0; i < s.body_count; ++i) {
+        const std::int64_t number = std::int64_t{i} + 1;
+        double v[7];
+        for (int k = 0; k < 7; ++k)
+            v[k] = r.real({a_real, body_field_names[k], number});
+        TBody& b = bodies.emplace_back();
+        b.mass = v[0];
+        b.pos0 = {v[1], v[2], v[3]};
+        b.vel0 = {v[4], v[5], v[6]};
+        b.active = b.mass != 0;
+    }
+    s.ox = r.integer({an_integer, "ox"});
+    s.oy = r.integer({an_integer, "oy"});
+    s.oz = r.integer({an_integer, "oz"});
+    r.expect_end();
+
+    s.bodies = alloc_bodies(s.body_count);
+    std::copy(bodies.begin(), bodies.end(), s.bodies.data());
+    return s;
+}
+
+std::string error_text(int err) { return std::strerror(err); }
+
+// Closes a file descriptor when it goes out of scope.
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+std::string read_whole_file(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemFileError(path + ": cannot open: " + error_text(errno));
+    FdCloser closer{fd};
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw SystemFileError(path + ": cannot read: " + error_text(errno));
+        }
+        if (n == 0)
+            break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// Bytes after which the next save's writes fail; negative for none.
+std::atomic<long> fail_writes_at{-1};
+
+} // namespace
+
+SystemState parse_system_file(std::string_view text, const std::string& name)
+{
+    try {
+        return parse_fields(text, name);
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError();
+    }
+}
+
+void write_system_file(const std::string& path, const SystemState& s)
+{
+    const long fail_after = fail_writes_at.exchange(-1);
+    const std::string text = system_file_text(s);
+
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = dir + "." + base + ".XXXXXX";
+
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw SystemFileError(path + ": cannot save: " + error_text(errno));
+    FdCloser closer{fd};
+    auto fail = [&](int err) {
+        ::unlink(temp.c_str());
+        throw SystemFileError(path + ": cannot save: " + error_text(err));
+    };
+
+    // A replaced file keeps its permission bits; a new one stays at 0600.
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(fd, old.st_mode & 07777) != 0)
+        fail(errno);
+
+    std::size_t written = 0;
+    while (written < text.size()) {
+        std::size_t chunk = text.size() - written;
+        if (fail_after >= 0) {
+            const auto allowed = static_cast<std::size_t>(fail_after);
+            if (written >= allowed)
+                fail(ENOSPC);
+            chunk = std::min(chunk, allowed - written);
+        }
+        const ssize_t n = ::write(fd, text.data() + written, chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0)
+        fail(errno);
+    closer.fd = -1;
+    if (::close(fd) != 0)
+        fail(errno);
+    if (::rename(temp.c_str(), path.c_str()) != 0)
+        fail(errno);
+
+    // Makes the rename itself durable. The file is already in place, so a
+    // failure here is no failure of the save.
+    const int dir_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        ::fsync(dir_fd);
+        ::close(dir_fd);
+    }
+}
+
+void read_system_file(const std::string& path, SystemState& s)
+{
+    std::string text;
+    try {
+        text = read_whole_file(path);
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError();
+    }
+    s = parse_system_file(text, path);
+}
+
+namespace test_hooks {
+void fail_writes_after(long bytes) { fail_writes_at.store(bytes); }
+} // namespace test_hooks
+
+} // namespace vx

@@ -41,4 +41,10 @@ void write_system_file(const std::string& path, const SystemState& s);
 // Replaces s by the file's system only when the whole file was read.
 void read_system_file(const std::string& path, SystemState& s);
 
+namespace test_hooks {
+// Makes the next write_system_file fail with "No space left on device" once
+// `bytes` bytes of its temporary file are written; a negative value clears it.
+void fail_writes_after(long bytes);
+} // namespace test_hooks
+
 } // namespace vx
