@@ -110,5 +110,40 @@ inline std::int32_t trunc32(ext v)
 // 0 and 1 for an argument of 0. |a| must stay below 2^63.
 void sincos(double a, ext& s, ext& c);
 
+// The two ways the numeric code runs one formula, written once as a
+// template over these. Checked raises each fault where it happens.
+struct Checked {
+    ext add(ext a, ext b) const { return fp::add(a, b); }
+    ext sub(ext a, ext b) const { return fp::sub(a, b); }
+    ext mul(ext a, ext b) const { return fp::mul(a, b); }
+    ext div(ext a, ext b) const { return fp::div(a, b); }
+    ext sqrt(double a) const { return fp::sqrt(a); }
+    double round(ext v) const { return fp::round(v); }
+    bool equal(ext a, ext b) const { return fp::equal(a, b); }
+    bool greater(ext a, ext b) const { return fp::greater(a, b); }
+};
+
+// Watched computes the same values without checks and notes any rounded
+// value that is not finite. Every formula ends in roundings that any NaN,
+// infinity or overflow reaches, so when none was noted no operation could
+// have faulted and the values are Checked's; otherwise the caller redoes the
+// work with Checked, which faults at the right place.
+struct Watched {
+    bool non_finite = false;
+    ext add(ext a, ext b) const { return a + b; }
+    ext sub(ext a, ext b) const { return a - b; }
+    ext mul(ext a, ext b) const { return a * b; }
+    ext div(ext a, ext b) const { return a / b; }
+    ext sqrt(double a) const { return __builtin_sqrtl(static_cast<ext>(a)); }
+    double round(ext v)
+    {
+        const double d = static_cast<double>(v);
+        non_finite |= !__builtin_isfinite(d);
+        return d;
+    }
+    bool equal(ext a, ext b) const { return a == b; }
+    bool greater(ext a, ext b) const { return a > b; }
+};
+
 } // namespace fp
 } // namespace vx
