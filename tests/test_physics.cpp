@@ -149,6 +149,18 @@ TEST(Physics, FaultsOfComputeAcceleration)
     }
 }
 
+TEST(Physics, FaultAfterSomeTermsKeepsTheirSum)
+{
+    TBody near = body(1e30, {1e11, 0, 0});
+    TBody bodies[3] = {body(1, {0, 0, 0}), near, body(1, {-1e155, 0, 0})};
+    TBody alone[2] = {bodies[0], near};
+    compute_acceleration(alone[0], alone, 2);
+    ASSERT_NE(alone[0].acc.x, 0.0);
+
+    EXPECT_THROW(compute_acceleration(bodies[0], bodies, 3), FloatingPointError);
+    EXPECT_EQ(bodies[0].acc, alone[0].acc);
+}
+
 TEST(Physics, OverflowInAdvanceKeepsWhatWasStored)
 {
     TBody b = body(1, {1, 2, 3}, {1e300, 5, 6});
