@@ -83,8 +83,12 @@ public:
             const auto now = std::chrono::steady_clock::now();
             if (now - start_ >= std::chrono::seconds(1) && now - shown_ >= std::chrono::milliseconds(100)) {
                 shown_ = now;
+                const double f = p.fraction();
+                const double spent = std::chrono::duration<double>(now - start_).count();
                 std::fprintf(stderr, "\rrunning: %5.1f%% of the simulated time, %llu steps",
-                             100 * p.fraction(), static_cast<unsigned long long>(p.steps_done));
+                             100 * f, static_cast<unsigned long long>(p.steps_done));
+                if (f > 0)
+                    std::fprintf(stderr, ", about %.0f s left\033[K", spent * (1 - f) / f);
                 std::fflush(stderr);
                 dirty_ = true;
             }
