@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -416,25 +417,44 @@ void write_system_file(const std::string& path, const SystemState& s)
 {
     const long fail_after = fail_writes_at.exchange(-1);
     const std::string text = system_file_text(s);
+    const auto refuse = [&](const std::string& reason) {
+        throw SystemFileError(path + ": cannot save: " + reason);
+    };
 
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Saving through a symbolic link replaces the file it points to and
+    // keeps the link.
+    std::string target = path;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (!real)
+            refuse(error_text(errno));
+        target = real;
+        std::free(real);
+    }
+    // Only a regular file is replaced: a rename over a device, a pipe or a
+    // folder would destroy it.
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode))
+        refuse(S_ISDIR(old.st_mode) ? error_text(EISDIR) : "not a regular file");
+
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temp = dir + "." + base + ".XXXXXX";
 
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        throw SystemFileError(path + ": cannot save: " + error_text(errno));
+        refuse(error_text(errno));
     FdCloser closer{fd};
     auto fail = [&](int err) {
         ::unlink(temp.c_str());
-        throw SystemFileError(path + ": cannot save: " + error_text(err));
+        refuse(error_text(err));
     };
 
     // A replaced file keeps its permission bits; a new one stays at 0600.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-        ::fchmod(fd, old.st_mode & 07777) != 0)
+    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0)
         fail(errno);
 
     std::size_t written = 0;
@@ -459,7 +479,7 @@ void write_system_file(const std::string& path, const SystemState& s)
     closer.fd = -1;
     if (::close(fd) != 0)
         fail(errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0)
+    if (::rename(temp.c_str(), target.c_str()) != 0)
         fail(errno);
 
     // Makes the rename itself durable. The file is already in place, so a

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "io/system_file.h"
 
@@ -559,6 +561,22 @@ TEST_F(SystemFileDir, ReplacedFileKeepsItsPermissionBits)
     EXPECT_EQ(entries(), std::vector<std::string>{"kept.ssf"});
 }
 
+TEST_F(SystemFileDir, SavingThroughALinkReplacesItsTarget)
+{
+    const fs::path target = dir / "real.ssf";
+    const fs::path link = dir / "link.ssf";
+    write_bytes(target, "old contents");
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    fs::create_symlink("real.ssf", link);
+    write_system_file(link.string(), defaults());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_bytes(target), default_text);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"link.ssf", "real.ssf"}));
+}
+
 TEST_F(SystemFileDir, FailedSaveLeavesTheOldFileAndNoTemporary)
 {
     const std::string old_bytes = "the old file\r\n";
@@ -572,14 +590,16 @@ TEST_F(SystemFileDir, FailedSaveLeavesTheOldFileAndNoTemporary)
         {"missing folder", dir / "missing" / "orbit.ssf", -1, "No such file or directory"},
         {"path under a regular file", old_file / "inner.ssf", -1, "Not a directory"},
         {"target is a folder", dir / "folder", -1, "Is a directory"},
+        {"target is a pipe", dir / "pipe", -1, "not a regular file"},
         {"write fails at once", old_file, 0, "No space left on device"},
         {"write fails part way", old_file, 40, "No space left on device"},
         {"write fails at the last byte", old_file, 91, "No space left on device"},
     };
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_bytes(old_file, old_bytes);
-        fs::create_directory(dir / "folder");
         test_hooks::fail_writes_after(c.fail_after);
         std::string message = "no error";
         try {
@@ -589,7 +609,8 @@ TEST_F(SystemFileDir, FailedSaveLeavesTheOldFileAndNoTemporary)
         }
         EXPECT_EQ(message, c.path.string() + ": cannot save: " + c.reason);
         EXPECT_EQ(read_bytes(old_file), old_bytes);
-        EXPECT_EQ(entries(), (std::vector<std::string>{"folder", "orbit.ssf"}));
+        EXPECT_EQ(entries(), (std::vector<std::string>{"folder", "orbit.ssf", "pipe"}));
+        EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
     }
     // An injected failure holds for one save only.
     write_system_file(old_file.string(), defaults());
