@@ -5,24 +5,13 @@
 #include <limits>
 
 #include "sim/fp.h"
+#include "tests/fault_of.h"
 
 namespace vx {
 namespace {
 
 constexpr ext inf = std::numeric_limits<ext>::infinity();
 constexpr ext nan = std::numeric_limits<ext>::quiet_NaN();
-
-// Which fault an operation raises, or none.
-template <class F>
-const char* fault_of(F f)
-{
-    try {
-        f();
-    } catch (const FloatingPointError& e) {
-        return e.what();
-    }
-    return "none";
-}
 
 TEST(ExtendedArithmetic, FaultsFollowIeee)
 {
@@ -58,7 +47,7 @@ TEST(ExtendedArithmetic, FaultsFollowIeee)
         {"trunc of -2^63 - 0.5", "none", [] { fp::trunc64(-0x1p63L - 0.5L); }},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(fault_of(c.op), c.expected) << c.name;
+        EXPECT_EQ(fault_of(c.op), c.expected) << c.name;
 }
 
 TEST(ExtendedArithmetic, TruncationKeepsTheLow32Bits)

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "sim/fp.h"
+#include "tests/fault_of.h"
 #include "view/view.h"
 
 namespace vx {
@@ -102,17 +103,6 @@ TEST(View, RotationComputedOnceGivesTheSamePoints)
     project_body(-45, 17, 123, b, 4e11, 3e11, wx2, wy2);
     EXPECT_EQ(wx1, wx2);
     EXPECT_EQ(wy1, wy2);
-}
-
-template <class F>
-std::string fault_of(F f)
-{
-    try {
-        f();
-    } catch (const FloatingPointError& e) {
-        return e.what();
-    }
-    return "none";
 }
 
 TEST(View, MapSetUpFaultsInOrder)
