@@ -29,8 +29,10 @@ enum class Counting { by_seconds, by_steps };
 Counting choose_counting(const SystemState& s)
 {
     const ext product = static_cast<ext>(s.dt) * s.steps;
-    if (!(product > 0))
-        return Counting::by_seconds; // no step runs, or a fault says why
+    const double total = static_cast<double>(product);
+    // No step runs, or the run faults on the total itself.
+    if (!(total > 0) || (__builtin_isinf(total) && !__builtin_isinf(product)))
+        return Counting::by_seconds;
     if (s.dt < 0)
         throw RunRefused("The run cannot end: the time step is negative while "
                          "dt * steps is positive");

@@ -84,6 +84,7 @@ TEST(Run, StepCounts)
         {5, -3, 0},
         {-5, 3, 0},
         {-2, -0.0, 0},
+        {1e-200, 1e-200, 0}, // the total underflows to 0
         // The whole-second counter cannot move: ceil(steps) steps instead.
         {0.5, 7, 7},
         {0.25, 2.5, 3},
@@ -180,6 +181,8 @@ TEST(Run, FaultsEndTheRunWithWhatWasReached)
     } cases[] = {
         {"xs zero", [](SystemState& s) { s.xs = 0; }, "Floating point division by zero", 1, false},
         {"total overflows", [](SystemState& s) { s.dt = 1e300; s.steps = 1e300; },
+         "Floating point overflow", 1, true},
+        {"total overflows with a negative dt", [](SystemState& s) { s.dt = -1e300; s.steps = -1e300; },
          "Floating point overflow", 1, true},
         {"nan time step", [](SystemState& s) { s.dt = std::nan(""); },
          "Invalid floating point operation", 1, true},
