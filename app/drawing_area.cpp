@@ -1,0 +1,32 @@
+#include "app/drawing_area.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace vx {
+
+TDrawingArea::TDrawingArea(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void TDrawingArea::set_picture(const QImage& picture)
+{
+    picture_ = picture;
+    update();
+}
+
+void TDrawingArea::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.fillRect(event->rect(), Qt::white);
+    p.drawImage(0, 0, picture_);
+    // Row 0 and column 0 never carry a trail (line ends lie strictly
+    // inside), so the shadow line hides nothing of a run.
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawLine(0, 0, width() - 1, 0);
+    p.drawLine(0, 0, 0, height() - 1);
+}
+
+} // namespace vx

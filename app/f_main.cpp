@@ -1,0 +1,294 @@
+#include "app/f_main.h"
+
+#include <cstdio>
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/drawing_area.h"
+#include "app/icons.h"
+#include "app/run_session.h"
+#include "io/system_file.h"
+#include "ui/hooks.h"
+
+namespace vx {
+
+namespace {
+
+template <class W>
+W* place(QWidget* parent, const char* name, int x, int y, int w, int h)
+{
+    W* widget = new W(parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, int x, int y, int w, int h, const QString& text)
+{
+    QLabel* l = place<QLabel>(parent, name, x, y, w, h);
+    l->setText(text);
+    return l;
+}
+
+QLineEdit* edit(QWidget* parent, const char* name, int x, int y, int w, const char* text)
+{
+    QLineEdit* e = place<QLineEdit>(parent, name, x, y, w, 21);
+    e->setText(QLatin1String(text));
+    return e;
+}
+
+// A flat picture button that takes no keyboard focus.
+QToolButton* picture_button(QWidget* parent, const char* name, int x, const QIcon& icon,
+                            int icon_size, int width, const QString& hint)
+{
+    QToolButton* b = place<QToolButton>(parent, name, x, 8, width, 25);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setIcon(icon);
+    b->setIconSize(QSize(icon_size, icon_size));
+    b->setToolTip(hint);
+    return b;
+}
+
+QFileDialog* file_dialog(QWidget* parent, const char* name, const QString& title,
+                         QFileDialog::AcceptMode mode)
+{
+    auto* d = new QFileDialog(parent, title);
+    d->setObjectName(QLatin1String(name));
+    d->setAcceptMode(mode);
+    d->setNameFilter(QStringLiteral("Pliki z systemami (*.ssf)"));
+    d->setDefaultSuffix(QStringLiteral("ssf"));
+    if (mode == QFileDialog::AcceptOpen) {
+        d->setFileMode(QFileDialog::ExistingFile);
+    } else {
+        d->setFileMode(QFileDialog::AnyFile);
+        d->setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    return d;
+}
+
+std::string file_name(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+} // namespace
+
+Tf_main::Tf_main()
+{
+    setObjectName(QStringLiteral("f_main"));
+    setWindowTitle(QStringLiteral("Vexorbia v. 0.961 [5.XI.2k] – symulacja ruchu ciał "
+                                  "pod wpływem grawitacji"));
+    // Restored bounds of 494 x 308 with a usual frame and caption.
+    resize(486, 281);
+    move(232, 160);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setFixedHeight(37);
+    Panel1->setAutoFillBackground(true);
+
+    bvl = new TDrawingArea(this);
+    bvl->setObjectName(QStringLiteral("bvl"));
+    layout->addWidget(bvl, 1);
+    layout->addWidget(Panel1);
+
+    // The edits get their start-up texts before any change handler is
+    // connected: they agree with the defaults that FormCreate stores.
+    ed_xs = edit(Panel1, "ed_xs", 280, 8, 57, "4.0e11");
+    ed_ys = edit(Panel1, "ed_ys", 392, 8, 57, "4.0e11");
+    Label1 = label(Panel1, "Label1", 224, 8, 50, 26, QStringLiteral("obszar obserwacji"));
+    Label1->setWordWrap(true);
+    Label2 = label(Panel1, "Label2", 344, 16, 46, 13, QStringLiteral("oddalenie"));
+    btn_save = picture_button(Panel1, "btn_save", 176, save_icon(), 16, 41,
+                              QStringLiteral("Zapisz System"));
+    btn_open = picture_button(Panel1, "btn_open", 136, open_icon(), 16, 41,
+                              QStringLiteral("Wczytaj System"));
+    opd = file_dialog(this, "opd", QStringLiteral("Wybierz plik z systemem do otwarcia"),
+                      QFileDialog::AcceptOpen);
+    svd = file_dialog(this, "svd", QStringLiteral("Zapisz System do pliku"),
+                      QFileDialog::AcceptSave);
+    btn_gensys = picture_button(Panel1, "btn_gensys", 8, tools_icon(), 16, 89, QString());
+    btn_gensys->setText(QStringLiteral("Ustawienia"));
+    btn_gensys->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btn_run = picture_button(Panel1, "btn_run", 96, run_icon(), 20, 41,
+                             QStringLiteral("Zapuść w ruch!"));
+    Label3 = label(Panel1, "Label3", 552, 16, 30, 13, QStringLiteral("rot OY"));
+    ed_oy = edit(Panel1, "ed_oy", 592, 8, 41, "-45");
+    Label4 = label(Panel1, "Label4", 640, 16, 30, 13, QStringLiteral("rot OZ"));
+    ed_oz = edit(Panel1, "ed_oz", 680, 8, 41, "0");
+    Label6 = label(Panel1, "Label6", 464, 16, 30, 13, QStringLiteral("rot OX"));
+    ed_ox = edit(Panel1, "ed_ox", 504, 8, 41, "-45");
+
+    run_progress = place<QProgressBar>(Panel1, "run_progress", 736, 8, 129, 21);
+    run_progress->setRange(0, 1000);
+    run_progress->setFormat(QStringLiteral("%p%"));
+    run_progress->hide();
+    btn_cancel = place<QPushButton>(Panel1, "btn_cancel", 872, 6, 75, 25);
+    btn_cancel->setText(QStringLiteral("Przerwij"));
+    btn_cancel->setToolTip(QStringLiteral("Przerwij ruch (Esc)"));
+    btn_cancel->setFocusPolicy(Qt::NoFocus);
+    btn_cancel->hide();
+
+    setTabOrder(ed_xs, ed_ys);
+    setTabOrder(ed_ys, ed_oy);
+    setTabOrder(ed_oy, ed_oz);
+    setTabOrder(ed_oz, ed_ox);
+
+    connect(btn_gensys, &QToolButton::clicked, this, &Tf_main::btn_gensysClick);
+    connect(btn_run, &QToolButton::clicked, this, &Tf_main::btn_runClick);
+    connect(btn_save, &QToolButton::clicked, this, &Tf_main::btn_saveClick);
+    connect(btn_open, &QToolButton::clicked, this, &Tf_main::btn_openClick);
+    connect(ed_xs, &QLineEdit::textChanged, this, &Tf_main::ed_xsChange);
+    connect(ed_ys, &QLineEdit::textChanged, this, &Tf_main::ed_ysChange);
+    connect(ed_ox, &QLineEdit::textChanged, this, &Tf_main::ed_oxChange);
+    connect(ed_oy, &QLineEdit::textChanged, this, &Tf_main::ed_oyChange);
+    connect(ed_oz, &QLineEdit::textChanged, this, &Tf_main::ed_ozChange);
+    connect(btn_cancel, &QPushButton::clicked, this, &Tf_main::cancel_run);
+
+    cancel_key_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancel_key_->setEnabled(false);
+    connect(cancel_key_, &QShortcut::activated, this, &Tf_main::cancel_run);
+
+    // The picture is brought up to date well over 20 times a second.
+    run_timer_.setInterval(30);
+    connect(&run_timer_, &QTimer::timeout, this, &Tf_main::run_tick);
+
+    guarded([this] { FormCreate(); });
+}
+
+Tf_main::~Tf_main()
+{
+    session_.reset();
+    FormDestroy();
+}
+
+void Tf_main::FormCreate() { set_defaults(state); }
+
+void Tf_main::FormDestroy() { free_bodies(state); }
+
+void Tf_main::btn_gensysClick()
+{
+    guarded([this] { edit_settings(); });
+}
+
+void Tf_main::btn_runClick()
+{
+    guarded([this] { run_simulation(); });
+}
+
+void Tf_main::btn_saveClick()
+{
+    guarded([this] {
+        svd->selectFile(svd_file_);
+        const QString path = choose_file(*svd);
+        if (path.isEmpty())
+            return;
+        svd_file_ = path;
+        write_system_file(file_name(path), state);
+    });
+}
+
+void Tf_main::btn_openClick()
+{
+    guarded([this] {
+        opd->selectFile(opd_file_);
+        const QString path = choose_file(*opd);
+        if (path.isEmpty())
+            return;
+        open_system(path);
+    });
+}
+
+void Tf_main::open_system(const QString& path)
+{
+    opd_file_ = path;
+    read_system_file(file_name(path), state);
+    settings_to_dialog();
+    bodies_to_grid();
+}
+
+void Tf_main::run_simulation()
+{
+    if (session_)
+        return;
+    session_ = std::make_unique<RunSession>(state, bvl->width(), bvl->height());
+    bvl->set_picture(session_->picture());
+    set_running(true);
+    run_progress->setValue(0);
+    run_clock_.start();
+    run_timer_.start();
+}
+
+void Tf_main::cancel_run()
+{
+    if (session_)
+        session_->cancel();
+}
+
+void Tf_main::set_running(bool running)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{btn_gensys, btn_run, btn_open, btn_save,
+                                                      ed_xs, ed_ys, ed_ox, ed_oy, ed_oz})
+        w->setEnabled(!running);
+    cancel_key_->setEnabled(running);
+    if (!running) {
+        run_progress->hide();
+        btn_cancel->hide();
+    }
+}
+
+void Tf_main::run_tick()
+{
+    if (auto picture = session_->take_changed_picture())
+        bvl->set_picture(*picture);
+    if (session_->finished()) {
+        end_run();
+        return;
+    }
+    if (run_progress->isHidden() && run_clock_.elapsed() >= 500) {
+        run_progress->show();
+        btn_cancel->show();
+    }
+    run_progress->setValue(qRound(session_->fraction() * 1000));
+}
+
+void Tf_main::end_run()
+{
+    run_timer_.stop();
+    const std::unique_ptr<RunSession> session = std::move(session_);
+    bvl->set_picture(session->picture());
+    set_running(false);
+    if (qEnvironmentVariableIntValue("VEXORBIA_REPORT_GEOMETRY") == 1) {
+        // For the end-to-end test: where the picture lies on the screen.
+        const QPoint origin = bvl->mapToGlobal(QPoint(0, 0));
+        std::printf("drawing-area %d %d %d %d\n", origin.x(), origin.y(),
+                    bvl->picture().width(), bvl->picture().height());
+        std::fflush(stdout);
+    }
+    guarded([&session] { session->finish(); });
+}
+
+void Tf_main::closeEvent(QCloseEvent* event)
+{
+    if (session_) {
+        run_timer_.stop();
+        session_.reset();
+        set_running(false);
+    }
+    QWidget::closeEvent(event);
+}
+
+} // namespace vx

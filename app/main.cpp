@@ -1,0 +1,48 @@
+// Start-up: the application, its three windows, an optional system file
+// to open, and the event loop with the main window maximised.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFont>
+
+#include "app/f_main.h"
+#include "app/forms.h"
+#include "app/icons.h"
+#include "ui/hooks.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vexorbia"));
+    QApplication::setApplicationVersion(QStringLiteral("0.961"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vexorbia"));
+    QApplication::setWindowIcon(vx::program_icon());
+    // A small sans serif whose letters fit the tool panel's fixed places:
+    // one with Arial's widths where there is one, else the default family.
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                      QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Helvetica"), font.family()});
+    font.setPointSizeF(7.5);
+    QApplication::setFont(font);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Simulates bodies under their mutual gravitation and draws their trails."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A system file (.ssf) to open at start-up."),
+                                 QStringLiteral("[FILE]"));
+    parser.process(app);
+
+    vx::guarded([&] {
+        vx::create_forms();
+        const QStringList files = parser.positionalArguments();
+        if (!files.isEmpty())
+            vx::guarded([&] { vx::f_main->open_system(files.first()); });
+        vx::f_main->showMaximized();
+        QApplication::exec();
+    });
+    vx::destroy_forms();
+    return 0;
+}

@@ -1,0 +1,66 @@
+// One run of the simulation on a worker thread, drawing into a raster of
+// its own so that the window stays alive. The worker reaches the raster
+// only through this object's drawing operations, each of which holds the
+// lock; the window copies the picture under the same lock. The window
+// leaves the system state alone from the start of a session until
+// finished() is true, and the worker never waits on the window.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <QImage>
+
+#include "sim/run.h"
+#include "view/raster.h"
+
+namespace vx {
+
+class RunSession : private DrawSurface, private RunObserver {
+public:
+    // Starts the run at once on a raster of width x height pixels.
+    RunSession(SystemState& state, std::int32_t width, std::int32_t height);
+    // Stops a run still going at its next step and waits for it.
+    ~RunSession() override;
+    RunSession(const RunSession&) = delete;
+    RunSession& operator=(const RunSession&) = delete;
+
+    // Asks the run to stop after the step it is doing; what it drew stays.
+    void cancel() { cancel_.store(true); }
+    bool finished() const { return finished_.load(std::memory_order_acquire); }
+    // Share of the simulated time done, 0 .. 1.
+    double fraction() const { return fraction_.load(std::memory_order_relaxed); }
+
+    // A copy of the picture if it changed since the last call.
+    std::optional<QImage> take_changed_picture();
+    QImage picture() const;
+
+    // Waits for the worker and rethrows what ended the run, if anything.
+    RunResult finish();
+
+private:
+    void repaint_now() override;
+    std::int32_t width() const override { return raster_.width(); }
+    std::int32_t height() const override { return raster_.height(); }
+    void move_to(std::int32_t x, std::int32_t y) override;
+    void line_to(std::int32_t x, std::int32_t y) override;
+    bool keep_going(const RunProgress& progress) override;
+
+    QImage copy_locked() const;
+
+    Raster raster_;
+    mutable std::mutex mutex_;
+    bool changed_ = true; // guarded by mutex_
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<double> fraction_{0};
+    RunResult result_;
+    std::exception_ptr error_;
+    std::thread worker_; // last: starts once everything above exists
+};
+
+} // namespace vx

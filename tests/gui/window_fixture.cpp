@@ -1,0 +1,121 @@
+#include "window_fixture.h"
+
+#include <QDialog>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/f_main.h"
+#include "app/forms.h"
+#include "sim/run.h"
+#include "ui/f_dane.h"
+#include "ui/f_lp.h"
+#include "ui/hooks.h"
+#include "view/raster.h"
+
+namespace vxtest {
+
+void WindowFixture::start()
+{
+    dialogs_shown.clear();
+    errors.clear();
+    in_settings = nullptr;
+    in_table = nullptr;
+    in_file_dialog = nullptr;
+    vx::error_box = [this](const QString& text) { errors << text; };
+    vx::show_modal = [this](QDialog& dialog) {
+        dialogs_shown << dialog.objectName();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (&dialog == vx::f_lp && in_settings)
+            in_settings(*vx::f_lp);
+        if (&dialog == vx::f_dane && in_table)
+            in_table(*vx::f_dane);
+        dialog.close();
+    };
+    vx::choose_file = [this](QFileDialog& dialog) {
+        dialogs_shown << dialog.objectName();
+        return in_file_dialog ? in_file_dialog(dialog) : QString();
+    };
+    vx::create_forms();
+    vx::f_main->resize(640, 480);
+    vx::f_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(vx::f_main));
+}
+
+void WindowFixture::stop()
+{
+    vx::destroy_forms();
+    vx::error_box = vx::show_error_box;
+    vx::show_modal = vx::exec_dialog;
+    vx::choose_file = vx::exec_file_dialog;
+}
+
+void WindowFixture::settings_flow() { QTest::mouseClick(vx::f_main->btn_gensys, Qt::LeftButton); }
+
+void WindowFixture::run()
+{
+    QTest::mouseClick(vx::f_main->btn_run, Qt::LeftButton);
+    QVERIFY(wait_for_run());
+}
+
+bool WindowFixture::wait_for_run(int timeout_ms)
+{
+    return QTest::qWaitFor([] { return !vx::f_main->run_in_progress(); }, timeout_ms);
+}
+
+vx::SystemState copy_of(const vx::SystemState& s)
+{
+    vx::SystemState c;
+    c.body_count = s.body_count;
+    c.dt = s.dt;
+    c.steps = s.steps;
+    c.xs = s.xs;
+    c.ys = s.ys;
+    c.ox = s.ox;
+    c.oy = s.oy;
+    c.oz = s.oz;
+    if (!s.bodies.is_none()) {
+        c.bodies = vx::alloc_bodies(s.bodies.size());
+        for (std::int32_t i = 0; i < s.bodies.size(); ++i)
+            c.bodies[i] = s.bodies[i];
+    }
+    return c;
+}
+
+QImage reference_picture(const vx::SystemState& s, int width, int height)
+{
+    vx::SystemState c = copy_of(s);
+    vx::Raster raster(width, height);
+    vx::run_simulation(c, raster);
+    return QImage(raster.pixels(), width, height, width, QImage::Format_Grayscale8).copy();
+}
+
+int differing_pixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    const QImage ga = a.convertToFormat(QImage::Format_Grayscale8);
+    const QImage gb = b.convertToFormat(QImage::Format_Grayscale8);
+    int n = 0;
+    for (int y = 1; y < ga.height(); ++y) {
+        const uchar* ra = ga.constScanLine(y);
+        const uchar* rb = gb.constScanLine(y);
+        for (int x = 1; x < ga.width(); ++x)
+            n += ra[x] != rb[x];
+    }
+    return n;
+}
+
+int black_pixels(const QImage& picture)
+{
+    const QImage g = picture.convertToFormat(QImage::Format_Grayscale8);
+    int n = 0;
+    for (int y = 0; y < g.height(); ++y) {
+        const uchar* row = g.constScanLine(y);
+        for (int x = 0; x < g.width(); ++x)
+            n += row[x] == 0;
+    }
+    return n;
+}
+
+} // namespace vxtest
