@@ -102,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(f_main->run_in_progress() || vxtest::black_pixels(f_main->bvl->picture()) > 0);
         QVERIFY(fx.wait_for_run());
         QVERIFY(fx.errors.isEmpty());
-        QCOMPARE(f_main->state.xs, 4e11);
+        VX_COMPARE_EXACT(f_main->state.xs, 4e11);
     }
 
     void default_table_data()
@@ -271,7 +271,7 @@ private Q_SLOTS:
         } typed[] = {{'5', 5}, {'e', 5}, {'1', 50}, {'1', 5e11}};
         for (const auto& t : typed) {
             QTest::keyClick(f_main->ed_xs, t.key);
-            QCOMPARE(f_main->state.xs, t.xs);
+            VX_COMPARE_EXACT(f_main->state.xs, t.xs);
         }
         const QImage expected = vxtest::reference_picture(f_main->state, 640, 443);
         fx.run();
@@ -325,7 +325,7 @@ private Q_SLOTS:
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
         const vx::TBody& b = f_main->state.bodies[1];
-        QCOMPARE(row == 1 ? b.mass : b.pos0.x, value);
+        VX_COMPARE_EXACT(row == 1 ? b.mass : b.pos0.x, value);
         QCOMPARE(b.active, b.mass != 0);
     }
 
@@ -390,14 +390,14 @@ private Q_SLOTS:
         f_main->open_system(path);
         QFile::remove(path);
         QCOMPARE(f_main->ed_xs->text(), QString("4.123e+11"));
-        QCOMPARE(f_main->state.xs, 4.123456789e11);
+        VX_COMPARE_EXACT(f_main->state.xs, 4.123456789e11);
         QString shown;
         fx.in_table = [&](vx::Tf_dane& d) { shown = d.cell(1, 1); };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
         QCOMPARE(shown, QString("1.2346e+30"));
-        QCOMPARE(f_main->state.bodies[0].mass, 1.23456789e30);
-        QCOMPARE(f_main->state.xs, 4.123456789e11);
+        VX_COMPARE_EXACT(f_main->state.bodies[0].mass, 1.23456789e30);
+        VX_COMPARE_EXACT(f_main->state.xs, 4.123456789e11);
         QVERIFY(fx.errors.isEmpty());
     }
 

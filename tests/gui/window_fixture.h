@@ -3,6 +3,8 @@
 // reached the error box, and the picture that a run of a system draws.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 
 #include <QFileDialog>
@@ -10,6 +12,14 @@
 #include <QStringList>
 
 #include "sim/body.h"
+
+// Doubles compared bit for bit; QCOMPARE compares them fuzzily.
+#define VX_COMPARE_EXACT(actual, expected)                                                     \
+    QVERIFY2(std::bit_cast<std::uint64_t>(double(actual)) ==                                   \
+                 std::bit_cast<std::uint64_t>(double(expected)),                               \
+             qPrintable(QStringLiteral(#actual " is %1, expected %2")                           \
+                            .arg(double(actual), 0, 'g', 17)                                    \
+                            .arg(double(expected), 0, 'g', 17)))
 
 namespace vx {
 class Tf_lp;

@@ -1,0 +1,188 @@
+// Runs from the main window: the picture they leave, the picture while
+// they go on, cancelling, and faults carried back from the worker.
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/drawing_area.h"
+#include "app/f_main.h"
+#include "app/forms.h"
+#include "window_fixture.h"
+
+using vx::f_main;
+
+namespace {
+
+QWidget* panel_widget(const char* name) { return f_main->Panel1->findChild<QWidget*>(name); }
+
+bool panel_takes_input()
+{
+    for (const char* name :
+         {"btn_gensys", "btn_run", "btn_open", "btn_save", "ed_xs", "ed_ys", "ed_ox", "ed_oy", "ed_oz"})
+        if (!panel_widget(name)->isEnabled())
+            return false;
+    return true;
+}
+
+bool panel_takes_no_input()
+{
+    for (const char* name :
+         {"btn_gensys", "btn_run", "btn_open", "btn_save", "ed_xs", "ed_ys", "ed_ox", "ed_oy", "ed_oz"})
+        if (panel_widget(name)->isEnabled())
+            return false;
+    return true;
+}
+
+} // namespace
+
+class RunTest : public QObject {
+    Q_OBJECT
+
+    vxtest::WindowFixture fx;
+
+private Q_SLOTS:
+    void init() { fx.start(); }
+    void cleanup() { fx.stop(); }
+
+    // The window's picture is the raster of a run of the same system on
+    // the drawing area's size, pixel for pixel, and that is what it paints.
+    void picture_equals_raster_data()
+    {
+        QTest::addColumn<QString>("xs");
+        QTest::addColumn<QString>("ox");
+        QTest::addColumn<QString>("oy");
+        QTest::addColumn<QString>("oz");
+        QTest::newRow("default view") << "4.0e11" << "-45" << "-45" << "0";
+        QTest::newRow("seen from above") << "4.0e11" << "0" << "0" << "0";
+        QTest::newRow("turned, closer") << "2.5e11" << "30" << "-10" << "75";
+        QTest::newRow("orbit leaves the area") << "1e11" << "-45" << "-45" << "0";
+    }
+    void picture_equals_raster()
+    {
+        QFETCH(QString, xs);
+        QFETCH(QString, ox);
+        QFETCH(QString, oy);
+        QFETCH(QString, oz);
+        f_main->ed_xs->setText(xs);
+        f_main->ed_ox->setText(ox);
+        f_main->ed_oy->setText(oy);
+        f_main->ed_oz->setText(oz);
+        QCOMPARE(f_main->bvl->size(), QSize(640, 443));
+        const QImage expected = vxtest::reference_picture(f_main->state, 640, 443);
+        fx.run();
+        QVERIFY(fx.errors.isEmpty());
+        QVERIFY(vxtest::black_pixels(expected) > 100);
+        QVERIFY(f_main->bvl->picture() == expected);
+        QCOMPARE(vxtest::differing_pixels(f_main->bvl->grab().toImage(), expected), 0);
+    }
+
+    // Trails survive whatever makes the window paint again; a resize keeps
+    // the picture until the next run, which takes the new size.
+    void repaints_keep_trails()
+    {
+        fx.run();
+        const QImage expected = f_main->bvl->picture();
+        QVERIFY(vxtest::black_pixels(expected) > 100);
+
+        QWidget cover;
+        cover.setGeometry(f_main->geometry());
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        cover.hide();
+        f_main->hide();
+        f_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f_main));
+        f_main->bvl->repaint();
+        QCOMPARE(vxtest::differing_pixels(f_main->bvl->grab().toImage(), expected), 0);
+
+        f_main->resize(800, 600);
+        QTRY_COMPARE(f_main->bvl->size(), QSize(800, 563));
+        QVERIFY(f_main->bvl->picture() == expected);
+        const QImage grown = f_main->bvl->grab().toImage();
+        QCOMPARE(vxtest::differing_pixels(grown.copy(0, 0, 640, 443), expected), 0);
+        QCOMPARE(vxtest::black_pixels(grown.copy(640, 0, 160, 563)), 0);
+
+        const QImage next = vxtest::reference_picture(f_main->state, 800, 563);
+        fx.run();
+        QVERIFY(f_main->bvl->picture() == next);
+    }
+
+    // A long run shows its trails as it goes, shows its progress, keeps the
+    // panel from input, and stops on Escape or Cancel keeping its trails.
+    void cancel_keeps_drawing_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("Cancel button") << false;
+    }
+    void cancel_keeps_drawing()
+    {
+        QFETCH(bool, escape);
+        f_main->state.steps = 1e12;
+        QTest::mouseClick(f_main->btn_run, Qt::LeftButton);
+        QVERIFY(f_main->run_in_progress());
+        QVERIFY(panel_takes_no_input());
+        QTRY_VERIFY(vxtest::black_pixels(f_main->bvl->picture()) > 0);
+        const int early = vxtest::black_pixels(f_main->bvl->picture());
+        QTRY_VERIFY(vxtest::black_pixels(f_main->bvl->picture()) > early);
+        QTRY_VERIFY_WITH_TIMEOUT(f_main->run_progress->isVisible(), 5000);
+        QVERIFY(f_main->btn_cancel->isVisible());
+        QVERIFY(f_main->btn_cancel->isEnabled());
+
+        if (escape)
+            QTest::keyClick(f_main, Qt::Key_Escape);
+        else
+            QTest::mouseClick(f_main->btn_cancel, Qt::LeftButton);
+        QVERIFY(fx.wait_for_run(5000));
+        QVERIFY(fx.errors.isEmpty());
+        QVERIFY(panel_takes_input());
+        QVERIFY(!f_main->run_progress->isVisible());
+        QVERIFY(!f_main->btn_cancel->isVisible());
+        QVERIFY(vxtest::black_pixels(f_main->bvl->picture()) > early);
+        QCOMPARE(vxtest::differing_pixels(f_main->bvl->grab().toImage(), f_main->bvl->picture()), 0);
+    }
+
+    // Closing the program in the middle of a run stops the run.
+    void close_during_run()
+    {
+        f_main->state.steps = 1e12;
+        QTest::mouseClick(f_main->btn_run, Qt::LeftButton);
+        QTRY_VERIFY(vxtest::black_pixels(f_main->bvl->picture()) > 0);
+        QVERIFY(f_main->close());
+        QVERIFY(!f_main->run_in_progress());
+    }
+
+    // What ends a run on the worker reaches the error box on the GUI
+    // thread, after the run, with the panel taking input again.
+    void run_faults_data()
+    {
+        QTest::addColumn<QString>("xs");
+        QTest::addColumn<double>("dt");
+        QTest::newRow("xs = 0, a fault") << "0" << 8640.0;
+        QTest::newRow("negative dt, a refused run") << "4e11" << -1.0;
+    }
+    void run_faults()
+    {
+        QFETCH(QString, xs);
+        QFETCH(double, dt);
+        f_main->ed_xs->setText(xs);
+        f_main->state.dt = dt;
+        f_main->state.steps = dt < 0 ? -3640 : 3640;
+        QString error;
+        try {
+            vxtest::reference_picture(f_main->state, 640, 443);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what()) + ".";
+        }
+        QVERIFY(!error.isEmpty());
+        fx.run();
+        QCOMPARE(fx.errors, QStringList{error});
+        QVERIFY(panel_takes_input());
+        QCOMPARE(vxtest::black_pixels(f_main->bvl->picture()), 0);
+    }
+};
+
+QTEST_MAIN(RunTest)
+#include "test_run.moc"
