@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -257,6 +258,34 @@ private Q_SLOTS:
         // The dialog keeps the user's texts.
         QCOMPARE(f_lp->ed_lp->text(), count);
         QCOMPARE(f_lp->ed_dt->text(), QString("100"));
+    }
+
+    // The time step and the number of steps are written with the regional
+    // decimal separator, and a comma becomes a point.
+    void regional_separator_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("dt");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("C") << "C" << 0.5 << "0.5";
+        QTest::newRow("Polish") << "pl_PL" << 0.5 << "0.5";
+        QTest::newRow("German, scientific") << "de_DE" << 1.5e-7 << "1.5E-7";
+    }
+    void regional_separator()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, dt);
+        QFETCH(QString, text);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        f_main->state.dt = dt;
+        QString shown;
+        fx.in_settings = [&](vx::Tf_lp& d) { shown = d.ed_dt->text(); };
+        fx.settings_flow();
+        QLocale::setDefault(before);
+        QVERIFY(fx.wait_for_run());
+        QCOMPARE(shown, text);
+        VX_COMPARE_EXACT(f_main->state.dt, dt);
     }
 
     // Each keystroke into ed_xs stores its value at once; the next run
