@@ -371,7 +371,18 @@ private Q_SLOTS:
         };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
-        QCOMPARE(f_main->state.bodies[1].mass, 7e24);
+        VX_COMPARE_EXACT(f_main->state.bodies[1].mass, 7e24);
+
+        // The next showing's editor shows the cell as written anew.
+        QString editor_text;
+        fx.in_table = [&](vx::Tf_dane&) {
+            QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+            editor_text = qobject_cast<QLineEdit*>(QApplication::focusWidget())->text();
+        };
+        fx.settings_flow();
+        QVERIFY(fx.wait_for_run());
+        QCOMPARE(editor_text, QString("7.0000e+24"));
+        VX_COMPARE_EXACT(f_main->state.bodies[1].mass, 7e24);
     }
 
     // Escape and Enter leave the dialogs open: no default or cancel button.
