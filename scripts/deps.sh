@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick fonts-dejavu-core
+  xvfb xdotool imagemagick fonts-dejavu-core fonts-liberation
 )
 missing=()
 for p in "${packages[@]}"; do
