@@ -19,19 +19,11 @@
 #include "app/run_session.h"
 #include "io/system_file.h"
 #include "ui/hooks.h"
+#include "ui/place.h"
 
 namespace vx {
 
 namespace {
-
-template <class W>
-W* place(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    W* widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
 
 QLabel* label(QWidget* parent, const char* name, int x, int y, int w, int h, const QString& text)
 {

@@ -1,21 +1,12 @@
 #include "ui/f_lp.h"
 
+#include "ui/place.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace vx {
-
-namespace {
-template <class W>
-W* place(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    W* widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-} // namespace
 
 Tf_lp::Tf_lp(QWidget* parent)
     : Dialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
