@@ -16,7 +16,7 @@
 #include <QImage>
 
 #include "sim/run.h"
-#include "view/raster.h"
+#include "draw/raster.h"
 
 namespace vx {
 

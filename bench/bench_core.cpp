@@ -6,7 +6,7 @@
 
 #include "sim/physics.h"
 #include "sim/run.h"
-#include "view/raster.h"
+#include "draw/raster.h"
 
 namespace {
 

@@ -21,8 +21,10 @@
 #include "io/system_file.h"
 #include "sim/fp.h"
 #include "sim/run.h"
-#include "view/draw_log.h"
-#include "view/raster.h"
+#include "sim/surface_fan_out.h"
+#include "draw/draw_log.h"
+#include "draw/svg_trails.h"
+#include "draw/raster.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "view/raster.h"
+#include "draw/raster.h"
 
 namespace vx {
 

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
+
+#include "sim/out_of_memory.h"
 
 namespace vx {
 
@@ -22,12 +23,6 @@ struct TBody {
     Vec3 pos, vel, pos0, vel0;
     bool active = false;
     Vec3 acc;
-};
-
-// Raised when a body array cannot be allocated.
-class OutOfMemoryError : public std::runtime_error {
-public:
-    OutOfMemoryError() : std::runtime_error("Out of memory") {}
 };
 
 // An owned array of bodies, or none. alloc_bodies(0) is empty but not none.

@@ -5,7 +5,7 @@
 
 #include "sim/fp.h"
 #include "sim/physics.h"
-#include "view/view.h"
+#include "sim/projection.h"
 
 namespace vx {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "sim/fp.h"
-#include "tests/fault_of.h"
+#include "tests/support/fault_of.h"
 
 namespace vx {
 namespace {

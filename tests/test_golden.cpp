@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "sim/run.h"
-#include "view/raster.h"
+#include "draw/raster.h"
 
 namespace vx {
 namespace {

@@ -3,8 +3,9 @@
 #include <sstream>
 #include <string>
 
-#include "view/draw_log.h"
-#include "view/raster.h"
+#include "draw/draw_log.h"
+#include "draw/svg_trails.h"
+#include "draw/raster.h"
 
 namespace vx {
 namespace {

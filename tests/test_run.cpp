@@ -7,7 +7,7 @@
 
 #include "sim/fp.h"
 #include "sim/run.h"
-#include "view/raster.h"
+#include "draw/raster.h"
 
 namespace vx {
 namespace {

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "sim/fp.h"
-#include "tests/fault_of.h"
-#include "view/view.h"
+#include "tests/support/fault_of.h"
+#include "sim/projection.h"
 
 namespace vx {
 namespace {

@@ -10,7 +10,7 @@
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
 #include "ui/hooks.h"
-#include "view/raster.h"
+#include "draw/raster.h"
 
 namespace vxtest {
 

@@ -1,4 +1,4 @@
-#include "view/raster.h"
+#include "draw/raster.h"
 
 #include <algorithm>
 #include <cstdlib>

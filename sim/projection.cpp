@@ -1,4 +1,4 @@
-#include "view/view.h"
+#include "sim/projection.h"
 
 #include <numbers>
 

@@ -1,48 +1,8 @@
-#include "view/draw_log.h"
+#include "draw/svg_trails.h"
 
 #include <charconv>
-#include <cstdio>
 
 namespace vx {
-
-DrawLog::DrawLog(std::int32_t width, std::int32_t height, std::ostream& out)
-    : width_(width), height_(height), out_(out)
-{
-}
-
-void DrawLog::put(const char* op, std::int32_t a, std::int32_t b)
-{
-    char buf[48];
-    const int len = std::snprintf(buf, sizeof buf, "%s %d %d\n", op, a, b);
-    out_.write(buf, len);
-}
-
-void DrawLog::repaint_now() { put("clear", width_, height_); }
-void DrawLog::move_to(std::int32_t x, std::int32_t y) { put("move", x, y); }
-void DrawLog::line_to(std::int32_t x, std::int32_t y) { put("line", x, y); }
-
-SurfaceFanOut::SurfaceFanOut(std::vector<DrawSurface*> surfaces)
-    : surfaces_(std::move(surfaces))
-{
-}
-
-void SurfaceFanOut::repaint_now()
-{
-    for (DrawSurface* s : surfaces_)
-        s->repaint_now();
-}
-std::int32_t SurfaceFanOut::width() const { return surfaces_.at(0)->width(); }
-std::int32_t SurfaceFanOut::height() const { return surfaces_.at(0)->height(); }
-void SurfaceFanOut::move_to(std::int32_t x, std::int32_t y)
-{
-    for (DrawSurface* s : surfaces_)
-        s->move_to(x, y);
-}
-void SurfaceFanOut::line_to(std::int32_t x, std::int32_t y)
-{
-    for (DrawSurface* s : surfaces_)
-        s->line_to(x, y);
-}
 
 SvgTrails::SvgTrails(std::int32_t width, std::int32_t height)
     : width_(width), height_(height)

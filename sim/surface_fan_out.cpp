@@ -1,0 +1,28 @@
+#include "sim/surface_fan_out.h"
+
+namespace vx {
+
+SurfaceFanOut::SurfaceFanOut(std::vector<DrawSurface*> surfaces)
+    : surfaces_(std::move(surfaces))
+{
+}
+
+void SurfaceFanOut::repaint_now()
+{
+    for (DrawSurface* s : surfaces_)
+        s->repaint_now();
+}
+std::int32_t SurfaceFanOut::width() const { return surfaces_.at(0)->width(); }
+std::int32_t SurfaceFanOut::height() const { return surfaces_.at(0)->height(); }
+void SurfaceFanOut::move_to(std::int32_t x, std::int32_t y)
+{
+    for (DrawSurface* s : surfaces_)
+        s->move_to(x, y);
+}
+void SurfaceFanOut::line_to(std::int32_t x, std::int32_t y)
+{
+    for (DrawSurface* s : surfaces_)
+        s->line_to(x, y);
+}
+
+} // namespace vx

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a project header from a folder that is
+# not below its own (or the same), or when the core includes Qt.
+# Usage: layers_test.sh SOURCE_ROOT
+set -euo pipefail
+cd "$1"
+
+# The folders each folder may include, itself among them.
+declare -A allowed=(
+  [sim]="sim"
+  [text]="text"
+  [draw]="draw sim"
+  [io]="io draw sim text"
+  [cli]="cli io draw sim text"
+  [ui]="ui io draw sim text"
+  [app]="app ui io draw sim text"
+  [tests/support]="tests/support io draw sim text"
+  [bench]="bench tests/support io draw sim text"
+  [fuzz]="fuzz tests/support io draw sim text"
+)
+core="sim text draw io"
+
+status=0
+for folder in "${!allowed[@]}"; do
+  [ -d "$folder" ] || continue
+  while IFS= read -r -d '' file; do
+    while IFS= read -r target; do
+      dir=${target%/*}
+      ok=0
+      for a in ${allowed[$folder]}; do
+        [ "$dir" = "$a" ] && ok=1
+      done
+      if [ $ok -eq 0 ] && [ -e "$target" ]; then
+        echo "$file includes $target: $dir is not below $folder"
+        status=1
+      fi
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+    for c in $core; do
+      if [ "$folder" = "$c" ] && grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$file"; then
+        echo "$file includes Qt: the core stays free of it"
+        status=1
+      fi
+    done
+  done < <(find "$folder" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+done
+[ $status -eq 0 ] && echo "every include runs down a layer"
+exit $status
