@@ -17,6 +17,7 @@
 #include "app/drawing_area.h"
 #include "app/icons.h"
 #include "app/run_session.h"
+#include "vexorbia_version.h"
 #include "io/system_file.h"
 #include "ui/hooks.h"
 #include "ui/place.h"
@@ -76,8 +77,9 @@ std::string file_name(const QString& path) { return QFile::encodeName(path).toSt
 Tf_main::Tf_main()
 {
     setObjectName(QStringLiteral("f_main"));
-    setWindowTitle(QStringLiteral("Vexorbia v. 0.961 [5.XI.2k] – symulacja ruchu ciał "
-                                  "pod wpływem grawitacji"));
+    setWindowTitle(QStringLiteral("Vexorbia v. %1 [5.XI.2k] – symulacja ruchu ciał "
+                                  "pod wpływem grawitacji")
+                       .arg(QLatin1String(program_version)));
     // Restored bounds of 494 x 308 with a usual frame and caption.
     resize(486, 281);
     move(232, 160);

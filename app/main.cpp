@@ -8,12 +8,13 @@
 #include "app/forms.h"
 #include "app/icons.h"
 #include "ui/hooks.h"
+#include "vexorbia_version.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vexorbia"));
-    QApplication::setApplicationVersion(QStringLiteral("0.961"));
+    QApplication::setApplicationVersion(QLatin1String(vx::program_version));
     QGuiApplication::setDesktopFileName(QStringLiteral("vexorbia"));
     QApplication::setWindowIcon(vx::program_icon());
     // A small sans serif whose letters fit the tool panel's fixed places:
