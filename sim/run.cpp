@@ -103,8 +103,10 @@ RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* obse
             compute_acceleration(b, bodies, n);
             advance(b, s.dt);
             const bool was_inside = inside(cols[j], rows[j], w, h);
-            if (was_inside)
+            if (was_inside) {
+                surface.select_trail(j);
                 surface.move_to(cols[j], rows[j]);
+            }
             double wx, wy;
             project_body(rot, b, s.xs, s.ys, wx, wy);
             std::int32_t px, py;

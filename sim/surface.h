@@ -1,5 +1,6 @@
-// What a run draws on: four operations, nothing else. The run knows no
-// raster, window or log; those implement this interface.
+// What a run draws on: four operations, and a note of whose trail the next
+// lines belong to. The run knows no raster, window or log; those implement
+// this interface.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,10 @@ public:
     // Straight one-pixel line from the current position to (x, y), leaving
     // out (x, y) itself, which becomes the current position.
     virtual void line_to(std::int32_t x, std::int32_t y) = 0;
+    // The lines from here on belong to the trail of the body with this index
+    // (from 0); said before each move_to. Surfaces that draw every trail
+    // alike ignore it.
+    virtual void select_trail(std::int32_t body) { (void)body; }
 };
 
 } // namespace vx

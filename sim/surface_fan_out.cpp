@@ -25,4 +25,10 @@ void SurfaceFanOut::line_to(std::int32_t x, std::int32_t y)
         s->line_to(x, y);
 }
 
+void SurfaceFanOut::select_trail(std::int32_t body)
+{
+    for (DrawSurface* s : surfaces_)
+        s->select_trail(body);
+}
+
 } // namespace vx

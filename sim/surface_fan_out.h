@@ -18,6 +18,7 @@ public:
     std::int32_t height() const override;
     void move_to(std::int32_t x, std::int32_t y) override;
     void line_to(std::int32_t x, std::int32_t y) override;
+    void select_trail(std::int32_t body) override;
 
 private:
     std::vector<DrawSurface*> surfaces_;

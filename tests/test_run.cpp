@@ -276,5 +276,40 @@ TEST(Run, RasterShowsTheSameLinesOnAnyDrawing)
     EXPECT_EQ(a.pixel(0, 0), Raster::white);
 }
 
+// Each move is preceded by the index of the body whose trail it starts,
+// bodies in index order within a step, switched-off bodies left out.
+TEST(Run, EachMoveNamesItsBodyFirst)
+{
+    struct TrailRecorder : Recorder {
+        using Recorder::Recorder;
+        std::vector<std::int32_t> trail_of_move;
+        std::int32_t selected = -1;
+        void select_trail(std::int32_t body) override { selected = body; }
+        void move_to(std::int32_t x, std::int32_t y) override
+        {
+            trail_of_move.push_back(selected);
+            selected = -1;
+            Recorder::move_to(x, y);
+        }
+    };
+    SystemState s;
+    set_defaults(s);
+    s.body_count = 3;
+    s.bodies = alloc_bodies(3);
+    s.bodies[0].mass = 2e30;
+    s.bodies[0].active = true;
+    s.bodies[1].mass = 0; // never active: no trail
+    s.bodies[2].mass = 6e24;
+    s.bodies[2].pos0 = {1.5e11, 0, 0};
+    s.bodies[2].vel0 = {0, 30000, 0};
+    s.bodies[2].active = true;
+    s.steps = 10;
+    TrailRecorder r(800, 600);
+    run_simulation(s, r);
+    ASSERT_EQ(r.trail_of_move.size(), 20u);
+    for (std::size_t i = 0; i < r.trail_of_move.size(); ++i)
+        EXPECT_EQ(r.trail_of_move[i], i % 2 == 0 ? 0 : 2) << "move " << i;
+}
+
 } // namespace
 } // namespace vx
