@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -15,12 +16,15 @@
 #include <QVBoxLayout>
 
 #include "app/drawing_area.h"
-#include "app/icons.h"
 #include "app/run_session.h"
 #include "vexorbia_version.h"
 #include "io/system_file.h"
 #include "ui/hooks.h"
 #include "ui/place.h"
+
+// The icons live in the library's resource, which a static library has to
+// register itself.
+static void load_icons() { Q_INIT_RESOURCE(icons); }
 
 namespace vx {
 
@@ -40,14 +44,15 @@ QLineEdit* edit(QWidget* parent, const char* name, int x, int y, int w, const ch
     return e;
 }
 
-// A flat picture button that takes no keyboard focus.
-QToolButton* picture_button(QWidget* parent, const char* name, int x, const QIcon& icon,
+// A flat picture button that takes no keyboard focus; Qt greys its icon
+// for the disabled look.
+QToolButton* picture_button(QWidget* parent, const char* name, int x, const char* icon,
                             int icon_size, int width, const QString& hint)
 {
     QToolButton* b = place<QToolButton>(parent, name, x, 8, width, 25);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setIcon(icon);
+    b->setIcon(QIcon(QLatin1String(icon)));
     b->setIconSize(QSize(icon_size, icon_size));
     b->setToolTip(hint);
     return b;
@@ -76,6 +81,7 @@ std::string file_name(const QString& path) { return QFile::encodeName(path).toSt
 
 Tf_main::Tf_main()
 {
+    load_icons();
     setObjectName(QStringLiteral("f_main"));
     setWindowTitle(QStringLiteral("Vexorbia v. %1 [5.XI.2k] – symulacja ruchu ciał "
                                   "pod wpływem grawitacji")
@@ -106,18 +112,18 @@ Tf_main::Tf_main()
     Label1 = label(Panel1, "Label1", 224, 8, 50, 26, QStringLiteral("obszar obserwacji"));
     Label1->setWordWrap(true);
     Label2 = label(Panel1, "Label2", 344, 16, 46, 13, QStringLiteral("oddalenie"));
-    btn_save = picture_button(Panel1, "btn_save", 176, save_icon(), 16, 41,
+    btn_save = picture_button(Panel1, "btn_save", 176, ":/icons/save.png", 16, 41,
                               QStringLiteral("Zapisz System"));
-    btn_open = picture_button(Panel1, "btn_open", 136, open_icon(), 16, 41,
+    btn_open = picture_button(Panel1, "btn_open", 136, ":/icons/open.png", 16, 41,
                               QStringLiteral("Wczytaj System"));
     opd = file_dialog(this, "opd", QStringLiteral("Wybierz plik z systemem do otwarcia"),
                       QFileDialog::AcceptOpen);
     svd = file_dialog(this, "svd", QStringLiteral("Zapisz System do pliku"),
                       QFileDialog::AcceptSave);
-    btn_gensys = picture_button(Panel1, "btn_gensys", 8, tools_icon(), 16, 89, QString());
+    btn_gensys = picture_button(Panel1, "btn_gensys", 8, ":/icons/tools.png", 16, 89, QString());
     btn_gensys->setText(QStringLiteral("Ustawienia"));
     btn_gensys->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btn_run = picture_button(Panel1, "btn_run", 96, run_icon(), 20, 41,
+    btn_run = picture_button(Panel1, "btn_run", 96, ":/icons/run.png", 20, 41,
                              QStringLiteral("Zapuść w ruch!"));
     Label3 = label(Panel1, "Label3", 552, 16, 30, 13, QStringLiteral("rot OY"));
     ed_oy = edit(Panel1, "ed_oy", 592, 8, 41, "-45");

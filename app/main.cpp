@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFont>
+#include <QIcon>
 
 #include "app/f_main.h"
 #include "app/forms.h"
-#include "app/icons.h"
 #include "ui/hooks.h"
 #include "vexorbia_version.h"
 
@@ -16,7 +16,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Vexorbia"));
     QApplication::setApplicationVersion(QLatin1String(vx::program_version));
     QGuiApplication::setDesktopFileName(QStringLiteral("vexorbia"));
-    QApplication::setWindowIcon(vx::program_icon());
+    Q_INIT_RESOURCE(icons);
+    QIcon program_icon;
+    for (int size : {16, 24, 32, 48, 64, 128})
+        program_icon.addFile(QStringLiteral(":/icons/vexorbia-%1.png").arg(size));
+    QApplication::setWindowIcon(program_icon);
     // A small sans serif whose letters fit the tool panel's fixed places:
     // one with Arial's widths where there is one, else the default family.
     QFont font = QApplication::font();

@@ -46,6 +46,26 @@ private Q_SLOTS:
     void init() { fx.start(); }
     void cleanup() { fx.stop(); }
 
+    // The picture buttons find their pictures in the program's resource.
+    void button_pictures_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("size");
+        QTest::newRow("btn_gensys") << "btn_gensys" << 16;
+        QTest::newRow("btn_run") << "btn_run" << 20;
+        QTest::newRow("btn_open") << "btn_open" << 16;
+        QTest::newRow("btn_save") << "btn_save" << 16;
+    }
+    void button_pictures()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, size);
+        const auto* b = f_main->findChild<QToolButton*>(button);
+        QVERIFY(b);
+        QCOMPARE(b->iconSize(), QSize(size, size));
+        QCOMPARE(b->icon().availableSizes(), QList<QSize>{QSize(size, size)});
+    }
+
     // The window's picture is the raster of a run of the same system on
     // the drawing area's size, pixel for pixel, and that is what it paints.
     void picture_equals_raster_data()
