@@ -1,7 +1,5 @@
 #include "app/f_main.h"
 
-#include <cstdio>
-
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -224,7 +222,12 @@ void Tf_main::run_simulation()
 {
     if (session_)
         return;
-    session_ = std::make_unique<RunSession>(state, bvl->width(), bvl->height());
+    // The worker's last act: the window learns of the end through its
+    // event queue, without waiting for the next refresh.
+    const std::uint64_t run = ++run_count_;
+    session_ = std::make_unique<RunSession>(state, bvl->width(), bvl->height(), [this, run] {
+        QMetaObject::invokeMethod(this, [this, run] { run_ended(run); }, Qt::QueuedConnection);
+    });
     bvl->set_picture(session_->picture());
     set_running(true);
     run_progress->setValue(0);
@@ -254,15 +257,17 @@ void Tf_main::run_tick()
 {
     if (auto picture = session_->take_changed_picture())
         bvl->set_picture(*picture);
-    if (session_->finished()) {
-        end_run();
-        return;
-    }
     if (run_progress->isHidden() && run_clock_.elapsed() >= 500) {
         run_progress->show();
         btn_cancel->show();
     }
     run_progress->setValue(qRound(session_->fraction() * 1000));
+}
+
+void Tf_main::run_ended(std::uint64_t run)
+{
+    if (session_ && run == run_count_)
+        end_run();
 }
 
 void Tf_main::end_run()
@@ -271,13 +276,6 @@ void Tf_main::end_run()
     const std::unique_ptr<RunSession> session = std::move(session_);
     bvl->set_picture(session->picture());
     set_running(false);
-    if (qEnvironmentVariableIntValue("VEXORBIA_REPORT_GEOMETRY") == 1) {
-        // For the end-to-end test: where the picture lies on the screen.
-        const QPoint origin = bvl->mapToGlobal(QPoint(0, 0));
-        std::printf("drawing-area %d %d %d %d\n", origin.x(), origin.y(),
-                    bvl->picture().width(), bvl->picture().height());
-        std::fflush(stdout);
-    }
     guarded([&session] { session->finish(); });
 }
 

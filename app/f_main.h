@@ -4,6 +4,7 @@
 // that could change the state takes no input meanwhile.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <QElapsedTimer>
@@ -93,9 +94,14 @@ private:
 
     void set_running(bool running);
     void run_tick();
+    void run_ended(std::uint64_t run);
     void end_run();
 
     std::unique_ptr<RunSession> session_;
+    // Counts the runs started, so that the end of a run that the window
+    // has already let go is not taken for the end of a later one.
+    std::uint64_t run_count_ = 0;
+    // Brings the picture and the progress up to date while a run goes on.
     QTimer run_timer_;
     QElapsedTimer run_clock_;
     QShortcut* cancel_key_;
