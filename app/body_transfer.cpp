@@ -1,10 +1,9 @@
 // The main window's transfers between its bodies and the body table.
 #include <algorithm>
 
-#include <QTableWidget>
+#include <QTableWidgetItem>
 
 #include "app/f_main.h"
-#include "app/forms.h"
 #include "sim/fp.h"
 #include "text/number_text.h"
 #include "ui/exact_text.h"
@@ -26,11 +25,10 @@ double* quantity(TBody& b, int row)
 
 void Tf_main::bodies_to_grid()
 {
-    QTableWidget& grid = *f_dane->grid;
     const std::int32_t n = std::max(state.body_count, 0);
-    grid.setColumnCount(n);
+    f_dane->set_body_count(n);
     for (std::int32_t i = 0; i < n; ++i) {
-        grid.setHorizontalHeaderItem(i, new QTableWidgetItem(to_qstring(int_to_text(i + 1))));
+        f_dane->set_heading(i, to_qstring(int_to_text(i + 1)));
         TBody& b = state.bodies[i];
         for (int row = 1; row <= Tf_dane::quantity_rows; ++row) {
             const double v = *quantity(b, row);
@@ -41,15 +39,14 @@ void Tf_main::bodies_to_grid()
 
 void Tf_main::grid_to_bodies()
 {
-    QTableWidget& grid = *f_dane->grid;
     for (std::int32_t i = 0; i < state.body_count; ++i) {
         TBody& b = state.bodies[i];
-        b.mass = read_real(grid.item(0, i));
+        b.mass = read_real(f_dane->find_body_cell(i, 1));
         // A signalling comparison: a mass that is not a number is an
         // invalid operation, which ends the reading at this body.
         b.active = !fp::equal(b.mass, 0);
         for (int row = 2; row <= Tf_dane::quantity_rows; ++row)
-            *quantity(b, row) = read_real(grid.item(row - 1, i));
+            *quantity(b, row) = read_real(f_dane->find_body_cell(i, row));
     }
 }
 

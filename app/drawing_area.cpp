@@ -5,19 +5,19 @@
 
 namespace vx {
 
-TDrawingArea::TDrawingArea(QWidget* parent) : QWidget(parent)
+DrawingArea::DrawingArea(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void TDrawingArea::set_picture(const QImage& picture)
+void DrawingArea::set_picture(const QImage& picture)
 {
     picture_ = picture;
     update();
 }
 
-void TDrawingArea::paintEvent(QPaintEvent* event)
+void DrawingArea::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.fillRect(event->rect(), Qt::white);

@@ -1,9 +1,30 @@
 // The main window f_main: the drawing area above a tool panel with the four
 // command buttons and the five view edits. It owns the system state, which
 // only the run's worker touches while a run is in progress; everything
-// that could change the state takes no input meanwhile.
+// that could change the state takes no input meanwhile. It also owns the
+// two dialogs, created hidden right after the window itself.
+//
+// Its components:
+//   Panel1      the tool panel, 37 pixels high along the bottom edge
+//   bvl         the drawing area's frame: the drawing area itself, filling
+//               the client area above Panel1
+//   btn_gensys  "Ustawienia": the settings flow
+//   btn_run     "Zapuść w ruch!": a run
+//   btn_open    "Wczytaj System": the open command, through opd
+//   btn_save    "Zapisz System": the save command, through svd
+//   opd, svd    the open and save file dialogs for system files (*.ssf)
+//   Label1      "obszar obserwacji", with ed_xs: the observation area in m
+//   Label2      "oddalenie", with ed_ys: the distance in m
+//   Label6      "rot OX", with ed_ox: the rotation about x in degrees
+//   Label3      "rot OY", with ed_oy: the rotation about y in degrees
+//   Label4      "rot OZ", with ed_oz: the rotation about z in degrees
+//   run_progress, btn_cancel  shown while a run that has lasted half a
+//               second goes on: its progress and "Przerwij" to stop it
+//   f_lp        the settings dialog
+//   f_dane      the body table
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <QElapsedTimer>
@@ -23,8 +44,10 @@ class QToolButton;
 
 namespace vx {
 
+class DrawingArea;
 class RunSession;
-class TDrawingArea;
+class Tf_dane;
+class Tf_lp;
 
 class Tf_main : public QWidget {
     Q_OBJECT
@@ -33,32 +56,10 @@ public:
     Tf_main();
     ~Tf_main() override;
 
-    QFrame* Panel1;
-    TDrawingArea* bvl;
-    QLineEdit* ed_xs;
-    QLineEdit* ed_ys;
-    QLabel* Label1;
-    QLabel* Label2;
-    QToolButton* btn_save;
-    QToolButton* btn_open;
-    QFileDialog* opd;
-    QFileDialog* svd;
-    QToolButton* btn_gensys;
-    QToolButton* btn_run;
-    QLabel* Label3;
-    QLineEdit* ed_oy;
-    QLabel* Label4;
-    QLineEdit* ed_oz;
-    QLabel* Label6;
-    QLineEdit* ed_ox;
-    // Shown while a run that has lasted half a second goes on.
-    QProgressBar* run_progress;
-    QPushButton* btn_cancel;
-
     SystemState state;
 
     // Starts a run on the drawing area's current size; returns at once.
-    void run_simulation();
+    void start_run();
     bool run_in_progress() const { return session_ != nullptr; }
     // Asks the run in progress to stop after its current step.
     void cancel_run();
@@ -79,6 +80,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void build_panel();
+    void build_run_controls();
+    void build_file_dialogs();
+    void connect_handlers();
+
     void FormCreate();
     void FormDestroy();
     void btn_gensysClick();
@@ -93,12 +99,40 @@ private:
 
     void set_running(bool running);
     void run_tick();
+    void run_ended(std::uint64_t run);
     void end_run();
 
+    QFrame* Panel1;
+    DrawingArea* bvl;
+    QLineEdit* ed_xs;
+    QLineEdit* ed_ys;
+    QLabel* Label1;
+    QLabel* Label2;
+    QToolButton* btn_save;
+    QToolButton* btn_open;
+    QFileDialog* opd;
+    QFileDialog* svd;
+    QToolButton* btn_gensys;
+    QToolButton* btn_run;
+    QLabel* Label3;
+    QLineEdit* ed_oy;
+    QLabel* Label4;
+    QLineEdit* ed_oz;
+    QLabel* Label6;
+    QLineEdit* ed_ox;
+    QProgressBar* run_progress;
+    QPushButton* btn_cancel;
+    QShortcut* cancel_key_;
+    Tf_lp* f_lp;
+    Tf_dane* f_dane;
+
     std::unique_ptr<RunSession> session_;
+    // Counts the runs started, so that the end of a run that the window
+    // has already let go is not taken for the end of a later one.
+    std::uint64_t run_count_ = 0;
+    // Brings the picture and the progress up to date while a run goes on.
     QTimer run_timer_;
     QElapsedTimer run_clock_;
-    QShortcut* cancel_key_;
     // The file each file dialog starts with: the one chosen last time.
     QString opd_file_, svd_file_;
 };

@@ -1,12 +1,14 @@
-// Start-up: the application, its three windows, an optional system file
-// to open, and the event loop with the main window maximised.
+// Start-up: the application, the main window (which creates the two
+// dialogs), an optional system file to open, and the event loop with the
+// main window maximised.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFont>
+#include <QIcon>
+
+#include <memory>
 
 #include "app/f_main.h"
-#include "app/forms.h"
-#include "app/icons.h"
 #include "ui/hooks.h"
 #include "vexorbia_version.h"
 
@@ -16,7 +18,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Vexorbia"));
     QApplication::setApplicationVersion(QLatin1String(vx::program_version));
     QGuiApplication::setDesktopFileName(QStringLiteral("vexorbia"));
-    QApplication::setWindowIcon(vx::program_icon());
+    Q_INIT_RESOURCE(icons);
+    QIcon program_icon;
+    for (int size : {16, 24, 32, 48, 64, 128})
+        program_icon.addFile(QStringLiteral(":/icons/vexorbia-%1.png").arg(size));
+    QApplication::setWindowIcon(program_icon);
     // A small sans serif whose letters fit the tool panel's fixed places:
     // one with Arial's widths where there is one, else the default family.
     QFont font = QApplication::font();
@@ -36,14 +42,14 @@ int main(int argc, char** argv)
                                  QStringLiteral("[FILE]"));
     parser.process(app);
 
+    std::unique_ptr<vx::Tf_main> f_main;
     vx::guarded([&] {
-        vx::create_forms();
+        f_main = std::make_unique<vx::Tf_main>();
         const QStringList files = parser.positionalArguments();
         if (!files.isEmpty())
-            vx::guarded([&] { vx::f_main->open_system(files.first()); });
-        vx::f_main->showMaximized();
+            vx::guarded([&] { f_main->open_system(files.first()); });
+        f_main->showMaximized();
         QApplication::exec();
     });
-    vx::destroy_forms();
     return 0;
 }

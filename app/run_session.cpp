@@ -2,8 +2,9 @@
 
 namespace vx {
 
-RunSession::RunSession(SystemState& state, std::int32_t width, std::int32_t height)
-    : raster_(width, height)
+RunSession::RunSession(SystemState& state, std::int32_t width, std::int32_t height,
+                       std::function<void()> ended)
+    : raster_(width, height), ended_(std::move(ended))
 {
     worker_ = std::thread([this, &state] {
         try {
@@ -12,6 +13,8 @@ RunSession::RunSession(SystemState& state, std::int32_t width, std::int32_t heig
             error_ = std::current_exception();
         }
         finished_.store(true, std::memory_order_release);
+        if (ended_)
+            ended_();
     });
 }
 

@@ -3,12 +3,15 @@
 // only through this object's drawing operations, each of which holds the
 // lock; the window copies the picture under the same lock. The window
 // leaves the system state alone from the start of a session until
-// finished() is true, and the worker never waits on the window.
+// finished() is true, and the worker never waits on the window. The
+// worker calls the session's `ended` function once, on its own thread,
+// right after finished() has become true.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -22,8 +25,10 @@ namespace vx {
 
 class RunSession : private DrawSurface, private RunObserver {
 public:
-    // Starts the run at once on a raster of width x height pixels.
-    RunSession(SystemState& state, std::int32_t width, std::int32_t height);
+    // Starts the run at once on a raster of width x height pixels; `ended`
+    // is called on the worker's thread when the run has ended.
+    RunSession(SystemState& state, std::int32_t width, std::int32_t height,
+               std::function<void()> ended);
     // Stops a run still going at its next step and waits for it.
     ~RunSession() override;
     RunSession(const RunSession&) = delete;
@@ -60,6 +65,7 @@ private:
     std::atomic<double> fraction_{0};
     RunResult result_;
     std::exception_ptr error_;
+    std::function<void()> ended_;
     std::thread worker_; // last: starts once everything above exists
 };
 

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 
 #include "app/f_main.h"
-#include "app/forms.h"
 #include "text/number_text.h"
 #include "ui/exact_text.h"
 #include "ui/f_dane.h"
@@ -47,9 +46,9 @@ void Tf_main::ed_ozChange() { state.oz = read_int(*ed_oz); }
 void Tf_main::settings_to_dialog()
 {
     const char separator = decimal_separator();
-    write_int(*f_lp->ed_lp, state.body_count);
-    write_real(*f_lp->ed_tk, float_to_text(state.steps, separator), state.steps);
-    write_real(*f_lp->ed_dt, float_to_text(state.dt, separator), state.dt);
+    write_int(f_lp->body_count_edit(), state.body_count);
+    write_real(f_lp->steps_edit(), float_to_text(state.steps, separator), state.steps);
+    write_real(f_lp->time_step_edit(), float_to_text(state.dt, separator), state.dt);
     write_real(*ed_xs, format_number(state.xs, "%.3e", 100), state.xs);
     write_real(*ed_ys, format_number(state.ys, "%.3e", 100), state.ys);
     write_int(*ed_ox, state.ox);
@@ -60,9 +59,9 @@ void Tf_main::settings_to_dialog()
 void Tf_main::dialog_to_settings()
 {
     // The count first: when it is rejected nothing at all is stored.
-    state.body_count = text_to_count(to_bytes(f_lp->ed_lp->text()));
-    state.steps = read_real(*f_lp->ed_tk);
-    state.dt = read_real(*f_lp->ed_dt);
+    state.body_count = text_to_count(to_bytes(f_lp->body_count_edit().text()));
+    state.steps = read_real(f_lp->steps_edit());
+    state.dt = read_real(f_lp->time_step_edit());
     state.xs = read_real(*ed_xs);
     state.ys = read_real(*ed_ys);
     state.ox = read_int(*ed_ox);
@@ -99,7 +98,7 @@ void Tf_main::edit_settings()
     bodies_to_grid();
     show_modal(*f_dane);
     grid_to_bodies();
-    run_simulation();
+    start_run();
 }
 
 } // namespace vx

@@ -10,7 +10,10 @@ namespace vx {
 
 class Dialog : public QDialog {
 public:
-    using QDialog::QDialog;
+    // A dialog named `name` with a caption, a system menu and a close box,
+    // and the further window buttons in `buttons`.
+    Dialog(QWidget* parent, const char* name, const QString& caption,
+           Qt::WindowFlags buttons = {});
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ui/place.h"
+
 namespace vx {
 
 namespace {
@@ -50,7 +52,7 @@ protected:
 
 } // namespace
 
-TStringGrid::TStringGrid(int rows, int columns, QWidget* parent)
+StringGrid::StringGrid(int rows, int columns, QWidget* parent)
     : QTableWidget(rows, columns, parent)
 {
     setItemDelegate(new CellDelegate(this));
@@ -58,7 +60,7 @@ TStringGrid::TStringGrid(int rows, int columns, QWidget* parent)
     setEditTriggers(QAbstractItemView::AllEditTriggers);
 }
 
-void TStringGrid::show_editor()
+void StringGrid::show_editor()
 {
     if (columnCount() == 0 || state() == QAbstractItemView::EditingState)
         return;
@@ -70,21 +72,34 @@ void TStringGrid::show_editor()
 }
 
 Tf_dane::Tf_dane(QWidget* parent)
-    : Dialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                         Qt::WindowCloseButtonHint)
+    : Dialog(parent, "f_dane", QStringLiteral("Parametry początkowe układu"),
+             Qt::WindowMaximizeButtonHint)
 {
-    setObjectName(QStringLiteral("f_dane"));
-    setWindowTitle(QStringLiteral("Parametry początkowe układu"));
     // An outer size of 426 x 302 with a usual frame and caption.
     resize(418, 275);
     move(273, 105);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* column = plain_column(this);
+    build_grid();
+    column->addWidget(grid, 1);
 
-    grid = new TStringGrid(quantity_rows, 0, this);
+    Panel1 = bottom_panel(this, column, 48);
+    Label1 = place_label(Panel1, "Label1", 8, 8, 273, 33,
+                         QStringLiteral("Podaj dla każdego ciała jego masę, początkowe "
+                                        "współrzędne położenia i prędkość początkową"));
+    Label1->setWordWrap(true);
+    btn_ok = place_ok_button(Panel1, 328, 16);
+
+    setTabOrder(grid, btn_ok);
+    connect(btn_ok, &QPushButton::clicked, this, &Tf_dane::btn_okClick);
+    FormCreate();
+}
+
+// One fixed heading row and label column, 64 x 24 pixel cells, single
+// cells selected, Tab moving between cells, no resizing or moving.
+void Tf_dane::build_grid()
+{
+    grid = new StringGrid(quantity_rows, 0, this);
     grid->setObjectName(QStringLiteral("grid"));
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -104,32 +119,6 @@ Tf_dane::Tf_dane(QWidget* parent)
     grid->horizontalHeader()->setFixedHeight(24);
     grid->verticalHeader()->setDefaultSectionSize(24);
     grid->verticalHeader()->setFixedWidth(64);
-    layout->addWidget(grid, 1);
-
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setFixedHeight(48);
-    layout->addWidget(Panel1);
-
-    Label1 = new QLabel(Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 8, 273, 33);
-    Label1->setWordWrap(true);
-    Label1->setText(QStringLiteral(
-        "Podaj dla każdego ciała jego masę, początkowe współrzędne położenia i "
-        "prędkość początkową"));
-
-    btn_ok = new QPushButton(Panel1);
-    btn_ok->setObjectName(QStringLiteral("btn_ok"));
-    btn_ok->setGeometry(328, 16, 75, 25);
-    btn_ok->setText(QStringLiteral("OK"));
-    btn_ok->setAutoDefault(false);
-    btn_ok->setDefault(false);
-
-    setTabOrder(grid, btn_ok);
-    connect(btn_ok, &QPushButton::clicked, this, &Tf_dane::btn_okClick);
-    FormCreate();
 }
 
 void Tf_dane::FormCreate()
@@ -155,6 +144,18 @@ QString Tf_dane::cell(int col, int row) const
     return item ? item->text() : QString();
 }
 
+void Tf_dane::set_body_count(int count) { grid->setColumnCount(count); }
+
+void Tf_dane::set_heading(int body, const QString& text)
+{
+    grid->setHorizontalHeaderItem(body, new QTableWidgetItem(text));
+}
+
+const QTableWidgetItem* Tf_dane::find_body_cell(int body, int row) const
+{
+    return grid->item(row - 1, body);
+}
+
 QTableWidgetItem& Tf_dane::body_cell(int body, int row)
 {
     QTableWidgetItem* item = grid->item(row - 1, body);
@@ -169,7 +170,7 @@ void Tf_dane::showEvent(QShowEvent* event)
 {
     Dialog::showEvent(event);
     // Once the dialog is on screen, the current cell shows its editor.
-    QTimer::singleShot(0, grid, &TStringGrid::show_editor);
+    QTimer::singleShot(0, grid, &StringGrid::show_editor);
 }
 
 } // namespace vx

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end check of the real window program: start it on a private Xvfb
-# display, click its run button, take a screenshot and compare the drawing
-# area with the command-line tool's picture of the same size.
+# display, click its run button, and compare the drawing area on screen
+# with the command-line tool's picture of the same size. The drawing area's
+# place comes from the window itself: it fills the client area above the
+# 37-pixel tool panel.
 #
 # Usage: smoke_test.sh VEXORBIA VEXORBIA_CLI WORKDIR
 # Exits 0 when the pictures match, 1 when they differ or something fails,
@@ -53,44 +55,46 @@ export DISPLAY=:$(head -n1 "$work/display")
 echo "Xvfb on $DISPLAY"
 
 # No window manager runs here, so the window keeps the size asked for.
-QT_QPA_PLATFORM=xcb VEXORBIA_REPORT_GEOMETRY=1 \
-    "$app" -geometry 800x600+0+0 >"$work/app.out" 2>"$work/app.err" &
+QT_QPA_PLATFORM=xcb "$app" -geometry 800x600+0+0 >"$work/app.out" 2>"$work/app.err" &
 app_pid=$!
 
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vexorbia v' | head -n1) ||
     fail "the main window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 echo "main window at $X,$Y, $WIDTH x $HEIGHT"
-
-# The run button sits at 96,8 (41 x 25) on the 37-pixel panel at the bottom.
-sleep 0.5
-xdotool mousemove $((X + 96 + 20)) $((Y + HEIGHT - 37 + 8 + 12)) click 1
-
-for _ in $(seq 300); do
-    grep -q '^drawing-area ' "$work/app.out" && break
-    sleep 0.1
-done
-read -r _ ax ay aw ah < <(grep '^drawing-area ' "$work/app.out") || fail "no run ended"
+panel=37
+ax=$X
+ay=$Y
+aw=$WIDTH
+ah=$((HEIGHT - panel))
 echo "drawing area at $ax,$ay, $aw x $ah"
-# Let the last picture reach the screen.
-sleep 0.5
-import -window root "$work/screen.png"
 
 "$cli" run --size "${aw}x${ah}" --png "$work/cli.png" || fail "vexorbia-cli run failed"
-
 # Row 0 and column 0 carry the bevel's shadow on screen and never a trail.
 w=$((aw - 1))
 h=$((ah - 1))
-convert "$work/screen.png" -crop "${w}x${h}+$((ax + 1))+$((ay + 1))" +repage \
-    -colorspace Gray -depth 8 "$work/window_area.png"
 convert "$work/cli.png" -crop "${w}x${h}+1+1" +repage -colorspace Gray -depth 8 \
     "$work/cli_area.png"
-
 black=$(convert "$work/cli_area.png" -threshold 50% -negate -format '%[fx:round(w*h*mean)]' info:)
 [[ $black -gt 100 ]] || fail "the command-line picture has only $black black pixels"
 
-differing=$(compare -metric AE "$work/window_area.png" "$work/cli_area.png" \
-    "$work/difference.png" 2>&1 || true)
+# The run button sits at 96,8 (41 x 25) on the panel at the bottom.
+sleep 0.5
+xdotool mousemove $((X + 96 + 20)) $((Y + HEIGHT - panel + 8 + 12)) click 1
+
+# The screen shows the finished run once it matches; until then the run
+# is still drawing.
+differing=unknown
+for _ in $(seq 60); do
+    sleep 0.5
+    import -window root "$work/screen.png"
+    convert "$work/screen.png" -crop "${w}x${h}+$((ax + 1))+$((ay + 1))" +repage \
+        -colorspace Gray -depth 8 "$work/window_area.png"
+    differing=$(compare -metric AE "$work/window_area.png" "$work/cli_area.png" \
+        "$work/difference.png" 2>&1 || true)
+    [[ $differing == 0 ]] && break
+done
+
 echo "pixels differing: $differing of $((w * h)); trail pixels: $black"
 [[ $differing == 0 ]] || fail "the window's drawing area differs from the command-line picture"
 echo "PASS"

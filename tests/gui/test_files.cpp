@@ -11,15 +11,15 @@
 
 #include "app/drawing_area.h"
 #include "app/f_main.h"
-#include "app/forms.h"
 #include "io/system_file.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
 #include "window_fixture.h"
 
-using vx::f_dane;
-using vx::f_lp;
-using vx::f_main;
+using vxtest::component;
+using vxtest::f_dane;
+using vxtest::f_lp;
+using vxtest::f_main;
 
 namespace {
 
@@ -93,7 +93,7 @@ private Q_SLOTS:
             shown = &d;
             return QString();
         };
-        click(save ? f_main->btn_save : f_main->btn_open);
+        click(save ? vxtest::tool_button("btn_save") : vxtest::tool_button("btn_open"));
         QVERIFY(shown);
         QCOMPARE(shown->windowTitle(), title);
         QCOMPARE(shown->nameFilters(), QStringList{"Pliki z systemami (*.ssf)"});
@@ -105,15 +105,15 @@ private Q_SLOTS:
     void cancelled_open_and_save_change_nothing()
     {
         fx.run();
-        const QImage picture = f_main->bvl->picture();
-        const vx::SystemState before = vxtest::copy_of(f_main->state);
-        click(f_main->btn_open);
-        click(f_main->btn_save);
+        const QImage picture = vxtest::bvl()->picture();
+        const vx::SystemState before = vxtest::copy_of(f_main()->state);
+        click(vxtest::tool_button("btn_open"));
+        click(vxtest::tool_button("btn_save"));
         QCOMPARE(fx.dialogs_shown, (QStringList{"opd", "svd"}));
         QVERIFY(fx.errors.isEmpty());
-        QCOMPARE(vx::system_file_text(f_main->state), vx::system_file_text(before));
-        QCOMPARE(f_main->ed_xs->text(), QString("4.0e11"));
-        QVERIFY(f_main->bvl->picture() == picture);
+        QCOMPARE(vx::system_file_text(f_main()->state), vx::system_file_text(before));
+        QCOMPARE(vxtest::main_edit("ed_xs")->text(), QString("4.0e11"));
+        QVERIFY(vxtest::bvl()->picture() == picture);
         QVERIFY(QDir(dir.path()).isEmpty());
     }
 
@@ -122,16 +122,16 @@ private Q_SLOTS:
     void open_done()
     {
         fx.run();
-        const QImage picture = f_main->bvl->picture();
+        const QImage picture = vxtest::bvl()->picture();
         write_text(path("three.ssf"), three_bodies);
         fx.in_file_dialog = [&](QFileDialog&) { return path("three.ssf"); };
-        click(f_main->btn_open);
+        click(vxtest::tool_button("btn_open"));
         QVERIFY(fx.errors.isEmpty());
         QCOMPARE(fx.dialogs_shown, QStringList{"opd"});
-        QVERIFY(!f_main->run_in_progress());
-        QVERIFY(f_main->bvl->picture() == picture);
+        QVERIFY(!f_main()->run_in_progress());
+        QVERIFY(vxtest::bvl()->picture() == picture);
 
-        const vx::SystemState& s = f_main->state;
+        const vx::SystemState& s = f_main()->state;
         QCOMPARE(s.body_count, 3);
         QCOMPARE(s.dt, 60.0);
         QCOMPARE(s.steps, 100.0);
@@ -139,14 +139,18 @@ private Q_SLOTS:
         QCOMPARE(s.ys, 9e10);
         VX_COMPARE_EXACT(s.bodies[1].vel0.x, -28816.3);
         QVERIFY(!s.bodies[2].active);
-        const QStringList edits{f_main->ed_xs->text(), f_main->ed_ys->text(), f_main->ed_ox->text(),
-                                f_main->ed_oy->text(), f_main->ed_oz->text()};
+        const QStringList edits{
+            vxtest::main_edit("ed_xs")->text(), vxtest::main_edit("ed_ys")->text(),
+            vxtest::main_edit("ed_ox")->text(), vxtest::main_edit("ed_oy")->text(),
+            vxtest::main_edit("ed_oz")->text()};
         QCOMPARE(edits, (QStringList{"1.080e+12", "9.000e+10", "10", "-20", "350"}));
-        const QStringList dialog{f_lp->ed_lp->text(), f_lp->ed_dt->text(), f_lp->ed_tk->text()};
+        const QStringList dialog{component<QLineEdit>(f_lp(), "ed_lp")->text(),
+                                 component<QLineEdit>(f_lp(), "ed_dt")->text(),
+                                 component<QLineEdit>(f_lp(), "ed_tk")->text()};
         QCOMPARE(dialog, (QStringList{"3", "60", "100"}));
-        QCOMPARE(f_dane->cell(3, 0), QString("3"));
-        QCOMPARE(f_dane->cell(2, 5), QString("-2.8816e+04"));
-        QCOMPARE(f_dane->cell(3, 7), QString("6.0000e+00"));
+        QCOMPARE(f_dane()->cell(3, 0), QString("3"));
+        QCOMPARE(f_dane()->cell(2, 5), QString("-2.8816e+04"));
+        QCOMPARE(f_dane()->cell(3, 7), QString("6.0000e+00"));
         // Loaded values are kept in full where the edits show them rounded.
         VX_COMPARE_EXACT(s.bodies[1].vel0.y, 7480.24);
     }
@@ -168,18 +172,18 @@ private Q_SLOTS:
         const QString file = dir.filePath(name);
         if (!text.isEmpty())
             write_text(file, text.toStdString());
-        const std::string before = vx::system_file_text(f_main->state);
+        const std::string before = vx::system_file_text(f_main()->state);
         fx.in_file_dialog = [&](QFileDialog&) { return file; };
-        click(f_main->btn_open);
+        click(vxtest::tool_button("btn_open"));
 
         vx::SystemState scratch;
         QCOMPARE(fx.errors, QStringList{error_of([&] {
                      vx::read_system_file(file.toStdString(), scratch);
                  })});
         QVERIFY(!fx.errors.first().isEmpty());
-        QCOMPARE(vx::system_file_text(f_main->state), before);
-        QCOMPARE(f_main->ed_xs->text(), QString("4.0e11"));
-        QCOMPARE(f_main->ed_ox->text(), QString("-45"));
+        QCOMPARE(vx::system_file_text(f_main()->state), before);
+        QCOMPARE(vxtest::main_edit("ed_xs")->text(), QString("4.0e11"));
+        QCOMPARE(vxtest::main_edit("ed_ox")->text(), QString("-45"));
     }
 
     // Saving writes the state as the settings last stored it, over an
@@ -187,21 +191,21 @@ private Q_SLOTS:
     void save_done()
     {
         write_text(path("out.ssf"), "old contents");
-        QTest::keyClicks(f_main->ed_oz, "5"); // "0" becomes "05"
+        QTest::keyClicks(vxtest::main_edit("ed_oz"), "5"); // "0" becomes "05"
         fx.in_file_dialog = [&](QFileDialog&) { return path("out.ssf"); };
-        click(f_main->btn_save);
+        click(vxtest::tool_button("btn_save"));
         QVERIFY(fx.errors.isEmpty());
-        QCOMPARE(f_main->state.oz, 5);
-        QCOMPARE(read_text(path("out.ssf")), vx::system_file_text(f_main->state));
+        QCOMPARE(f_main()->state.oz, 5);
+        QCOMPARE(read_text(path("out.ssf")), vx::system_file_text(f_main()->state));
     }
 
     void save_failing()
     {
         const QString file = path("no such folder/out.ssf");
         fx.in_file_dialog = [&](QFileDialog&) { return file; };
-        click(f_main->btn_save);
+        click(vxtest::tool_button("btn_save"));
         QCOMPARE(fx.errors, QStringList{error_of([&] {
-                     vx::write_system_file(file.toStdString(), f_main->state);
+                     vx::write_system_file(file.toStdString(), f_main()->state);
                  })});
         QVERIFY(!fx.errors.first().isEmpty());
     }
@@ -215,10 +219,10 @@ private Q_SLOTS:
             offered << QFileInfo(d.selectedFiles().value(0)).fileName();
             return d.acceptMode() == QFileDialog::AcceptOpen ? path("a.ssf") : path("b.ssf");
         };
-        click(f_main->btn_open);
-        click(f_main->btn_save);
-        click(f_main->btn_open);
-        click(f_main->btn_save);
+        click(vxtest::tool_button("btn_open"));
+        click(vxtest::tool_button("btn_save"));
+        click(vxtest::tool_button("btn_open"));
+        click(vxtest::tool_button("btn_save"));
         QCOMPARE(offered.mid(2), (QStringList{"a.ssf", "b.ssf"}));
         QVERIFY(fx.errors.isEmpty());
     }

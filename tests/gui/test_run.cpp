@@ -1,5 +1,6 @@
 // Runs from the main window: the picture they leave, the picture while
 // they go on, cancelling, and faults carried back from the worker.
+#include <QFrame>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -8,19 +9,22 @@
 
 #include "app/drawing_area.h"
 #include "app/f_main.h"
-#include "app/forms.h"
 #include "window_fixture.h"
 
-using vx::f_main;
+using vxtest::component;
+using vxtest::f_main;
 
 namespace {
 
-QWidget* panel_widget(const char* name) { return f_main->Panel1->findChild<QWidget*>(name); }
+QWidget* panel_widget(const char* name)
+{
+    return component<QWidget>(component<QFrame>(f_main(), "Panel1"), name);
+}
 
 bool panel_takes_input()
 {
-    for (const char* name :
-         {"btn_gensys", "btn_run", "btn_open", "btn_save", "ed_xs", "ed_ys", "ed_ox", "ed_oy", "ed_oz"})
+    for (const char* name : {"btn_gensys", "btn_run", "btn_open", "btn_save", "ed_xs", "ed_ys",
+                             "ed_ox", "ed_oy", "ed_oz"})
         if (!panel_widget(name)->isEnabled())
             return false;
     return true;
@@ -28,8 +32,8 @@ bool panel_takes_input()
 
 bool panel_takes_no_input()
 {
-    for (const char* name :
-         {"btn_gensys", "btn_run", "btn_open", "btn_save", "ed_xs", "ed_ys", "ed_ox", "ed_oy", "ed_oz"})
+    for (const char* name : {"btn_gensys", "btn_run", "btn_open", "btn_save", "ed_xs", "ed_ys",
+                             "ed_ox", "ed_oy", "ed_oz"})
         if (panel_widget(name)->isEnabled())
             return false;
     return true;
@@ -45,6 +49,25 @@ class RunTest : public QObject {
 private Q_SLOTS:
     void init() { fx.start(); }
     void cleanup() { fx.stop(); }
+
+    // The picture buttons find their pictures in the program's resource.
+    void button_pictures_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("size");
+        QTest::newRow("btn_gensys") << "btn_gensys" << 16;
+        QTest::newRow("btn_run") << "btn_run" << 20;
+        QTest::newRow("btn_open") << "btn_open" << 16;
+        QTest::newRow("btn_save") << "btn_save" << 16;
+    }
+    void button_pictures()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, size);
+        const auto* b = vxtest::tool_button(button);
+        QCOMPARE(b->iconSize(), QSize(size, size));
+        QCOMPARE(b->icon().availableSizes(), QList<QSize>{QSize(size, size)});
+    }
 
     // The window's picture is the raster of a run of the same system on
     // the drawing area's size, pixel for pixel, and that is what it paints.
@@ -65,17 +88,17 @@ private Q_SLOTS:
         QFETCH(QString, ox);
         QFETCH(QString, oy);
         QFETCH(QString, oz);
-        f_main->ed_xs->setText(xs);
-        f_main->ed_ox->setText(ox);
-        f_main->ed_oy->setText(oy);
-        f_main->ed_oz->setText(oz);
-        QCOMPARE(f_main->bvl->size(), QSize(640, 443));
-        const QImage expected = vxtest::reference_picture(f_main->state, 640, 443);
+        vxtest::main_edit("ed_xs")->setText(xs);
+        vxtest::main_edit("ed_ox")->setText(ox);
+        vxtest::main_edit("ed_oy")->setText(oy);
+        vxtest::main_edit("ed_oz")->setText(oz);
+        QCOMPARE(vxtest::bvl()->size(), QSize(640, 443));
+        const QImage expected = vxtest::reference_picture(f_main()->state, 640, 443);
         fx.run();
         QVERIFY(fx.errors.isEmpty());
         QVERIFY(vxtest::black_pixels(expected) > 100);
-        QVERIFY(f_main->bvl->picture() == expected);
-        QCOMPARE(vxtest::differing_pixels(f_main->bvl->grab().toImage(), expected), 0);
+        QVERIFY(vxtest::bvl()->picture() == expected);
+        QCOMPARE(vxtest::differing_pixels(vxtest::bvl()->grab().toImage(), expected), 0);
     }
 
     // Trails survive whatever makes the window paint again; a resize keeps
@@ -83,30 +106,30 @@ private Q_SLOTS:
     void repaints_keep_trails()
     {
         fx.run();
-        const QImage expected = f_main->bvl->picture();
+        const QImage expected = vxtest::bvl()->picture();
         QVERIFY(vxtest::black_pixels(expected) > 100);
 
         QWidget cover;
-        cover.setGeometry(f_main->geometry());
+        cover.setGeometry(f_main()->geometry());
         cover.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cover));
         cover.hide();
-        f_main->hide();
-        f_main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f_main));
-        f_main->bvl->repaint();
-        QCOMPARE(vxtest::differing_pixels(f_main->bvl->grab().toImage(), expected), 0);
+        f_main()->hide();
+        f_main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f_main()));
+        vxtest::bvl()->repaint();
+        QCOMPARE(vxtest::differing_pixels(vxtest::bvl()->grab().toImage(), expected), 0);
 
-        f_main->resize(800, 600);
-        QTRY_COMPARE(f_main->bvl->size(), QSize(800, 563));
-        QVERIFY(f_main->bvl->picture() == expected);
-        const QImage grown = f_main->bvl->grab().toImage();
+        f_main()->resize(800, 600);
+        QTRY_COMPARE(vxtest::bvl()->size(), QSize(800, 563));
+        QVERIFY(vxtest::bvl()->picture() == expected);
+        const QImage grown = vxtest::bvl()->grab().toImage();
         QCOMPARE(vxtest::differing_pixels(grown.copy(0, 0, 640, 443), expected), 0);
         QCOMPARE(vxtest::black_pixels(grown.copy(640, 0, 160, 563)), 0);
 
-        const QImage next = vxtest::reference_picture(f_main->state, 800, 563);
+        const QImage next = vxtest::reference_picture(f_main()->state, 800, 563);
         fx.run();
-        QVERIFY(f_main->bvl->picture() == next);
+        QVERIFY(vxtest::bvl()->picture() == next);
     }
 
     // A long run shows its trails as it goes, shows its progress, keeps the
@@ -120,38 +143,40 @@ private Q_SLOTS:
     void cancel_keeps_drawing()
     {
         QFETCH(bool, escape);
-        f_main->state.steps = 1e12;
-        QTest::mouseClick(f_main->btn_run, Qt::LeftButton);
-        QVERIFY(f_main->run_in_progress());
+        f_main()->state.steps = 1e12;
+        QTest::mouseClick(vxtest::tool_button("btn_run"), Qt::LeftButton);
+        QVERIFY(f_main()->run_in_progress());
         QVERIFY(panel_takes_no_input());
-        QTRY_VERIFY(vxtest::black_pixels(f_main->bvl->picture()) > 0);
-        const int early = vxtest::black_pixels(f_main->bvl->picture());
-        QTRY_VERIFY(vxtest::black_pixels(f_main->bvl->picture()) > early);
-        QTRY_VERIFY_WITH_TIMEOUT(f_main->run_progress->isVisible(), 5000);
-        QVERIFY(f_main->btn_cancel->isVisible());
-        QVERIFY(f_main->btn_cancel->isEnabled());
+        QTRY_VERIFY(vxtest::black_pixels(vxtest::bvl()->picture()) > 0);
+        const int early = vxtest::black_pixels(vxtest::bvl()->picture());
+        QTRY_VERIFY(vxtest::black_pixels(vxtest::bvl()->picture()) > early);
+        QTRY_VERIFY_WITH_TIMEOUT(component<QProgressBar>(f_main(), "run_progress")->isVisible(),
+                                 5000);
+        QVERIFY(component<QPushButton>(f_main(), "btn_cancel")->isVisible());
+        QVERIFY(component<QPushButton>(f_main(), "btn_cancel")->isEnabled());
 
         if (escape)
-            QTest::keyClick(f_main, Qt::Key_Escape);
+            QTest::keyClick(f_main(), Qt::Key_Escape);
         else
-            QTest::mouseClick(f_main->btn_cancel, Qt::LeftButton);
+            QTest::mouseClick(component<QPushButton>(f_main(), "btn_cancel"), Qt::LeftButton);
         QVERIFY(fx.wait_for_run(5000));
         QVERIFY(fx.errors.isEmpty());
         QVERIFY(panel_takes_input());
-        QVERIFY(!f_main->run_progress->isVisible());
-        QVERIFY(!f_main->btn_cancel->isVisible());
-        QVERIFY(vxtest::black_pixels(f_main->bvl->picture()) > early);
-        QCOMPARE(vxtest::differing_pixels(f_main->bvl->grab().toImage(), f_main->bvl->picture()), 0);
+        QVERIFY(!component<QProgressBar>(f_main(), "run_progress")->isVisible());
+        QVERIFY(!component<QPushButton>(f_main(), "btn_cancel")->isVisible());
+        QVERIFY(vxtest::black_pixels(vxtest::bvl()->picture()) > early);
+        QCOMPARE(
+            vxtest::differing_pixels(vxtest::bvl()->grab().toImage(), vxtest::bvl()->picture()), 0);
     }
 
     // Closing the program in the middle of a run stops the run.
     void close_during_run()
     {
-        f_main->state.steps = 1e12;
-        QTest::mouseClick(f_main->btn_run, Qt::LeftButton);
-        QTRY_VERIFY(vxtest::black_pixels(f_main->bvl->picture()) > 0);
-        QVERIFY(f_main->close());
-        QVERIFY(!f_main->run_in_progress());
+        f_main()->state.steps = 1e12;
+        QTest::mouseClick(vxtest::tool_button("btn_run"), Qt::LeftButton);
+        QTRY_VERIFY(vxtest::black_pixels(vxtest::bvl()->picture()) > 0);
+        QVERIFY(f_main()->close());
+        QVERIFY(!f_main()->run_in_progress());
     }
 
     // What ends a run on the worker reaches the error box on the GUI
@@ -167,12 +192,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, xs);
         QFETCH(double, dt);
-        f_main->ed_xs->setText(xs);
-        f_main->state.dt = dt;
-        f_main->state.steps = dt < 0 ? -3640 : 3640;
+        vxtest::main_edit("ed_xs")->setText(xs);
+        f_main()->state.dt = dt;
+        f_main()->state.steps = dt < 0 ? -3640 : 3640;
         QString error;
         try {
-            vxtest::reference_picture(f_main->state, 640, 443);
+            vxtest::reference_picture(f_main()->state, 640, 443);
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what()) + ".";
         }
@@ -180,7 +205,7 @@ private Q_SLOTS:
         fx.run();
         QCOMPARE(fx.errors, QStringList{error});
         QVERIFY(panel_takes_input());
-        QCOMPARE(vxtest::black_pixels(f_main->bvl->picture()), 0);
+        QCOMPARE(vxtest::black_pixels(vxtest::bvl()->picture()), 0);
     }
 };
 

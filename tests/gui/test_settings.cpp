@@ -12,18 +12,17 @@
 
 #include "app/drawing_area.h"
 #include "app/f_main.h"
-#include "app/forms.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
 #include "window_fixture.h"
 
-using vx::f_dane;
-using vx::f_lp;
-using vx::f_main;
+using vxtest::component;
+using vxtest::f_dane;
+using vxtest::f_lp;
+using vxtest::f_main;
 
 namespace {
 
-QLineEdit* view_edit(const QString& name) { return f_main->findChild<QLineEdit*>(name); }
 
 // Whole records compared field by field, NaN equal to NaN.
 bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
@@ -77,8 +76,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, edit);
         QFETCH(QString, text);
-        QCOMPARE(view_edit(edit)->text(), text);
-        const vx::SystemState& s = f_main->state;
+        QCOMPARE(vxtest::main_edit(edit)->text(), text);
+        const vx::SystemState& s = f_main()->state;
         QCOMPARE(s.body_count, 2);
         QCOMPARE(s.xs, 4e11);
         QCOMPARE(s.ys, 4e11);
@@ -91,19 +90,21 @@ private Q_SLOTS:
     {
         QStringList seen;
         fx.in_settings = [&](vx::Tf_lp& d) {
-            seen << d.ed_lp->text() << d.ed_tk->text() << d.ed_dt->text()
-                 << f_main->ed_xs->text() << f_main->ed_ys->text() << f_main->ed_ox->text()
-                 << f_main->ed_oy->text() << f_main->ed_oz->text();
+            seen << component<QLineEdit>(&d, "ed_lp")->text()
+                 << component<QLineEdit>(&d, "ed_tk")->text()
+                 << component<QLineEdit>(&d, "ed_dt")->text() << vxtest::main_edit("ed_xs")->text()
+                 << vxtest::main_edit("ed_ys")->text() << vxtest::main_edit("ed_ox")->text()
+                 << vxtest::main_edit("ed_oy")->text() << vxtest::main_edit("ed_oz")->text();
         };
         fx.settings_flow();
         QCOMPARE(seen, (QStringList{"2", "3640", "8640", "4.000e+11", "4.000e+11", "-45", "-45",
                                     "0"}));
         QCOMPARE(fx.dialogs_shown, (QStringList{"f_lp", "f_dane"}));
         // The flow ends in a run.
-        QVERIFY(f_main->run_in_progress() || vxtest::black_pixels(f_main->bvl->picture()) > 0);
+        QVERIFY(f_main()->run_in_progress() || vxtest::black_pixels(vxtest::bvl()->picture()) > 0);
         QVERIFY(fx.wait_for_run());
         QVERIFY(fx.errors.isEmpty());
-        VX_COMPARE_EXACT(f_main->state.xs, 4e11);
+        VX_COMPARE_EXACT(f_main()->state.xs, 4e11);
     }
 
     void default_table_data()
@@ -148,10 +149,10 @@ private Q_SLOTS:
     // and growing again brings a cleared third body, not the dropped one.
     void grow_and_shrink()
     {
-        const vx::SystemState before = vxtest::copy_of(f_main->state);
+        const vx::SystemState before = vxtest::copy_of(f_main()->state);
         QStringList third;
         auto count = [&](const char* n) {
-            fx.in_settings = [n](vx::Tf_lp& d) { d.ed_lp->setText(n); };
+            fx.in_settings = [n](vx::Tf_lp& d) { component<QLineEdit>(&d, "ed_lp")->setText(n); };
         };
 
         count("3");
@@ -159,36 +160,38 @@ private Q_SLOTS:
             third.clear();
             for (int row = 0; row <= 7; ++row)
                 third << d.cell(3, row);
-            d.grid->item(0, 2)->setText("5e20");
-            d.grid->item(1, 2)->setText("3e11");
-            d.grid->item(5, 2)->setText("2e4");
+            component<QTableWidget>(&d, "grid")->item(0, 2)->setText("5e20");
+            component<QTableWidget>(&d, "grid")->item(1, 2)->setText("3e11");
+            component<QTableWidget>(&d, "grid")->item(5, 2)->setText("2e4");
         };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
         QCOMPARE(third, (QStringList{"3", "0.0000e+00", "0.0000e+00", "0.0000e+00", "0.0000e+00",
                                      "0.0000e+00", "0.0000e+00", "0.0000e+00"}));
-        QCOMPARE(f_main->state.body_count, 3);
-        QVERIFY(same_input(f_main->state.bodies[0], before.bodies[0]));
-        QVERIFY(same_input(f_main->state.bodies[1], before.bodies[1]));
-        QCOMPARE(f_main->state.bodies[2].mass, 5e20);
-        QVERIFY(f_main->state.bodies[2].active);
+        QCOMPARE(f_main()->state.body_count, 3);
+        QVERIFY(same_input(f_main()->state.bodies[0], before.bodies[0]));
+        QVERIFY(same_input(f_main()->state.bodies[1], before.bodies[1]));
+        QCOMPARE(f_main()->state.bodies[2].mass, 5e20);
+        QVERIFY(f_main()->state.bodies[2].active);
 
         count("2");
         int columns = -1;
-        fx.in_table = [&](vx::Tf_dane& d) { columns = d.grid->columnCount() + 1; };
+        fx.in_table = [&](vx::Tf_dane& d) {
+            columns = component<QTableWidget>(&d, "grid")->columnCount() + 1;
+        };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
         QCOMPARE(columns, 3);
-        QCOMPARE(f_main->state.body_count, 2);
-        QVERIFY(same_input(f_main->state.bodies[0], before.bodies[0]));
-        QVERIFY(same_input(f_main->state.bodies[1], before.bodies[1]));
+        QCOMPARE(f_main()->state.body_count, 2);
+        QVERIFY(same_input(f_main()->state.bodies[0], before.bodies[0]));
+        QVERIFY(same_input(f_main()->state.bodies[1], before.bodies[1]));
 
         count("3");
         fx.in_table = [&](vx::Tf_dane& d) { third = QStringList{d.cell(3, 1)}; };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
         QCOMPARE(third, QStringList{"0.0000e+00"});
-        QVERIFY(!f_main->state.bodies[2].active);
+        QVERIFY(!f_main()->state.bodies[2].active);
         QVERIFY(fx.errors.isEmpty());
     }
 
@@ -206,18 +209,18 @@ private Q_SLOTS:
     {
         QFETCH(QString, count);
         QFETCH(int, stored);
-        const vx::SystemState before = vxtest::copy_of(f_main->state);
+        const vx::SystemState before = vxtest::copy_of(f_main()->state);
         fx.in_settings = [&](vx::Tf_lp& d) {
-            d.ed_lp->setText(count);
-            d.ed_dt->setText("100");
-            d.ed_tk->setText("2.5");
-            f_main->ed_oz->setText("30");
+            component<QLineEdit>(&d, "ed_lp")->setText(count);
+            component<QLineEdit>(&d, "ed_dt")->setText("100");
+            component<QLineEdit>(&d, "ed_tk")->setText("2.5");
+            vxtest::main_edit("ed_oz")->setText("30");
         };
         fx.settings_flow();
         QCOMPARE(fx.dialogs_shown, QStringList{"f_lp"});
-        QVERIFY(!f_main->run_in_progress());
-        QVERIFY(f_main->bvl->picture().isNull());
-        const vx::SystemState& s = f_main->state;
+        QVERIFY(!f_main()->run_in_progress());
+        QVERIFY(vxtest::bvl()->picture().isNull());
+        const vx::SystemState& s = f_main()->state;
         QCOMPARE(s.body_count, stored);
         QCOMPARE(s.dt, 100.0);
         QCOMPARE(s.steps, 2.5);
@@ -243,21 +246,21 @@ private Q_SLOTS:
         QFETCH(QString, count);
         QFETCH(QString, error);
         fx.in_settings = [&](vx::Tf_lp& d) {
-            d.ed_lp->setText(count);
-            d.ed_dt->setText("100");
-            d.ed_tk->setText("7");
+            component<QLineEdit>(&d, "ed_lp")->setText(count);
+            component<QLineEdit>(&d, "ed_dt")->setText("100");
+            component<QLineEdit>(&d, "ed_tk")->setText("7");
         };
         fx.settings_flow();
         QCOMPARE(fx.errors, QStringList{error});
         QCOMPARE(fx.dialogs_shown, QStringList{"f_lp"});
-        QVERIFY(!f_main->run_in_progress());
-        const vx::SystemState& s = f_main->state;
+        QVERIFY(!f_main()->run_in_progress());
+        const vx::SystemState& s = f_main()->state;
         QCOMPARE(s.body_count, 2);
         QCOMPARE(s.dt, 8640.0);
         QCOMPARE(s.steps, 3640.0);
         // The dialog keeps the user's texts.
-        QCOMPARE(f_lp->ed_lp->text(), count);
-        QCOMPARE(f_lp->ed_dt->text(), QString("100"));
+        QCOMPARE(component<QLineEdit>(f_lp(), "ed_lp")->text(), count);
+        QCOMPARE(component<QLineEdit>(f_lp(), "ed_dt")->text(), QString("100"));
     }
 
     // The time step and the number of steps are written with the regional
@@ -278,33 +281,33 @@ private Q_SLOTS:
         QFETCH(QString, text);
         const QLocale before;
         QLocale::setDefault(QLocale(locale));
-        f_main->state.dt = dt;
+        f_main()->state.dt = dt;
         QString shown;
-        fx.in_settings = [&](vx::Tf_lp& d) { shown = d.ed_dt->text(); };
+        fx.in_settings = [&](vx::Tf_lp& d) { shown = component<QLineEdit>(&d, "ed_dt")->text(); };
         fx.settings_flow();
         QLocale::setDefault(before);
         QVERIFY(fx.wait_for_run());
         QCOMPARE(shown, text);
-        VX_COMPARE_EXACT(f_main->state.dt, dt);
+        VX_COMPARE_EXACT(f_main()->state.dt, dt);
     }
 
     // Each keystroke into ed_xs stores its value at once; the next run
     // uses the last one without any confirmation.
     void typing_into_ed_xs()
     {
-        f_main->ed_xs->clear();
-        QCOMPARE(f_main->state.xs, 0.0);
+        vxtest::main_edit("ed_xs")->clear();
+        QCOMPARE(f_main()->state.xs, 0.0);
         const struct {
             char key;
             double xs;
         } typed[] = {{'5', 5}, {'e', 5}, {'1', 50}, {'1', 5e11}};
         for (const auto& t : typed) {
-            QTest::keyClick(f_main->ed_xs, t.key);
-            VX_COMPARE_EXACT(f_main->state.xs, t.xs);
+            QTest::keyClick(vxtest::main_edit("ed_xs"), t.key);
+            VX_COMPARE_EXACT(f_main()->state.xs, t.xs);
         }
-        const QImage expected = vxtest::reference_picture(f_main->state, 640, 443);
+        const QImage expected = vxtest::reference_picture(f_main()->state, 640, 443);
         fx.run();
-        QVERIFY(f_main->bvl->picture() == expected);
+        QVERIFY(vxtest::bvl()->picture() == expected);
     }
 
     // A mass that is not a number ends the reading of the table at that
@@ -319,15 +322,19 @@ private Q_SLOTS:
     {
         QFETCH(QString, mass);
         fx.in_table = [&](vx::Tf_dane& d) {
-            d.grid->item(1, 0)->setText("7");   // body 1's x, read before the mass fails
-            d.grid->item(0, 0)->setText(mass);  // body 1's mass
-            d.grid->item(0, 1)->setText("1e20"); // body 2's mass, never read
+            component<QTableWidget>(&d, "grid")
+                ->item(1, 0)
+                ->setText("7"); // body 1's x, read before the mass fails
+            component<QTableWidget>(&d, "grid")->item(0, 0)->setText(mass);  // body 1's mass
+            component<QTableWidget>(&d, "grid")
+                ->item(0, 1)
+                ->setText("1e20"); // body 2's mass, never read
         };
         fx.settings_flow();
         QCOMPARE(fx.errors, QStringList{"Invalid floating point operation."});
-        QVERIFY(!f_main->run_in_progress());
-        QVERIFY(f_main->bvl->picture().isNull());
-        const vx::SystemState& s = f_main->state;
+        QVERIFY(!f_main()->run_in_progress());
+        QVERIFY(vxtest::bvl()->picture().isNull());
+        const vx::SystemState& s = f_main()->state;
         QVERIFY(std::isnan(s.bodies[0].mass));
         QCOMPARE(s.bodies[0].pos0.x, 0.0);
         QCOMPARE(s.bodies[1].mass, 6e24);
@@ -350,10 +357,12 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(QString, typed);
         QFETCH(double, value);
-        fx.in_table = [&](vx::Tf_dane& d) { d.grid->item(row - 1, 1)->setText(typed); };
+        fx.in_table = [&](vx::Tf_dane& d) {
+            component<QTableWidget>(&d, "grid")->item(row - 1, 1)->setText(typed);
+        };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
-        const vx::TBody& b = f_main->state.bodies[1];
+        const vx::TBody& b = f_main()->state.bodies[1];
         VX_COMPARE_EXACT(row == 1 ? b.mass : b.pos0.x, value);
         QCOMPARE(b.active, b.mass != 0);
     }
@@ -363,7 +372,7 @@ private Q_SLOTS:
     void cell_being_edited()
     {
         fx.in_table = [](vx::Tf_dane& d) {
-            d.grid->setCurrentCell(0, 1);
+            component<QTableWidget>(&d, "grid")->setCurrentCell(0, 1);
             QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
             QVERIFY(editor);
             editor->selectAll();
@@ -371,7 +380,7 @@ private Q_SLOTS:
         };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
-        VX_COMPARE_EXACT(f_main->state.bodies[1].mass, 7e24);
+        VX_COMPARE_EXACT(f_main()->state.bodies[1].mass, 7e24);
 
         // The next showing's editor shows the cell as written anew.
         QString editor_text;
@@ -382,7 +391,7 @@ private Q_SLOTS:
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
         QCOMPARE(editor_text, QString("7.0000e+24"));
-        VX_COMPARE_EXACT(f_main->state.bodies[1].mass, 7e24);
+        VX_COMPARE_EXACT(f_main()->state.bodies[1].mass, 7e24);
     }
 
     // Escape and Enter leave the dialogs open: no default or cancel button.
@@ -407,9 +416,9 @@ private Q_SLOTS:
             open_after = d.isVisible();
         };
         if (table)
-            fx.in_table = [&](vx::Tf_dane& d) { press(d, d.btn_ok); };
+            fx.in_table = [&](vx::Tf_dane& d) { press(d, component<QPushButton>(&d, "btn_ok")); };
         else
-            fx.in_settings = [&](vx::Tf_lp& d) { press(d, d.btn_ok); };
+            fx.in_settings = [&](vx::Tf_lp& d) { press(d, component<QPushButton>(&d, "btn_ok")); };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
         QVERIFY(open_after);
@@ -427,17 +436,17 @@ private Q_SLOTS:
                    "6e24 1.5e11 0 0 0 30000 0\r\n"
                    "-45 -45 0\r\n";
         }
-        f_main->open_system(path);
+        f_main()->open_system(path);
         QFile::remove(path);
-        QCOMPARE(f_main->ed_xs->text(), QString("4.123e+11"));
-        VX_COMPARE_EXACT(f_main->state.xs, 4.123456789e11);
+        QCOMPARE(vxtest::main_edit("ed_xs")->text(), QString("4.123e+11"));
+        VX_COMPARE_EXACT(f_main()->state.xs, 4.123456789e11);
         QString shown;
         fx.in_table = [&](vx::Tf_dane& d) { shown = d.cell(1, 1); };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
         QCOMPARE(shown, QString("1.2346e+30"));
-        VX_COMPARE_EXACT(f_main->state.bodies[0].mass, 1.23456789e30);
-        VX_COMPARE_EXACT(f_main->state.xs, 4.123456789e11);
+        VX_COMPARE_EXACT(f_main()->state.bodies[0].mass, 1.23456789e30);
+        VX_COMPARE_EXACT(f_main()->state.xs, 4.123456789e11);
         QVERIFY(fx.errors.isEmpty());
     }
 
@@ -447,16 +456,19 @@ private Q_SLOTS:
     {
         if (memory_and_swap() > 200e9)
             QSKIP("this machine might find room for 2147483647 bodies");
-        const vx::SystemState before = vxtest::copy_of(f_main->state);
-        fx.in_settings = [](vx::Tf_lp& d) { d.ed_lp->setText("2147483647"); };
+        const vx::SystemState before = vxtest::copy_of(f_main()->state);
+        fx.in_settings = [](vx::Tf_lp& d) {
+            component<QLineEdit>(&d, "ed_lp")->setText("2147483647");
+        };
         fx.settings_flow();
-        QCOMPARE(fx.errors,
-                 QStringList{"Out of memory for 2147483647 bodies; the system keeps its 2 bodies."});
+        QCOMPARE(
+            fx.errors,
+            QStringList{"Out of memory for 2147483647 bodies; the system keeps its 2 bodies."});
         QCOMPARE(fx.dialogs_shown, QStringList{"f_lp"});
-        QCOMPARE(f_main->state.body_count, 2);
-        QVERIFY(same_input(f_main->state.bodies[0], before.bodies[0]));
-        QVERIFY(same_input(f_main->state.bodies[1], before.bodies[1]));
-        QVERIFY(!f_main->run_in_progress());
+        QCOMPARE(f_main()->state.body_count, 2);
+        QVERIFY(same_input(f_main()->state.bodies[0], before.bodies[0]));
+        QVERIFY(same_input(f_main()->state.bodies[1], before.bodies[1]));
+        QVERIFY(!f_main()->run_in_progress());
     }
 };
 

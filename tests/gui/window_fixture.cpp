@@ -5,7 +5,7 @@
 #include <QToolButton>
 
 #include "app/f_main.h"
-#include "app/forms.h"
+#include "app/drawing_area.h"
 #include "sim/run.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
@@ -13,6 +13,34 @@
 #include "draw/raster.h"
 
 namespace vxtest {
+
+namespace {
+
+vx::Tf_main* started_window = nullptr;
+
+} // namespace
+
+WindowFixture::WindowFixture() = default;
+WindowFixture::~WindowFixture() = default;
+
+vx::Tf_main* f_main() { return started_window; }
+vx::Tf_lp* f_lp() { return component<vx::Tf_lp>(started_window, "f_lp"); }
+vx::Tf_dane* f_dane() { return component<vx::Tf_dane>(started_window, "f_dane"); }
+
+QObject* find_component(const QObject* parent, const QString& name, const char* type)
+{
+    for (QObject* child : parent->findChildren<QObject*>(name))
+        if (child->inherits(type))
+            return child;
+    qFatal("%s has no %s named %s", qPrintable(parent->objectName()), type, qPrintable(name));
+}
+
+vx::DrawingArea* bvl() { return component<vx::DrawingArea>(started_window, "bvl"); }
+QLineEdit* main_edit(const QString& name) { return component<QLineEdit>(started_window, name); }
+QToolButton* tool_button(const QString& name)
+{
+    return component<QToolButton>(started_window, name);
+}
 
 void WindowFixture::start()
 {
@@ -26,41 +54,46 @@ void WindowFixture::start()
         dialogs_shown << dialog.objectName();
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        if (&dialog == vx::f_lp && in_settings)
-            in_settings(*vx::f_lp);
-        if (&dialog == vx::f_dane && in_table)
-            in_table(*vx::f_dane);
+        if (&dialog == f_lp() && in_settings)
+            in_settings(*f_lp());
+        if (&dialog == f_dane() && in_table)
+            in_table(*f_dane());
         dialog.close();
     };
     vx::choose_file = [this](QFileDialog& dialog) {
         dialogs_shown << dialog.objectName();
         return in_file_dialog ? in_file_dialog(dialog) : QString();
     };
-    vx::create_forms();
-    vx::f_main->resize(640, 480);
-    vx::f_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(vx::f_main));
+    window_ = std::make_unique<vx::Tf_main>();
+    started_window = window_.get();
+    window_->resize(640, 480);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
 
 void WindowFixture::stop()
 {
-    vx::destroy_forms();
+    started_window = nullptr;
+    window_.reset();
     vx::error_box = vx::show_error_box;
     vx::show_modal = vx::exec_dialog;
     vx::choose_file = vx::exec_file_dialog;
 }
 
-void WindowFixture::settings_flow() { QTest::mouseClick(vx::f_main->btn_gensys, Qt::LeftButton); }
+void WindowFixture::settings_flow()
+{
+    QTest::mouseClick(tool_button("btn_gensys"), Qt::LeftButton);
+}
 
 void WindowFixture::run()
 {
-    QTest::mouseClick(vx::f_main->btn_run, Qt::LeftButton);
+    QTest::mouseClick(tool_button("btn_run"), Qt::LeftButton);
     QVERIFY(wait_for_run());
 }
 
 bool WindowFixture::wait_for_run(int timeout_ms)
 {
-    return QTest::qWaitFor([] { return !vx::f_main->run_in_progress(); }, timeout_ms);
+    return QTest::qWaitFor([] { return !f_main()->run_in_progress(); }, timeout_ms);
 }
 
 vx::SystemState copy_of(const vx::SystemState& s)

@@ -1,15 +1,20 @@
 // What the window tests share: fresh windows for every test, the user's
 // answers in place of the modal dialogs and file dialogs, the texts that
-// reached the error box, and the picture that a run of a system draws.
+// reached the error box, the windows' components found by object name,
+// and the picture that a run of a system draws.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QObject>
 #include <QStringList>
+#include <QToolButton>
 
 #include "sim/body.h"
 
@@ -22,6 +27,8 @@
                             .arg(double(expected), 0, 'g', 17)))
 
 namespace vx {
+class DrawingArea;
+class Tf_main;
 class Tf_lp;
 class Tf_dane;
 } // namespace vx
@@ -30,10 +37,14 @@ namespace vxtest {
 
 class WindowFixture {
 public:
-    // Creates the three windows and shows the main window with a client
-    // area of 640 x 480, so the drawing area is 640 x 443.
+    WindowFixture();
+    ~WindowFixture();
+
+    // Creates the main window, and with it the two dialogs, and shows it
+    // with a client area of 640 x 480, so the drawing area is 640 x 443.
     void start();
-    // Destroys the windows and puts the real dialogs back.
+    // Destroys the main window with its dialogs and puts the real dialogs
+    // back.
     void stop();
 
     // What the user does while f_lp or f_dane is shown; the dialog is on
@@ -52,7 +63,29 @@ public:
     void run();
     // Waits for a run in progress to end.
     static bool wait_for_run(int timeout_ms = 20000);
+
+private:
+    std::unique_ptr<vx::Tf_main> window_;
 };
+
+// The windows of the fixture that has started, between start() and stop().
+vx::Tf_main* f_main();
+vx::Tf_lp* f_lp();
+vx::Tf_dane* f_dane();
+
+// The component of that name among parent's descendants; a missing one
+// ends the test program, since no test can go on without it.
+QObject* find_component(const QObject* parent, const QString& name, const char* type);
+template <class W>
+W* component(const QObject* parent, const QString& name)
+{
+    return static_cast<W*>(find_component(parent, name, W::staticMetaObject.className()));
+}
+
+// Components of the main window.
+vx::DrawingArea* bvl();
+QLineEdit* main_edit(const QString& name);
+QToolButton* tool_button(const QString& name);
 
 // A whole copy of a system, bodies included.
 vx::SystemState copy_of(const vx::SystemState& s);
