@@ -15,17 +15,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "text/chars.h"
+
 namespace vx {
 namespace {
 
 constexpr std::string_view line_end = "\r\n";
-
-std::string format_int(std::int32_t value)
-{
-    char buf[16];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, r.ptr);
-}
 
 void append_line(std::string& out, std::initializer_list<std::string> fields)
 {
@@ -43,10 +38,8 @@ void append_line(std::string& out, std::initializer_list<std::string> fields)
 
 std::string format_real(double value)
 {
-    if (std::isnan(value))
-        return std::signbit(value) ? "-NAN" : "+NAN";
-    if (std::isinf(value))
-        return value < 0 ? "-INF" : "+INF";
+    if (!std::isfinite(value))
+        return signed_non_finite_text(value);
     if (value == 0)
         return "0";
     // to_chars in general form with precision 6 is "%g" in the C locale,
@@ -59,7 +52,7 @@ std::string format_real(double value)
 std::string system_file_text(const SystemState& s)
 {
     std::string out;
-    append_line(out, {format_real(0.961), format_int(s.body_count), format_real(s.dt),
+    append_line(out, {format_real(0.961), int_to_text(s.body_count), format_real(s.dt),
                       format_real(s.steps), format_real(s.xs), format_real(s.ys), "0"});
     for (std::int32_t i = 0; i < s.body_count; ++i) {
         const TBody& b = s.bodies[i];
@@ -67,29 +60,11 @@ std::string system_file_text(const SystemState& s)
                           format_real(b.pos0.z), format_real(b.vel0.x), format_real(b.vel0.y),
                           format_real(b.vel0.z)});
     }
-    append_line(out, {format_int(s.ox), format_int(s.oy), format_int(s.oz)});
+    append_line(out, {int_to_text(s.ox), int_to_text(s.oy), int_to_text(s.oz)});
     return out;
 }
 
 namespace {
-
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c)
-{
-    if (is_digit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The data as the reader sees it: CR bytes dropped, ending at the first 1A.
 std::string reader_data(std::string_view text)
@@ -115,42 +90,6 @@ constexpr const char* an_integer = "an integer";
 
 constexpr const char* body_field_names[7] = {"the mass", "pos0 x", "pos0 y", "pos0 z",
                                              "vel0 x",   "vel0 y", "vel0 z"};
-
-// Whether a decimal text that from_chars found out of range is too large
-// rather than too small: the power of ten of its first non-zero digit is 0
-// or more. Only that sign matters, so the exponent saturates.
-bool overflows(std::string_view num)
-{
-    std::int64_t lead = 0;
-    bool found = false;
-    std::size_t i = 0;
-    std::size_t int_digits = 0;
-    while (i < num.size() && is_digit(num[i]))
-        ++i, ++int_digits;
-    for (std::size_t k = 0; k < int_digits && !found; ++k)
-        if (num[k] != '0') {
-            lead = static_cast<std::int64_t>(int_digits - 1 - k);
-            found = true;
-        }
-    if (i < num.size() && num[i] == '.') {
-        ++i;
-        for (std::int64_t j = 0; i < num.size() && is_digit(num[i]); ++i, ++j)
-            if (!found && num[i] != '0') {
-                lead = -(j + 1);
-                found = true;
-            }
-    }
-    std::int64_t exp = 0;
-    bool exp_negative = false;
-    if (i < num.size()) { // 'e' or 'E'
-        ++i;
-        if (num[i] == '+' || num[i] == '-')
-            exp_negative = num[i++] == '-';
-        for (; i < num.size(); ++i)
-            exp = std::min<std::int64_t>(exp * 10 + (num[i] - '0'), 1'000'000'000);
-    }
-    return lead + (exp_negative ? -exp : exp) >= 0;
-}
 
 // Reads the fields of the data in order. A field that fails raises
 // SystemFileError naming the line and the whole word (run of non-white
@@ -198,7 +137,7 @@ public:
         const auto r = std::from_chars(num.data(), num.data() + num.size(), v,
                                        std::chars_format::general);
         if (r.ec == std::errc::result_out_of_range)
-            v = overflows(num) ? std::numeric_limits<double>::infinity() : 0.0;
+            v = out_of_range_magnitude(num);
         pos_ = p;
         return negative ? -v : v;
     }
@@ -246,7 +185,7 @@ public:
 private:
     void skip_space()
     {
-        while (pos_ < d_.size() && is_space(d_[pos_]))
+        while (pos_ < d_.size() && is_blank(d_[pos_]))
             ++pos_;
     }
 
@@ -261,7 +200,7 @@ private:
     // A field that starts right after the previous one continues its word.
     void note_word(FieldId f)
     {
-        if (pos_ == 0 || is_space(d_[pos_ - 1])) {
+        if (pos_ == 0 || is_blank(d_[pos_ - 1])) {
             word_start_ = pos_;
             word_field_ = f;
         }
@@ -292,7 +231,7 @@ private:
     {
         // The line where the text stops, not a line after its last line end.
         std::size_t end = d_.size();
-        while (end > 0 && is_space(d_[end - 1]))
+        while (end > 0 && is_blank(d_[end - 1]))
             --end;
         fail(end, f, "the end of the file");
     }
@@ -304,7 +243,7 @@ private:
         constexpr std::size_t max_shown = 40;
         std::string found = "\"";
         std::size_t p = word_start_;
-        for (; p < d_.size() && !is_space(d_[p]) && p - word_start_ < max_shown; ++p) {
+        for (; p < d_.size() && !is_blank(d_[p]) && p - word_start_ < max_shown; ++p) {
             const auto c = static_cast<unsigned char>(d_[p]);
             if (c > 0x20 && c < 0x7f && c != '"' && c != '\\') {
                 found += static_cast<char>(c);
@@ -315,7 +254,7 @@ private:
                 found += hex[c & 15];
             }
         }
-        if (p < d_.size() && !is_space(d_[p]))
+        if (p < d_.size() && !is_blank(d_[p]))
             found += "...";
         found += '"';
         fail(word_start_, word_field_, found);

@@ -10,13 +10,6 @@
 namespace vx {
 namespace {
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Index of the first character after the leading white space; a byte of 128
 // or above is no white space and ends the skipping.
 std::size_t skip_blanks(std::string_view text)
@@ -101,8 +94,7 @@ std::string format_number(double value, std::string_view format, int capacity)
     const int n = scientific_precision(format);
 
     if (std::isinf(value) || std::isnan(value)) {
-        std::string text = std::signbit(value) ? "-" : "+";
-        text += std::isinf(value) ? "INF" : "NAN";
+        std::string text = signed_non_finite_text(value);
         check_fits(text.size(), capacity);
         return text;
     }
@@ -174,13 +166,6 @@ std::string comma_to_point(std::string_view text)
     if (comma != std::string::npos)
         result[comma] = '.';
     return result;
-}
-
-std::string int_to_text(std::int32_t value)
-{
-    std::array<char, 12> buf;
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-    return std::string(buf.data(), res.ptr);
 }
 
 double text_to_float(std::string_view text)
@@ -258,11 +243,8 @@ double text_to_float(std::string_view text)
             digits + 'e' + int_to_text(static_cast<std::int32_t>(exp10));
         const std::errc ec = std::from_chars(normalised.data(),
                                              normalised.data() + normalised.size(), magnitude).ec;
-        if (ec == std::errc::result_out_of_range) {
-            // The position of the leading digit tells overflow from underflow.
-            const std::int64_t leading = exp10 + static_cast<std::int64_t>(digits.size());
-            magnitude = leading > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-        }
+        if (ec == std::errc::result_out_of_range)
+            magnitude = out_of_range_magnitude(normalised);
     }
     return negative ? -magnitude : magnitude;
 }
@@ -305,14 +287,8 @@ std::int32_t text_to_count(std::string_view text)
         std::uint32_t value = 0;
         int significant = 0;
         for (const char c : hex) {
-            int digit;
-            if (is_digit(c))
-                digit = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else
+            const int digit = hex_value(c);
+            if (digit < 0)
                 not_an_integer(text);
             if (significant > 0 || digit != 0)
                 ++significant;
