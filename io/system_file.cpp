@@ -1,20 +1,18 @@
 #include "io/system_file.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/atomic_file.h"
 #include "text/chars.h"
 
 namespace vx {
@@ -223,8 +221,8 @@ private:
 
     [[noreturn]] void fail(std::size_t p, FieldId f, const std::string& found) const
     {
-        throw SystemFileError(name_ + ": line " + std::to_string(line_at(p)) + ": expected " +
-                              describe(f) + ", found " + found);
+        throw SystemFileError(name_, "line " + std::to_string(line_at(p)) + ": expected " +
+                                         describe(f) + ", found " + found);
     }
 
     [[noreturn]] void missing(FieldId f) const
@@ -320,7 +318,7 @@ std::string read_whole_file(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw SystemFileError(path + ": cannot open: " + error_text(errno));
+        throw SystemFileError(path, "cannot open: " + error_text(errno));
     FdCloser closer{fd};
     std::string text;
     char buf[65536];
@@ -329,7 +327,7 @@ std::string read_whole_file(const std::string& path)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw SystemFileError(path + ": cannot read: " + error_text(errno));
+            throw SystemFileError(path, "cannot read: " + error_text(errno));
         }
         if (n == 0)
             break;
@@ -337,9 +335,6 @@ std::string read_whole_file(const std::string& path)
     }
     return text;
 }
-
-// Bytes after which the next save's writes fail; negative for none.
-std::atomic<long> fail_writes_at{-1};
 
 } // namespace
 
@@ -354,79 +349,10 @@ SystemState parse_system_file(std::string_view text, const std::string& name)
 
 void write_system_file(const std::string& path, const SystemState& s)
 {
-    const long fail_after = fail_writes_at.exchange(-1);
-    const std::string text = system_file_text(s);
-    const auto refuse = [&](const std::string& reason) {
-        throw SystemFileError(path + ": cannot save: " + reason);
-    };
-
-    // Saving through a symbolic link replaces the file it points to and
-    // keeps the link.
-    std::string target = path;
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (!real)
-            refuse(error_text(errno));
-        target = real;
-        std::free(real);
-    }
-    // Only a regular file is replaced: a rename over a device, a pipe or a
-    // folder would destroy it.
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
-    if (replacing && !S_ISREG(old.st_mode))
-        refuse(S_ISDIR(old.st_mode) ? error_text(EISDIR) : "not a regular file");
-
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = dir + "." + base + ".XXXXXX";
-
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        refuse(error_text(errno));
-    FdCloser closer{fd};
-    auto fail = [&](int err) {
-        ::unlink(temp.c_str());
-        refuse(error_text(err));
-    };
-
-    // A replaced file keeps its permission bits; a new one stays at 0600.
-    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0)
-        fail(errno);
-
-    std::size_t written = 0;
-    while (written < text.size()) {
-        std::size_t chunk = text.size() - written;
-        if (fail_after >= 0) {
-            const auto allowed = static_cast<std::size_t>(fail_after);
-            if (written >= allowed)
-                fail(ENOSPC);
-            chunk = std::min(chunk, allowed - written);
-        }
-        const ssize_t n = ::write(fd, text.data() + written, chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        fail(errno);
-    closer.fd = -1;
-    if (::close(fd) != 0)
-        fail(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        fail(errno);
-
-    // Makes the rename itself durable. The file is already in place, so a
-    // failure here is no failure of the save.
-    const int dir_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
+    try {
+        write_file_atomically(path, system_file_text(s), NewFileMode::owner_only);
+    } catch (const FileError& e) {
+        throw SystemFileError(e);
     }
 }
 
@@ -440,9 +366,5 @@ void read_system_file(const std::string& path, SystemState& s)
     }
     s = parse_system_file(text, path);
 }
-
-namespace test_hooks {
-void fail_writes_after(long bytes) { fail_writes_at.store(bytes); }
-} // namespace test_hooks
 
 } // namespace vx
