@@ -14,16 +14,13 @@
 #include "io/file_error.h"
 #include "sim/body.h"
 
-int main(int argc, char** argv)
+namespace {
+
+using namespace vx;
+using namespace vx::cli;
+
+CLI::App* add_run(CLI::App& app, RunOptions& ro)
 {
-    using namespace vx;
-    using namespace vx::cli;
-
-    CLI::App app{"Vexorbia: runs a system of bodies under their mutual gravitation and draws "
-                 "their trails, without a window."};
-    app.require_subcommand(1);
-
-    RunOptions ro;
     CLI::App* run = app.add_subcommand("run", "Run a system file (or the built-in system) and write "
                                               "what it drew");
     run->add_option("FILE", ro.file, "System file (.ssf); without it the built-in two-body system");
@@ -40,6 +37,37 @@ int main(int argc, char** argv)
                                          "and their drift (plain double, beside the exact run)");
     run->footer("A run that faults prints the fault on standard error, writes what was drawn and "
                 "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3.");
+    return run;
+}
+
+// The failures that end a subcommand, as messages and exit codes.
+template <class Command>
+int reporting_failures(Command&& command, const std::string& file)
+{
+    try {
+        return command();
+    } catch (const FileError& e) {
+        std::cerr << "vexorbia-cli: " << e.what() << '\n';
+        return file_error;
+    } catch (const OutOfMemoryError& e) {
+        std::cerr << "vexorbia-cli: " << file << ": " << e.what() << '\n';
+        return file_error;
+    } catch (const std::exception& e) {
+        std::cerr << "vexorbia-cli: " << e.what() << '\n';
+        return run_failed;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Vexorbia: runs a system of bodies under their mutual gravitation and draws "
+                 "their trails, without a window."};
+    app.require_subcommand(1);
+
+    RunOptions ro;
+    CLI::App* run = add_run(app, ro);
 
     std::string show_file;
     CLI::App* show = app.add_subcommand("show", "Print what a system file holds, one field a line");
@@ -59,20 +87,9 @@ int main(int argc, char** argv)
         return usage_error(e.what());
     }
 
-    try {
-        if (*run)
-            return run_command(ro);
-        if (*show)
-            return show_command(show_file);
-        return new_command(new_path);
-    } catch (const FileError& e) {
-        std::cerr << "vexorbia-cli: " << e.what() << '\n';
-        return file_error;
-    } catch (const OutOfMemoryError& e) {
-        std::cerr << "vexorbia-cli: " << (*show ? show_file : ro.file) << ": " << e.what() << '\n';
-        return file_error;
-    } catch (const std::exception& e) {
-        std::cerr << "vexorbia-cli: " << e.what() << '\n';
-        return run_failed;
-    }
+    if (*run)
+        return reporting_failures([&] { return run_command(ro); }, ro.file);
+    if (*show)
+        return reporting_failures([&] { return show_command(show_file); }, show_file);
+    return reporting_failures([&] { return new_command(new_path); }, new_path);
 }
