@@ -16,30 +16,16 @@
 #include "io/atomic_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/message_of.h"
+#include "tests/support/temp_dir.h"
 
 namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
 
-class AtomicFileDir : public ::testing::Test {
+// The atomic writer's tests share a fresh folder.
+class AtomicFileDir : public TempDirTest {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "vexorbia-atomic-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     static std::string read_bytes(const fs::path& p)
     {
         std::ifstream in(p, std::ios::binary);
@@ -50,8 +36,6 @@ protected:
         struct stat st {};
         return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
     }
-
-    fs::path dir;
 };
 
 TEST_F(AtomicFileDir, NewFilesTakeTheirModeLessTheUmask)

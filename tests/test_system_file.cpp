@@ -20,6 +20,7 @@
 #include "io/system_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/message_of.h"
+#include "tests/support/temp_dir.h"
 
 namespace vx {
 namespace {
@@ -106,27 +107,7 @@ void write_bytes(const fs::path& p, const std::string& bytes)
 }
 
 // A fresh folder for each test, removed afterwards.
-class SystemFileDir : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "vexorbia-ssf-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path dir;
-};
+using SystemFileDir = TempDirTest;
 
 TEST(SystemFileFormat, RealsAsPrintfG)
 {

@@ -1,5 +1,6 @@
-// The message of the exception of type E that f throws, or "no error"; for
-// assertions on the exact text: EXPECT_EQ(message_of<FileError>(f), "...").
+// The message of the exception of type E that f throws, or `none` when it
+// throws nothing; for assertions on the exact text:
+// EXPECT_EQ(message_of<FileError>(f), "orbit.png: cannot save: ...").
 #pragma once
 
 #include <string>
@@ -7,14 +8,14 @@
 namespace vx {
 
 template <class E, class F>
-std::string message_of(F&& f)
+std::string message_of(F&& f, const char* none = "no error")
 {
     try {
         f();
     } catch (const E& e) {
         return e.what();
     }
-    return "no error";
+    return none;
 }
 
 } // namespace vx
