@@ -100,10 +100,8 @@ public:
     {
         begin_field(f);
         std::size_t p = pos_;
-        bool negative = false;
-        if (p < d_.size() && (d_[p] == '+' || d_[p] == '-')) {
-            negative = d_[p] == '-';
-            ++p;
+        const bool negative = read_sign(d_, p);
+        if (p > pos_) {
             const std::string_view word = d_.substr(p, 3);
             if (word == "INF" || word == "NAN") {
                 pos_ = p + 3;
@@ -123,8 +121,7 @@ public:
             malformed();
         if (p < d_.size() && (d_[p] == 'e' || d_[p] == 'E')) {
             ++p;
-            if (p < d_.size() && (d_[p] == '+' || d_[p] == '-'))
-                ++p;
+            read_sign(d_, p);
             if (p >= d_.size() || !is_digit(d_[p]))
                 malformed();
             while (p < d_.size() && is_digit(d_[p]))
@@ -144,9 +141,7 @@ public:
     {
         begin_field(f);
         std::size_t p = pos_;
-        bool negative = false;
-        if (p < d_.size() && (d_[p] == '+' || d_[p] == '-'))
-            negative = d_[p++] == '-';
+        const bool negative = read_sign(d_, p);
         if (p >= d_.size() || !is_digit(d_[p]))
             malformed();
         // Accumulated in 32 bits, wrapping around as the value overflows.

@@ -29,6 +29,14 @@ constexpr int hex_value(char c)
     return -1;
 }
 
+// Skips an optional '+' or '-' at text[i]; true for '-'.
+constexpr bool read_sign(std::string_view text, std::size_t& i)
+{
+    if (i >= text.size() || (text[i] != '+' && text[i] != '-'))
+        return false;
+    return text[i++] == '-';
+}
+
 // "+INF", "-INF", "+NAN", "-NAN" by the sign bit; value is not finite.
 std::string signed_non_finite_text(double value);
 

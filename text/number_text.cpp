@@ -217,11 +217,7 @@ std::int64_t read_exponent(std::string_view text, std::size_t i)
     if (i >= text.size() || (text[i] != 'e' && text[i] != 'E'))
         return 0;
     std::size_t j = i + 1;
-    bool exp_negative = false;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-        exp_negative = text[j] == '-';
-        ++j;
-    }
+    const bool exp_negative = read_sign(text, j);
     std::int64_t e = 0;
     for (; j < text.size() && is_digit(text[j]); ++j)
         e = std::min(e * 10 + (text[j] - '0'), exp_limit);
@@ -248,10 +244,9 @@ double nearest_double(const std::string& digits, std::int64_t exp10)
 double text_to_float(std::string_view text)
 {
     std::size_t i = skip_blanks(text);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
+    const std::size_t sign_at = i;
+    const bool negative = read_sign(text, i);
+    if (i > sign_at) {
         // Only directly after a sign: "INF" and "NAN".
         const std::string_view word = text.substr(i, 3);
         if (word == "INF")
@@ -271,11 +266,7 @@ double text_to_float(std::string_view text)
 std::int32_t text_to_int(std::string_view text)
 {
     std::size_t i = skip_blanks(text);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    const bool negative = read_sign(text, i);
     std::uint32_t value = 0;
     for (; i < text.size() && is_digit(text[i]); ++i)
         value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
