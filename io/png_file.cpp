@@ -2,44 +2,43 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <stdexcept>
+#include "io/atomic_file.h"
 
 namespace vx {
 
 namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
+// libpng's error handler: keeps the message and unwinds to the setjmp.
 [[noreturn]] void png_fail(png_structp png, png_const_charp msg)
 {
     *static_cast<std::string*>(png_get_error_ptr(png)) = msg;
     png_longjmp(png, 1);
 }
+
+// libpng's output: the atomic file, which reports write errors at commit.
+void png_put(png_structp png, png_bytep data, png_size_t size)
+{
+    static_cast<AtomicFile*>(png_get_io_ptr(png))
+        ->write({reinterpret_cast<const char*>(data), size});
+}
+
+void png_no_flush(png_structp) {}
 } // namespace
 
 void write_png(const Raster& raster, const std::string& path)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        throw std::runtime_error(path + ": " + std::strerror(errno));
-
+    AtomicFile file(path, NewFileMode::readable);
     std::string error;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_fail, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        throw std::runtime_error(path + ": out of memory for the PNG encoder");
+        throw FileError(path, "out of memory for the PNG encoder");
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        throw std::runtime_error(path + ": " + error);
+        throw FileError(path, error);
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &file, png_put, png_no_flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(raster.width()),
                  static_cast<png_uint_32>(raster.height()), 8, PNG_COLOR_TYPE_GRAY,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -48,11 +47,7 @@ void write_png(const Raster& raster, const std::string& path)
         png_write_row(png, raster.pixels() + static_cast<std::size_t>(y) * raster.width());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
-        throw std::runtime_error(path + ": " + std::strerror(errno));
-    if (std::fclose(file.release()) != 0)
-        throw std::runtime_error(path + ": " + std::strerror(errno));
+    file.commit();
 }
 
 } // namespace vx

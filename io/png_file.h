@@ -1,4 +1,5 @@
-// Writes a raster as an 8-bit greyscale PNG (libpng).
+// Writes a raster as an 8-bit greyscale PNG (libpng stays inside), through
+// AtomicFile.
 #pragma once
 
 #include <string>
@@ -7,7 +8,7 @@
 
 namespace vx {
 
-// Throws std::runtime_error naming the path and the reason on failure.
+// Throws FileError naming the path and the reason on failure.
 void write_png(const Raster& raster, const std::string& path);
 
 } // namespace vx

@@ -1,31 +1,24 @@
 #include "io/system_file.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "io/atomic_file.h"
+#include "text/chars.h"
 
 namespace vx {
 namespace {
 
 constexpr std::string_view line_end = "\r\n";
-
-std::string format_int(std::int32_t value)
-{
-    char buf[16];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, r.ptr);
-}
 
 void append_line(std::string& out, std::initializer_list<std::string> fields)
 {
@@ -43,10 +36,8 @@ void append_line(std::string& out, std::initializer_list<std::string> fields)
 
 std::string format_real(double value)
 {
-    if (std::isnan(value))
-        return std::signbit(value) ? "-NAN" : "+NAN";
-    if (std::isinf(value))
-        return value < 0 ? "-INF" : "+INF";
+    if (!std::isfinite(value))
+        return signed_non_finite_text(value);
     if (value == 0)
         return "0";
     // to_chars in general form with precision 6 is "%g" in the C locale,
@@ -59,7 +50,7 @@ std::string format_real(double value)
 std::string system_file_text(const SystemState& s)
 {
     std::string out;
-    append_line(out, {format_real(0.961), format_int(s.body_count), format_real(s.dt),
+    append_line(out, {format_real(0.961), int_to_text(s.body_count), format_real(s.dt),
                       format_real(s.steps), format_real(s.xs), format_real(s.ys), "0"});
     for (std::int32_t i = 0; i < s.body_count; ++i) {
         const TBody& b = s.bodies[i];
@@ -67,29 +58,11 @@ std::string system_file_text(const SystemState& s)
                           format_real(b.pos0.z), format_real(b.vel0.x), format_real(b.vel0.y),
                           format_real(b.vel0.z)});
     }
-    append_line(out, {format_int(s.ox), format_int(s.oy), format_int(s.oz)});
+    append_line(out, {int_to_text(s.ox), int_to_text(s.oy), int_to_text(s.oz)});
     return out;
 }
 
 namespace {
-
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c)
-{
-    if (is_digit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The data as the reader sees it: CR bytes dropped, ending at the first 1A.
 std::string reader_data(std::string_view text)
@@ -116,42 +89,6 @@ constexpr const char* an_integer = "an integer";
 constexpr const char* body_field_names[7] = {"the mass", "pos0 x", "pos0 y", "pos0 z",
                                              "vel0 x",   "vel0 y", "vel0 z"};
 
-// Whether a decimal text that from_chars found out of range is too large
-// rather than too small: the power of ten of its first non-zero digit is 0
-// or more. Only that sign matters, so the exponent saturates.
-bool overflows(std::string_view num)
-{
-    std::int64_t lead = 0;
-    bool found = false;
-    std::size_t i = 0;
-    std::size_t int_digits = 0;
-    while (i < num.size() && is_digit(num[i]))
-        ++i, ++int_digits;
-    for (std::size_t k = 0; k < int_digits && !found; ++k)
-        if (num[k] != '0') {
-            lead = static_cast<std::int64_t>(int_digits - 1 - k);
-            found = true;
-        }
-    if (i < num.size() && num[i] == '.') {
-        ++i;
-        for (std::int64_t j = 0; i < num.size() && is_digit(num[i]); ++i, ++j)
-            if (!found && num[i] != '0') {
-                lead = -(j + 1);
-                found = true;
-            }
-    }
-    std::int64_t exp = 0;
-    bool exp_negative = false;
-    if (i < num.size()) { // 'e' or 'E'
-        ++i;
-        if (num[i] == '+' || num[i] == '-')
-            exp_negative = num[i++] == '-';
-        for (; i < num.size(); ++i)
-            exp = std::min<std::int64_t>(exp * 10 + (num[i] - '0'), 1'000'000'000);
-    }
-    return lead + (exp_negative ? -exp : exp) >= 0;
-}
-
 // Reads the fields of the data in order. A field that fails raises
 // SystemFileError naming the line and the whole word (run of non-white
 // characters) it stands in, told as the first field that began that word.
@@ -163,10 +100,8 @@ public:
     {
         begin_field(f);
         std::size_t p = pos_;
-        bool negative = false;
-        if (p < d_.size() && (d_[p] == '+' || d_[p] == '-')) {
-            negative = d_[p] == '-';
-            ++p;
+        const bool negative = read_sign(d_, p);
+        if (p > pos_) {
             const std::string_view word = d_.substr(p, 3);
             if (word == "INF" || word == "NAN") {
                 pos_ = p + 3;
@@ -186,8 +121,7 @@ public:
             malformed();
         if (p < d_.size() && (d_[p] == 'e' || d_[p] == 'E')) {
             ++p;
-            if (p < d_.size() && (d_[p] == '+' || d_[p] == '-'))
-                ++p;
+            read_sign(d_, p);
             if (p >= d_.size() || !is_digit(d_[p]))
                 malformed();
             while (p < d_.size() && is_digit(d_[p]))
@@ -198,7 +132,7 @@ public:
         const auto r = std::from_chars(num.data(), num.data() + num.size(), v,
                                        std::chars_format::general);
         if (r.ec == std::errc::result_out_of_range)
-            v = overflows(num) ? std::numeric_limits<double>::infinity() : 0.0;
+            v = out_of_range_magnitude(num);
         pos_ = p;
         return negative ? -v : v;
     }
@@ -207,9 +141,7 @@ public:
     {
         begin_field(f);
         std::size_t p = pos_;
-        bool negative = false;
-        if (p < d_.size() && (d_[p] == '+' || d_[p] == '-'))
-            negative = d_[p++] == '-';
+        const bool negative = read_sign(d_, p);
         if (p >= d_.size() || !is_digit(d_[p]))
             malformed();
         // Accumulated in 32 bits, wrapping around as the value overflows.
@@ -246,7 +178,7 @@ public:
 private:
     void skip_space()
     {
-        while (pos_ < d_.size() && is_space(d_[pos_]))
+        while (pos_ < d_.size() && is_blank(d_[pos_]))
             ++pos_;
     }
 
@@ -261,7 +193,7 @@ private:
     // A field that starts right after the previous one continues its word.
     void note_word(FieldId f)
     {
-        if (pos_ == 0 || is_space(d_[pos_ - 1])) {
+        if (pos_ == 0 || is_blank(d_[pos_ - 1])) {
             word_start_ = pos_;
             word_field_ = f;
         }
@@ -284,15 +216,15 @@ private:
 
     [[noreturn]] void fail(std::size_t p, FieldId f, const std::string& found) const
     {
-        throw SystemFileError(name_ + ": line " + std::to_string(line_at(p)) + ": expected " +
-                              describe(f) + ", found " + found);
+        throw SystemFileError(name_, "line " + std::to_string(line_at(p)) + ": expected " +
+                                         describe(f) + ", found " + found);
     }
 
     [[noreturn]] void missing(FieldId f) const
     {
         // The line where the text stops, not a line after its last line end.
         std::size_t end = d_.size();
-        while (end > 0 && is_space(d_[end - 1]))
+        while (end > 0 && is_blank(d_[end - 1]))
             --end;
         fail(end, f, "the end of the file");
     }
@@ -304,7 +236,7 @@ private:
         constexpr std::size_t max_shown = 40;
         std::string found = "\"";
         std::size_t p = word_start_;
-        for (; p < d_.size() && !is_space(d_[p]) && p - word_start_ < max_shown; ++p) {
+        for (; p < d_.size() && !is_blank(d_[p]) && p - word_start_ < max_shown; ++p) {
             const auto c = static_cast<unsigned char>(d_[p]);
             if (c > 0x20 && c < 0x7f && c != '"' && c != '\\') {
                 found += static_cast<char>(c);
@@ -315,7 +247,7 @@ private:
                 found += hex[c & 15];
             }
         }
-        if (p < d_.size() && !is_space(d_[p]))
+        if (p < d_.size() && !is_blank(d_[p]))
             found += "...";
         found += '"';
         fail(word_start_, word_field_, found);
@@ -381,7 +313,7 @@ std::string read_whole_file(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw SystemFileError(path + ": cannot open: " + error_text(errno));
+        throw SystemFileError(path, "cannot open: " + error_text(errno));
     FdCloser closer{fd};
     std::string text;
     char buf[65536];
@@ -390,7 +322,7 @@ std::string read_whole_file(const std::string& path)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw SystemFileError(path + ": cannot read: " + error_text(errno));
+            throw SystemFileError(path, "cannot read: " + error_text(errno));
         }
         if (n == 0)
             break;
@@ -398,9 +330,6 @@ std::string read_whole_file(const std::string& path)
     }
     return text;
 }
-
-// Bytes after which the next save's writes fail; negative for none.
-std::atomic<long> fail_writes_at{-1};
 
 } // namespace
 
@@ -415,79 +344,10 @@ SystemState parse_system_file(std::string_view text, const std::string& name)
 
 void write_system_file(const std::string& path, const SystemState& s)
 {
-    const long fail_after = fail_writes_at.exchange(-1);
-    const std::string text = system_file_text(s);
-    const auto refuse = [&](const std::string& reason) {
-        throw SystemFileError(path + ": cannot save: " + reason);
-    };
-
-    // Saving through a symbolic link replaces the file it points to and
-    // keeps the link.
-    std::string target = path;
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (!real)
-            refuse(error_text(errno));
-        target = real;
-        std::free(real);
-    }
-    // Only a regular file is replaced: a rename over a device, a pipe or a
-    // folder would destroy it.
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
-    if (replacing && !S_ISREG(old.st_mode))
-        refuse(S_ISDIR(old.st_mode) ? error_text(EISDIR) : "not a regular file");
-
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = dir + "." + base + ".XXXXXX";
-
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        refuse(error_text(errno));
-    FdCloser closer{fd};
-    auto fail = [&](int err) {
-        ::unlink(temp.c_str());
-        refuse(error_text(err));
-    };
-
-    // A replaced file keeps its permission bits; a new one stays at 0600.
-    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0)
-        fail(errno);
-
-    std::size_t written = 0;
-    while (written < text.size()) {
-        std::size_t chunk = text.size() - written;
-        if (fail_after >= 0) {
-            const auto allowed = static_cast<std::size_t>(fail_after);
-            if (written >= allowed)
-                fail(ENOSPC);
-            chunk = std::min(chunk, allowed - written);
-        }
-        const ssize_t n = ::write(fd, text.data() + written, chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        fail(errno);
-    closer.fd = -1;
-    if (::close(fd) != 0)
-        fail(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        fail(errno);
-
-    // Makes the rename itself durable. The file is already in place, so a
-    // failure here is no failure of the save.
-    const int dir_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
+    try {
+        write_file_atomically(path, system_file_text(s), NewFileMode::owner_only);
+    } catch (const FileError& e) {
+        throw SystemFileError(e);
     }
 }
 
@@ -501,9 +361,5 @@ void read_system_file(const std::string& path, SystemState& s)
     }
     s = parse_system_file(text, path);
 }
-
-namespace test_hooks {
-void fail_writes_after(long bytes) { fail_writes_at.store(bytes); }
-} // namespace test_hooks
 
 } // namespace vx

@@ -6,20 +6,21 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "io/file_error.h"
 #include "sim/body.h"
 
 namespace vx {
 
-// A file that cannot be read, written or parsed; what() names the path and
-// the reason, e.g. "orbit.ssf: line 3: expected a real for the mass of
-// body 2, found \"1,5e11\"".
-class SystemFileError : public std::runtime_error {
+// A system file that cannot be read, written or parsed; what() names the
+// path and the reason, e.g. "orbit.ssf: line 3: expected a real for the mass
+// of body 2, found \"1,5e11\"".
+class SystemFileError : public FileError {
 public:
-    using std::runtime_error::runtime_error;
+    using FileError::FileError;
+    explicit SystemFileError(const FileError& e) : FileError(e) {}
 };
 
 // "%g" with six significant digits, '.' always; "+INF", "-INF", "+NAN",
@@ -34,17 +35,11 @@ std::string system_file_text(const SystemState& s);
 // OutOfMemoryError when the bodies present do not fit in memory.
 SystemState parse_system_file(std::string_view text, const std::string& name);
 
-// Writes s to path through a temporary file in the same folder that is
-// renamed over the target; on failure the old file is untouched.
+// Writes s to path atomically (AtomicFile); a new file is owner read and
+// write, a replaced one keeps its permission bits.
 void write_system_file(const std::string& path, const SystemState& s);
 
 // Replaces s by the file's system only when the whole file was read.
 void read_system_file(const std::string& path, SystemState& s);
-
-namespace test_hooks {
-// Makes the next write_system_file fail with "No space left on device" once
-// `bytes` bytes of its temporary file are written; a negative value clears it.
-void fail_writes_after(long bytes);
-} // namespace test_hooks
 
 } // namespace vx

@@ -88,6 +88,17 @@ grep -q 'no/such/dir/x.png' perr.txt || fail "png message: $(cat perr.txt)"
 "$cli" new no/such/dir/x.ssf 2> werr.txt
 expect_rc 3 $? "unwritable new"
 
+# A write that fails part way (a file size limit of 2 KiB, from outside)
+# leaves the old output byte for byte and no temporary beside it.
+mkdir keep && for opt in png svg log trace; do
+    printf 'old %s\n' "$opt" > "keep/out.$opt"
+    (ulimit -f 2; trap '' XFSZ; exec "$cli" run "--$opt" "keep/out.$opt") > /dev/null 2> kerr.txt
+    expect_rc 3 $? "--$opt past the size limit"
+    grep -q "keep/out.$opt: cannot save: File too large" kerr.txt || fail "--$opt message: $(cat kerr.txt)"
+    [ "$(cat "keep/out.$opt")" = "old $opt" ] || fail "--$opt lost the old file"
+done
+[ "$(ls -A keep | wc -l)" = 4 ] || fail "temporary files left: $(ls -A keep)"
+
 # Every example runs without a fault and draws inside 800 x 600.
 for f in "$examples"/*.ssf; do
     [ -e "$f" ] || continue

@@ -18,6 +18,9 @@
 #include <unistd.h>
 
 #include "io/system_file.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/message_of.h"
+#include "tests/support/temp_dir.h"
 
 namespace vx {
 namespace {
@@ -104,27 +107,7 @@ void write_bytes(const fs::path& p, const std::string& bytes)
 }
 
 // A fresh folder for each test, removed afterwards.
-class SystemFileDir : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "vexorbia-ssf-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path dir;
-};
+using SystemFileDir = TempDirTest;
 
 TEST(SystemFileFormat, RealsAsPrintfG)
 {
@@ -456,22 +439,16 @@ TEST_F(SystemFileDir, BrokenFilesNameTheLineAndChangeNothing)
         write_bytes(path, c.text);
         SystemState s = sentinel();
         const std::string before = dump(s);
-        std::string message = "no error";
-        try {
-            read_system_file(path.string(), s);
-        } catch (const SystemFileError& e) {
-            message = e.what();
-        }
-        EXPECT_EQ(message, path.string() + ": " + c.message);
+        EXPECT_EQ(message_of<SystemFileError>([&] { read_system_file(path.string(), s); }),
+                  path.string() + ": " + c.message);
         EXPECT_EQ(dump(s), before);
     }
     // The name in the messages is the one given.
-    try {
-        parse_system_file(with_default_lines(h, b1, "1,5e11 1.5e+11 0 0 0 30000 0", v), "orbit.ssf");
-        ADD_FAILURE() << "no error";
-    } catch (const SystemFileError& e) {
-        EXPECT_STREQ(e.what(), "orbit.ssf: line 3: expected a real for the mass of body 2, found \"1,5e11\"");
-    }
+    EXPECT_EQ(message_of<SystemFileError>([&] {
+                  parse_system_file(with_default_lines(h, b1, "1,5e11 1.5e+11 0 0 0 30000 0", v),
+                                    "orbit.ssf");
+              }),
+              "orbit.ssf: line 3: expected a real for the mass of body 2, found \"1,5e11\"");
 }
 
 TEST_F(SystemFileDir, UnreadableFilesGiveTheReason)
@@ -486,13 +463,8 @@ TEST_F(SystemFileDir, UnreadableFilesGiveTheReason)
     for (const Case& c : cases) {
         SystemState s = sentinel();
         const std::string before = dump(s);
-        std::string message = "no error";
-        try {
-            read_system_file(c.path.string(), s);
-        } catch (const SystemFileError& e) {
-            message = e.what();
-        }
-        EXPECT_EQ(message, c.path.string() + c.message);
+        EXPECT_EQ(message_of<SystemFileError>([&] { read_system_file(c.path.string(), s); }),
+                  c.path.string() + c.message);
         EXPECT_EQ(dump(s), before);
     }
 }
@@ -584,35 +556,36 @@ TEST_F(SystemFileDir, FailedSaveLeavesTheOldFileAndNoTemporary)
     struct Case {
         const char* what;
         fs::path path;
-        long fail_after; // injected write failure, or -1
+        long size_limit; // bytes a file may hold, or -1 for no limit
         const char* reason;
     } cases[] = {
         {"missing folder", dir / "missing" / "orbit.ssf", -1, "No such file or directory"},
         {"path under a regular file", old_file / "inner.ssf", -1, "Not a directory"},
         {"target is a folder", dir / "folder", -1, "Is a directory"},
         {"target is a pipe", dir / "pipe", -1, "not a regular file"},
-        {"write fails at once", old_file, 0, "No space left on device"},
-        {"write fails part way", old_file, 40, "No space left on device"},
-        {"write fails at the last byte", old_file, 91, "No space left on device"},
+        {"write fails at once", old_file, 0, "File too large"},
+        {"write fails part way", old_file, 40, "File too large"},
+        {"write fails at the last byte", old_file, 91, "File too large"},
     };
     fs::create_directory(dir / "folder");
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_bytes(old_file, old_bytes);
-        test_hooks::fail_writes_after(c.fail_after);
-        std::string message = "no error";
-        try {
-            write_system_file(c.path.string(), defaults());
-        } catch (const SystemFileError& e) {
-            message = e.what();
+        const auto save = [&] { write_system_file(c.path.string(), defaults()); };
+        std::string message;
+        if (c.size_limit >= 0) {
+            const FileSizeLimit limit(static_cast<rlim_t>(c.size_limit));
+            message = message_of<SystemFileError>(save);
+        } else {
+            message = message_of<SystemFileError>(save);
         }
         EXPECT_EQ(message, c.path.string() + ": cannot save: " + c.reason);
         EXPECT_EQ(read_bytes(old_file), old_bytes);
         EXPECT_EQ(entries(), (std::vector<std::string>{"folder", "orbit.ssf", "pipe"}));
         EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
     }
-    // An injected failure holds for one save only.
+    // Once the limit is lifted the same save succeeds.
     write_system_file(old_file.string(), defaults());
     EXPECT_EQ(read_bytes(old_file), default_text);
 }

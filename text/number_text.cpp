@@ -10,13 +10,6 @@
 namespace vx {
 namespace {
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Index of the first character after the leading white space; a byte of 128
 // or above is no white space and ends the skipping.
 std::size_t skip_blanks(std::string_view text)
@@ -101,8 +94,7 @@ std::string format_number(double value, std::string_view format, int capacity)
     const int n = scientific_precision(format);
 
     if (std::isinf(value) || std::isnan(value)) {
-        std::string text = std::signbit(value) ? "-" : "+";
-        text += std::isinf(value) ? "INF" : "NAN";
+        std::string text = signed_non_finite_text(value);
         check_fits(text.size(), capacity);
         return text;
     }
@@ -176,39 +168,21 @@ std::string comma_to_point(std::string_view text)
     return result;
 }
 
-std::string int_to_text(std::int32_t value)
-{
-    std::array<char, 12> buf;
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-    return std::string(buf.data(), res.ptr);
-}
+namespace {
 
-double text_to_float(std::string_view text)
-{
-    std::size_t i = skip_blanks(text);
-    bool negative = false;
-    bool signed_text = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        signed_text = true;
-        ++i;
-    }
-    if (signed_text) {
-        const std::string_view word = text.substr(i, 3);
-        if (word == "INF")
-            return negative ? -std::numeric_limits<double>::infinity()
-                            : std::numeric_limits<double>::infinity();
-        if (word == "NAN")
-            return negative ? -std::numeric_limits<double>::quiet_NaN()
-                            : std::numeric_limits<double>::quiet_NaN();
-    }
-
-    // Mantissa: value = digits x 10^exp10, keeping at most 19 significant
-    // digits; leading zeros are not significant.
-    constexpr std::size_t max_digits = 19;
+// A decimal mantissa: value = digits x 10^exp10, keeping at most 19
+// significant digits; leading zeros are not significant.
+struct Mantissa {
     std::string digits;
     std::int64_t exp10 = 0;
     bool any_digit = false;
+};
+
+// Digits with at most one '.' among them, from text[i]; i ends after them.
+Mantissa read_mantissa(std::string_view text, std::size_t& i)
+{
+    constexpr std::size_t max_digits = 19;
+    Mantissa m;
     bool seen_point = false;
     for (; i < text.size(); ++i) {
         const char c = text[i];
@@ -218,63 +192,81 @@ double text_to_float(std::string_view text)
         }
         if (!is_digit(c))
             break;
-        any_digit = true;
-        if (c == '0' && digits.empty()) {
+        m.any_digit = true;
+        if (c == '0' && m.digits.empty()) {
             if (seen_point)
-                --exp10;
-        } else if (digits.size() < max_digits) {
-            digits += c;
+                --m.exp10;
+        } else if (m.digits.size() < max_digits) {
+            m.digits += c;
             if (seen_point)
-                --exp10;
+                --m.exp10;
         } else if (!seen_point) {
-            ++exp10;
+            ++m.exp10;
         }
     }
-    if (!any_digit)
+    return m;
+}
+
+// Exponents saturate here, well beyond the double range.
+constexpr std::int64_t exp_limit = 100000;
+
+// "e" or "E", an optional sign and digits from text[i]; 0 when no digit
+// follows, since "e" without digits is not part of the number.
+std::int64_t read_exponent(std::string_view text, std::size_t i)
+{
+    if (i >= text.size() || (text[i] != 'e' && text[i] != 'E'))
+        return 0;
+    std::size_t j = i + 1;
+    const bool exp_negative = read_sign(text, j);
+    std::int64_t e = 0;
+    for (; j < text.size() && is_digit(text[j]); ++j)
+        e = std::min(e * 10 + (text[j] - '0'), exp_limit);
+    return exp_negative ? -e : e;
+}
+
+// The nearest double to digits x 10^exp10; infinity or 0 beyond the range.
+double nearest_double(const std::string& digits, std::int64_t exp10)
+{
+    if (digits.empty())
         return 0.0;
-
-    // Exponent, saturated well beyond the double range; "e" without digits
-    // is not part of the number.
-    constexpr std::int64_t exp_limit = 100000;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        bool exp_negative = false;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            exp_negative = text[j] == '-';
-            ++j;
-        }
-        if (j < text.size() && is_digit(text[j])) {
-            std::int64_t e = 0;
-            for (; j < text.size() && is_digit(text[j]); ++j)
-                e = std::min(e * 10 + (text[j] - '0'), exp_limit);
-            exp10 += exp_negative ? -e : e;
-        }
-    }
-
+    exp10 = std::clamp(exp10, -exp_limit, exp_limit);
+    const std::string normalised = digits + 'e' + int_to_text(static_cast<std::int32_t>(exp10));
     double magnitude = 0.0;
-    if (!digits.empty()) {
-        exp10 = std::clamp(exp10, -exp_limit, exp_limit);
-        const std::string normalised =
-            digits + 'e' + int_to_text(static_cast<std::int32_t>(exp10));
-        const std::errc ec = std::from_chars(normalised.data(),
-                                             normalised.data() + normalised.size(), magnitude).ec;
-        if (ec == std::errc::result_out_of_range) {
-            // The position of the leading digit tells overflow from underflow.
-            const std::int64_t leading = exp10 + static_cast<std::int64_t>(digits.size());
-            magnitude = leading > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-        }
+    const std::errc ec =
+        std::from_chars(normalised.data(), normalised.data() + normalised.size(), magnitude).ec;
+    if (ec == std::errc::result_out_of_range)
+        magnitude = out_of_range_magnitude(normalised);
+    return magnitude;
+}
+
+} // namespace
+
+double text_to_float(std::string_view text)
+{
+    std::size_t i = skip_blanks(text);
+    const std::size_t sign_at = i;
+    const bool negative = read_sign(text, i);
+    if (i > sign_at) {
+        // Only directly after a sign: "INF" and "NAN".
+        const std::string_view word = text.substr(i, 3);
+        if (word == "INF")
+            return negative ? -std::numeric_limits<double>::infinity()
+                            : std::numeric_limits<double>::infinity();
+        if (word == "NAN")
+            return negative ? -std::numeric_limits<double>::quiet_NaN()
+                            : std::numeric_limits<double>::quiet_NaN();
     }
+    const Mantissa m = read_mantissa(text, i);
+    if (!m.any_digit)
+        return 0.0;
+    const double magnitude = nearest_double(m.digits, m.exp10 + read_exponent(text, i));
     return negative ? -magnitude : magnitude;
 }
 
 std::int32_t text_to_int(std::string_view text)
 {
     std::size_t i = skip_blanks(text);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    const bool negative = read_sign(text, i);
     std::uint32_t value = 0;
     for (; i < text.size() && is_digit(text[i]); ++i)
         value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
@@ -305,14 +297,8 @@ std::int32_t text_to_count(std::string_view text)
         std::uint32_t value = 0;
         int significant = 0;
         for (const char c : hex) {
-            int digit;
-            if (is_digit(c))
-                digit = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else
+            const int digit = hex_value(c);
+            if (digit < 0)
                 not_an_integer(text);
             if (significant > 0 || digit != 0)
                 ++significant;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/chars.h"
+
 namespace vx {
 
 // A body count text that text_to_count rejects; what() is
@@ -30,7 +32,7 @@ std::string float_to_text(double value, char separator = '.');
 // Replaces the first ',' by '.'.
 std::string comma_to_point(std::string_view text);
 
-std::string int_to_text(std::int32_t value);
+// int_to_text (plain decimal) comes with text/chars.h.
 
 // Lenient readings: the longest valid beginning, 0 when there is none.
 double text_to_float(std::string_view text);

@@ -2,20 +2,17 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "sim/fp.h"
+#include "tests/support/message_of.h"
 
 namespace vx {
 
 template <class F>
 std::string fault_of(F&& f)
 {
-    try {
-        f();
-    } catch (const FloatingPointError& e) {
-        return e.what();
-    }
-    return "none";
+    return message_of<FloatingPointError>(std::forward<F>(f), "none");
 }
 
 } // namespace vx

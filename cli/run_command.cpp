@@ -1,0 +1,185 @@
+#include "cli/run_command.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cli/energy.h"
+#include "cli/progress.h"
+#include "cli/trace.h"
+#include "cli/usage.h"
+#include "draw/draw_log.h"
+#include "draw/raster.h"
+#include "draw/svg_trails.h"
+#include "io/atomic_file.h"
+#include "io/png_file.h"
+#include "io/system_file.h"
+#include "sim/fp.h"
+#include "sim/run.h"
+#include "sim/surface_fan_out.h"
+
+namespace vx::cli {
+
+namespace {
+
+struct Size {
+    std::int32_t w = 800, h = 600;
+};
+
+// "WxH" with both sides from 1 to 16384.
+std::optional<Size> parse_size(const std::string& text)
+{
+    const auto x = text.find_first_of("xX");
+    if (x == std::string::npos)
+        return std::nullopt;
+    const auto side = [](const std::string& t) -> std::int32_t {
+        if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        const int v = std::stoi(t);
+        return v >= 1 && v <= 16384 ? v : 0;
+    };
+    Size s{side(text.substr(0, x)), side(text.substr(x + 1))};
+    if (!s.w || !s.h)
+        return std::nullopt;
+    return s;
+}
+
+SystemState load_system(const std::string& file)
+{
+    SystemState s;
+    set_defaults(s);
+    if (!file.empty())
+        read_system_file(file, s);
+    return s;
+}
+
+// Everything the run draws into or samples, opened before it starts so
+// that a file that cannot be created fails before the run.
+struct Outputs {
+    Outputs(const RunOptions& o, Size size, const SystemState& s)
+        : raster(size.w, size.h)
+    {
+        std::vector<DrawSurface*> surfaces{&raster};
+        if (!o.log.empty()) {
+            std::ostream* out = &std::cout;
+            if (o.log != "-") {
+                log_file = std::make_unique<AtomicFile>(o.log, NewFileMode::readable);
+                out = &log_file->stream();
+            }
+            log = std::make_unique<DrawLog>(size.w, size.h, *out);
+            surfaces.push_back(log.get());
+        }
+        if (!o.svg.empty()) {
+            svg = std::make_unique<SvgTrails>(size.w, size.h);
+            surfaces.push_back(svg.get());
+        }
+        fan_out = std::make_unique<SurfaceFanOut>(surfaces);
+        if (!o.trace.empty())
+            trace = std::make_unique<Trace>(o.trace, s, o.every);
+        if (o.energy)
+            before = invariants(s, true);
+    }
+
+    // The log and the trace, which the run wrote as it went.
+    void finish_streams()
+    {
+        if (log_file)
+            log_file->commit();
+        std::cout.flush();
+        if (trace)
+            trace->finish();
+    }
+
+    Raster raster;
+    std::unique_ptr<AtomicFile> log_file;
+    std::unique_ptr<DrawLog> log;
+    std::unique_ptr<SvgTrails> svg;
+    std::unique_ptr<SurfaceFanOut> fan_out;
+    std::unique_ptr<Trace> trace;
+    std::optional<Invariants> before;
+};
+
+void print_state(const SystemState& s)
+{
+    for (std::int32_t i = 0; i < s.body_count; ++i) {
+        const TBody& b = s.bodies[i];
+        std::printf("body %d %d %.17g %.17g %.17g %.17g %.17g %.17g\n", i, b.active ? 1 : 0,
+                    b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z);
+    }
+}
+
+struct RunEnd {
+    int status;
+    bool refused; // the run never started: nothing was drawn
+};
+
+// Runs to the end, a fault or Ctrl-C and reports how it ended on standard
+// error.
+RunEnd run(SystemState& s, Outputs& out)
+{
+    CliObserver observer(out.trace.get());
+    std::string fault;
+    {
+        const InterruptCatcher catcher;
+        try {
+            run_simulation(s, *out.fan_out, &observer);
+        } catch (const RunRefused& e) {
+            observer.clear_line();
+            std::cerr << "vexorbia-cli: " << e.what() << '\n';
+            return {run_failed, true};
+        } catch (const FloatingPointError& e) {
+            fault = e.what();
+        } catch (const OutOfMemoryError& e) {
+            fault = e.what();
+        }
+    }
+    observer.clear_line();
+    int status = ok;
+    if (!fault.empty()) {
+        std::cerr << fault << '\n';
+        status = run_failed;
+    }
+    if (InterruptCatcher::interrupted()) {
+        std::cerr << "vexorbia-cli: stopped; writing what was drawn\n";
+        status = interrupted;
+    }
+    return {status, false};
+}
+
+// What the run drew and what was asked about the state it left.
+void write_outputs(const RunOptions& o, Outputs& out, const SystemState& s)
+{
+    out.finish_streams();
+    if (!o.png.empty())
+        write_png(out.raster, o.png);
+    if (out.svg)
+        write_file_atomically(o.svg, out.svg->svg(), NewFileMode::readable);
+    if (o.state)
+        print_state(s);
+    if (out.before)
+        print_energy(*out.before, invariants(s, false));
+}
+
+} // namespace
+
+int run_command(const RunOptions& o)
+{
+    const std::optional<Size> size = parse_size(o.size);
+    if (!size)
+        return usage_error("--size takes WxH, each from 1 to 16384, not \"" + o.size + "\"");
+    if (o.every && o.trace.empty())
+        return usage_error("--every needs --trace");
+
+    SystemState s = load_system(o.file); // before anything is drawn
+    Outputs out(o, *size, s);
+    const RunEnd end = run(s, out);
+    if (end.refused)
+        out.finish_streams(); // the log and the trace as they stood at the start
+    else
+        write_outputs(o, out, s);
+    return end.status;
+}
+
+} // namespace vx::cli

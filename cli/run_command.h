@@ -1,0 +1,23 @@
+// `vexorbia-cli run`: runs a system file (or the built-in system) and writes
+// what it drew and what was asked about it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vx::cli {
+
+struct RunOptions {
+    std::string file; // empty for the built-in system
+    std::string size = "800x600";
+    std::string log, png, svg, trace; // empty when not asked for; log "-" is standard output
+    std::uint64_t every = 0;          // trace every K-th step; 0 picks K
+    bool state = false;
+    bool energy = false;
+};
+
+// Returns the exit code (cli/usage.h); throws FileError for files that
+// cannot be read or written, OutOfMemoryError when the file does not fit.
+int run_command(const RunOptions& o);
+
+} // namespace vx::cli

@@ -1,0 +1,78 @@
+#include "cli/trace.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace vx {
+
+namespace {
+// A rough step count, only to space the trace rows.
+double expected_steps(const SystemState& s)
+{
+    const double total = s.dt * s.steps;
+    if (!(total > 0) || !std::isfinite(total))
+        return 0;
+    if (s.dt < 1)
+        return std::ceil(s.steps);
+    return std::ceil(total / std::floor(s.dt));
+}
+} // namespace
+
+Trace::Trace(const std::string& path, const SystemState& s, std::uint64_t every)
+    : s_(s), every_(every), out_(path, NewFileMode::readable)
+{
+    if (every_ == 0) {
+        const double k = std::ceil(expected_steps(s) / 10000);
+        every_ = k >= 1 && k < 1e18 ? static_cast<std::uint64_t>(k) : 1;
+    }
+    for (std::int32_t i = 0; i < s.body_count; ++i)
+        if (s.bodies[i].active)
+            traced_.push_back(i);
+    out_.write("step,time");
+    char buf[128];
+    for (std::int32_t i : traced_)
+        put(buf, std::snprintf(buf, sizeof buf, ",x%d,y%d,z%d,vx%d,vy%d,vz%d", i, i, i, i, i, i));
+    out_.write("\n");
+    row(0, true);
+}
+
+void Trace::put(const char* text, int length)
+{
+    out_.write({text, static_cast<std::size_t>(length)});
+}
+
+void Trace::row(std::uint64_t step, bool initial)
+{
+    char buf[256];
+    put(buf, std::snprintf(buf, sizeof buf, "%llu,%.17g", static_cast<unsigned long long>(step),
+                           static_cast<double>(step) * s_.dt));
+    for (std::int32_t i : traced_) {
+        const TBody& b = s_.bodies[i];
+        if (!initial && !b.active) {
+            out_.write(",,,,,,");
+            continue;
+        }
+        const Vec3& p = initial ? b.pos0 : b.pos;
+        const Vec3& v = initial ? b.vel0 : b.vel;
+        put(buf, std::snprintf(buf, sizeof buf, ",%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", p.x, p.y,
+                               p.z, v.x, v.y, v.z));
+    }
+    out_.write("\n");
+    last_written_ = step;
+}
+
+void Trace::after_step(std::uint64_t step)
+{
+    last_step_ = step;
+    if (step % every_ == 0)
+        row(step, false);
+}
+
+void Trace::finish()
+{
+    if (last_step_ != last_written_)
+        row(last_step_, false);
+    out_.commit();
+}
+
+} // namespace vx

@@ -1,0 +1,16 @@
+// The exit codes of vexorbia-cli and its usage message.
+#pragma once
+
+#include <string>
+
+namespace vx::cli {
+
+// 0 done, 1 the run faulted or was refused, 2 usage, 3 a file could not be
+// read or written, 130 stopped by Ctrl-C.
+enum Exit { ok = 0, run_failed = 1, usage = 2, file_error = 3, interrupted = 130 };
+
+// Prints "vexorbia-cli: <message>" and the usage lines on standard error;
+// returns Exit::usage.
+int usage_error(const std::string& message);
+
+} // namespace vx::cli

@@ -1,0 +1,18 @@
+// The one error of a file that cannot be read, written or parsed: what() is
+// "<path>: <reason>", e.g. "orbit.png: cannot save: No space left on device".
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace vx {
+
+class FileError : public std::runtime_error {
+public:
+    FileError(const std::string& path, const std::string& reason)
+        : std::runtime_error(path + ": " + reason)
+    {
+    }
+};
+
+} // namespace vx
