@@ -33,42 +33,129 @@ ext pixel_sum(double scale, double w, double origin)
 {
     return static_cast<ext>(scale) * w + origin;
 }
-bool truncates(ext v) { return v < 0x1p63L && v > -0x1p63L - 1; }
+// Pixels this far out take the checked way, which also faults beyond 2^63.
+bool near(ext v) { return __builtin_fabsl(v) < 0x1p62L; }
 
-// The low 32 bits of the integer part of v, for v that truncates(): the
-// same as fp::trunc32, without the switches of the x87 rounding mode that a
-// cast costs. Adding 2^63 to |v| rounds it to a whole number (the spacing
-// of extended values there is 1); one step back when that went up.
+// The low 32 bits of the integer part of a near() v: the same as
+// fp::trunc32, without the switches of the x87 rounding mode that a cast
+// costs. Any other v gives some number and raises nothing (the x87 faults
+// are masked; the program tests for its faults itself). The store rounds to nearest; one step back toward zero when that
+// went away from it.
 std::int32_t low32(ext v)
 {
-    const ext a = __builtin_fabsl(v);
-    ext r = (a + 0x1p63L) - 0x1p63L;
-    r = r > a ? r - 1 : r;
-    r = v < 0 ? -r : r;
     std::int64_t i;
-    __asm__("fistpll %0" : "=m"(i) : "t"(r) : "st");
+    ext copy = v;
+    __asm__("fistpll %0" : "=m"(i) : "t"(copy) : "st");
+    const ext back = static_cast<ext>(i);
+    i -= (v >= 0) & (back > v);
+    i += (v < 0) & (back < v);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(i)));
 }
 
+// fp::Watched on K positions at once: the same operations lane by lane, so
+// that the long chains of dependent roundings of independent positions
+// interleave instead of waiting on each other.
+template <int K>
+struct WatchedLanes {
+    struct Rounded {
+        double v[K];
+    };
+    struct Wide {
+        ext v[K];
+    };
+    static ext at(ext a, int) { return a; }
+    static ext at(double a, int) { return a; }
+    static ext at(const Rounded& a, int i) { return a.v[i]; }
+    static ext at(const Wide& a, int i) { return a.v[i]; }
+
+    template <class A, class B>
+    static Wide mul(const A& a, const B& b)
+    {
+        Wide r;
+#pragma GCC unroll 8
+        for (int i = 0; i < K; ++i)
+            r.v[i] = at(a, i) * at(b, i);
+        return r;
+    }
+    template <class A, class B>
+    static Wide add(const A& a, const B& b)
+    {
+        Wide r;
+#pragma GCC unroll 8
+        for (int i = 0; i < K; ++i)
+            r.v[i] = at(a, i) + at(b, i);
+        return r;
+    }
+    template <class A, class B>
+    static Wide sub(const A& a, const B& b)
+    {
+        Wide r;
+#pragma GCC unroll 8
+        for (int i = 0; i < K; ++i)
+            r.v[i] = at(a, i) - at(b, i);
+        return r;
+    }
+    template <class A, class B>
+    static Wide div(const A& a, const B& b)
+    {
+        Wide r;
+#pragma GCC unroll 8
+        for (int i = 0; i < K; ++i)
+            r.v[i] = at(a, i) / at(b, i);
+        return r;
+    }
+    Rounded round(const Wide& w)
+    {
+        Rounded r;
+#pragma GCC unroll 8
+        for (int i = 0; i < K; ++i) {
+            r.v[i] = static_cast<double>(w.v[i]);
+            non_finite |= !__builtin_isfinite(r.v[i]);
+        }
+        return r;
+    }
+    bool non_finite = false;
+};
+
+constexpr int lanes = 4;
+
 // The pixels of `count` positions, computed without checks; false when any
-// of them would fault (then none may be used). Independent positions, so
-// their long chains of dependent roundings overlap.
+// of them would fault (then none may be used).
 bool project_all(const Vec3* pos, std::size_t count, const TViewRotation& rot,
                  const View& view, const TScreenMap& map, std::int32_t* px,
                  std::int32_t* py)
 {
-    fp::Watched watched;
+    using L = WatchedLanes<lanes>;
+    L watched;
     bool in_range = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        double wx, wy;
-        project_position(watched, rot, pos[i], view.xs, view.ys, wx, wy);
+    const auto pixels = [&](std::size_t i, double wx, double wy) {
         const ext sx = pixel_sum(map.scale_x, wx, map.origin_x);
         const ext sy = pixel_sum(map.scale_y, wy, map.origin_y);
-        in_range &= truncates(sx) & truncates(sy);
-        px[i] = low32(in_range ? sx : 0);
-        py[i] = low32(in_range ? sy : 0);
+        in_range &= near(sx) & near(sy);
+        px[i] = low32(sx);
+        py[i] = low32(sy);
+    };
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        L::Rounded x, y, z, wx, wy;
+#pragma GCC unroll 8
+        for (int k = 0; k < lanes; ++k) {
+            x.v[k] = pos[i + k].x;
+            y.v[k] = pos[i + k].y;
+            z.v[k] = pos[i + k].z;
+        }
+        project_position(watched, rot, x, y, z, view.xs, view.ys, wx, wy);
+#pragma GCC unroll 8
+        for (int k = 0; k < lanes; ++k)
+            pixels(i + k, wx.v[k], wy.v[k]);
     }
-    return in_range && !watched.non_finite;
+    fp::Watched single;
+    for (; i < count; ++i) {
+        double wx, wy;
+        project_position(single, rot, pos[i], view.xs, view.ys, wx, wy);
+        pixels(i, wx, wy);
+    }
+    return in_range && !watched.non_finite && !single.non_finite;
 }
 
 // One redraw: the run's loop over kept positions instead of physics.

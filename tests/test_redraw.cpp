@@ -271,6 +271,22 @@ SystemState total_fault()
     return s;
 }
 
+// Bodies 0 to 3 (together, so they feel only body 4) are thrown to about
+// (1.3e308, 0, 1.3e308) in step 1 and switched off; then the counter cannot
+// hold dt. Turned 120 degrees about OY, their depth overflows while their
+// world-plane points would come out finite.
+SystemState far_throw()
+{
+    SystemState s = with_bodies(5);
+    for (std::int32_t i = 0; i < 4; ++i)
+        put(s.bodies[i], 1e-300, {-1, 0, -1}, {0, 0, 0});
+    put(s.bodies[4], 1.32e10, {0, 0, 0}, {0, 0, 0});
+    s.dt = 2.89e154;
+    s.steps = 1;
+    s.ox = s.oy = s.oz = 0;
+    return s;
+}
+
 SystemState no_steps()
 {
     SystemState s = built_in();
@@ -288,6 +304,7 @@ std::vector<NamedSystem> systems()
         {"motion fault in a step", motion_fault_in_step},
         {"counter fault", counter_fault},
         {"total fault", total_fault},
+        {"far throw", far_throw},
         {"no steps", no_steps},
         {"no bodies", [] { return with_bodies(0); }},
     };
@@ -326,6 +343,11 @@ std::vector<NamedScreen> screens()
              v.oy -= 60;
              v.oz += 90;
              return Screen{v, 1024, 768};
+         }},
+        {"depth overflows", [](View v) {
+             v.ox = v.oz = 0;
+             v.oy = 120;
+             return Screen{v, 800, 600};
          }},
         {"zero angles", [](View v) {
              v.ox = v.oy = v.oz = 0;
