@@ -52,17 +52,24 @@ std::int32_t low32(ext v)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(i)));
 }
 
-// fp::Watched on K positions at once: the same operations lane by lane, so
-// that the long chains of dependent roundings of independent positions
-// interleave instead of waiting on each other.
+// The projection on K positions at once, lane by lane, so that the long
+// chains of dependent roundings of independent positions interleave. It
+// makes no checks but one: the positions are finite and every sine and
+// cosine lies in [-1, 1], so no product of a sine or cosine overflows, and
+// a non-finite y1, z1, x1 or x2 makes y2, and so wy, non-finite. Only a
+// non-finite depth z2 can be lost (wx and wy come out 0 when it is
+// infinite): it is tested where it meets ys, the one sum of a rounded value
+// and a double. The caller tests wx and wy through their pixels.
 template <int K>
-struct WatchedLanes {
+struct ProjectLanes {
     struct Rounded {
         double v[K];
     };
     struct Wide {
         ext v[K];
     };
+    bool depth_not_finite = false;
+
     static ext at(ext a, int) { return a; }
     static ext at(double a, int) { return a; }
     static ext at(const Rounded& a, int i) { return a.v[i]; }
@@ -86,6 +93,17 @@ struct WatchedLanes {
             r.v[i] = at(a, i) + at(b, i);
         return r;
     }
+    // z2 + ys.
+    Wide add(const Rounded& z2, double ys)
+    {
+        Wide r;
+#pragma GCC unroll 8
+        for (int i = 0; i < K; ++i) {
+            depth_not_finite |= !__builtin_isfinite(z2.v[i]);
+            r.v[i] = z2.v[i] + static_cast<ext>(ys);
+        }
+        return r;
+    }
     template <class A, class B>
     static Wide sub(const A& a, const B& b)
     {
@@ -104,17 +122,14 @@ struct WatchedLanes {
             r.v[i] = at(a, i) / at(b, i);
         return r;
     }
-    Rounded round(const Wide& w)
+    static Rounded round(const Wide& w)
     {
         Rounded r;
 #pragma GCC unroll 8
-        for (int i = 0; i < K; ++i) {
+        for (int i = 0; i < K; ++i)
             r.v[i] = static_cast<double>(w.v[i]);
-            non_finite |= !__builtin_isfinite(r.v[i]);
-        }
         return r;
     }
-    bool non_finite = false;
 };
 
 constexpr int lanes = 4;
@@ -125,8 +140,8 @@ bool project_all(const Vec3* pos, std::size_t count, const TViewRotation& rot,
                  const View& view, const TScreenMap& map, std::int32_t* px,
                  std::int32_t* py)
 {
-    using L = WatchedLanes<lanes>;
-    L watched;
+    using L = ProjectLanes<lanes>;
+    L lanes_of;
     bool in_range = true;
     const auto pixels = [&](std::size_t i, double wx, double wy) {
         const ext sx = pixel_sum(map.scale_x, wx, map.origin_x);
@@ -144,7 +159,7 @@ bool project_all(const Vec3* pos, std::size_t count, const TViewRotation& rot,
             y.v[k] = pos[i + k].y;
             z.v[k] = pos[i + k].z;
         }
-        project_position(watched, rot, x, y, z, view.xs, view.ys, wx, wy);
+        project_position(lanes_of, rot, x, y, z, view.xs, view.ys, wx, wy);
 #pragma GCC unroll 8
         for (int k = 0; k < lanes; ++k)
             pixels(i + k, wx.v[k], wy.v[k]);
@@ -155,7 +170,7 @@ bool project_all(const Vec3* pos, std::size_t count, const TViewRotation& rot,
         project_position(single, rot, pos[i], view.xs, view.ys, wx, wy);
         pixels(i, wx, wy);
     }
-    return in_range && !watched.non_finite && !single.non_finite;
+    return in_range && !lanes_of.depth_not_finite && !single.non_finite;
 }
 
 // One redraw: the run's loop over kept positions instead of physics.
