@@ -132,7 +132,7 @@ struct ProjectLanes {
     }
 };
 
-constexpr int lanes = 4;
+constexpr int lanes = 8;
 
 // The pixels of `count` positions, computed without checks; false when any
 // of them would fault (then none may be used).
