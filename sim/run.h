@@ -28,9 +28,10 @@ public:
     // Called after each step; false stops the run there, as if it ended.
     virtual bool keep_going(const RunProgress& p) = 0;
     // Called from inside the handler, right before a floating-point fault
-    // leaves the run after its first step began: p is as of the last whole
-    // step, and in the step under way the active bodies below `body` have
-    // finished moving (their state is this step's) while the others have not.
+    // leaves the run once every body has its first pixel: p is as of the last
+    // whole step, and in the step under way the active bodies below `body`
+    // have finished moving (their state is this step's), the others have not.
+    // Faults before that come from the screen map or the first pixels.
     virtual void step_cut_short(const RunProgress& p, std::int32_t body)
     {
         (void)p;
