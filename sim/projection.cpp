@@ -27,29 +27,12 @@ TViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t 
 
 namespace {
 
-template <class F>
-void project(F& f, const TViewRotation& r, const TBody& body, double xs, double ys, double& wx,
-             double& wy)
-{
-    const double x = body.pos.x, y = body.pos.y, z = body.pos.z;
-    // In each turn the second coordinate uses the first one's new value.
-    const double y1 = f.round(f.sub(f.round(f.mul(r.cos_a, y)), f.mul(r.sin_a, z)));
-    const double z1 = f.round(f.add(f.mul(r.cos_a, z), f.round(f.mul(r.sin_a, y1))));
-    const double x1 = f.round(f.sub(f.round(f.mul(r.cos_b, x)), f.mul(r.sin_b, z1)));
-    const double z2 = f.round(f.add(f.mul(r.cos_b, z1), f.round(f.mul(r.sin_b, x1))));
-    const double x2 = f.round(f.sub(f.round(f.mul(r.cos_c, x1)), f.mul(r.sin_c, y1)));
-    const double y2 = f.round(f.add(f.mul(r.cos_c, y1), f.round(f.mul(r.sin_c, x2))));
-    const ext d = f.add(z2, ys);
-    wx = f.round(f.div(f.mul(xs, x2), d));
-    wy = f.round(f.div(f.mul(xs, y2), d));
-}
-
 // Redone with every check when a value came out non-finite.
 [[gnu::noinline, gnu::cold]] void project_checked(const TViewRotation& r, const TBody& body,
                                                   double xs, double ys, double& wx, double& wy)
 {
     fp::Checked checked;
-    project(checked, r, body, xs, ys, wx, wy);
+    project_position(checked, r, body.pos, xs, ys, wx, wy);
 }
 
 } // namespace
@@ -59,7 +42,7 @@ void project_body(const TViewRotation& r, const TBody& body, double xs, double y
 {
     fp::Watched watched;
     double x, y;
-    project(watched, r, body, xs, ys, x, y);
+    project_position(watched, r, body.pos, xs, ys, x, y);
     if (__builtin_expect(!watched.non_finite, 1)) {
         wx = x;
         wy = y;

@@ -84,50 +84,61 @@ RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* obse
     }
 
     RunProgress progress;
-    progress.total = round(mul(s.dt, s.steps));
-    // Below 2^31 this counts exactly as a 32-bit counter of whole seconds;
-    // 64 bits let totals beyond 2147483647 s be reached.
-    std::int64_t elapsed = 0;
     RunResult result;
+    // The bodies below this index have finished moving in the step under way.
+    std::int32_t moved = 0;
+    try {
+        progress.total = round(mul(s.dt, s.steps));
+        // Below 2^31 this counts exactly as a 32-bit counter of whole seconds;
+        // 64 bits let totals beyond 2147483647 s be reached.
+        std::int64_t elapsed = 0;
 
-    const auto more = [&] {
-        if (counting == Counting::by_steps)
-            return less(static_cast<ext>(result.steps), s.steps);
-        return less(static_cast<ext>(elapsed), progress.total);
-    };
-    while (more()) {
-        for (std::int32_t j = 0; j < n; ++j) {
-            TBody& b = bodies[j];
-            if (!b.active)
-                continue;
-            compute_acceleration(b, bodies, n);
-            advance(b, s.dt);
-            const bool was_inside = inside(cols[j], rows[j], w, h);
-            if (was_inside) {
-                surface.select_trail(j);
-                surface.move_to(cols[j], rows[j]);
+        const auto more = [&] {
+            if (counting == Counting::by_steps)
+                return less(static_cast<ext>(result.steps), s.steps);
+            return less(static_cast<ext>(elapsed), progress.total);
+        };
+        while (more()) {
+            moved = 0;
+            for (std::int32_t j = 0; j < n; ++j) {
+                TBody& b = bodies[j];
+                if (!b.active)
+                    continue;
+                compute_acceleration(b, bodies, n);
+                advance(b, s.dt);
+                moved = j + 1;
+                const bool was_inside = inside(cols[j], rows[j], w, h);
+                if (was_inside) {
+                    surface.select_trail(j);
+                    surface.move_to(cols[j], rows[j]);
+                }
+                double wx, wy;
+                project_body(rot, b, s.xs, s.ys, wx, wy);
+                std::int32_t px, py;
+                to_pixel(map, wx, wy, px, py);
+                cols[j] = px;
+                rows[j] = py;
+                if (was_inside && inside(px, py, w, h))
+                    surface.line_to(px, py);
             }
-            double wx, wy;
-            project_body(rot, b, s.xs, s.ys, wx, wy);
-            std::int32_t px, py;
-            to_pixel(map, wx, wy, px, py);
-            cols[j] = px;
-            rows[j] = py;
-            if (was_inside && inside(px, py, w, h))
-                surface.line_to(px, py);
-        }
-        elapsed = trunc64(add(static_cast<ext>(elapsed), s.dt));
-        ++result.steps;
-        if (observer) {
-            progress.steps_done = result.steps;
-            progress.elapsed = counting == Counting::by_steps
-                                   ? static_cast<double>(result.steps) * s.dt
-                                   : static_cast<double>(elapsed);
-            if (!observer->keep_going(progress)) {
-                result.cancelled = true;
-                break;
+            moved = n;
+            elapsed = trunc64(add(static_cast<ext>(elapsed), s.dt));
+            ++result.steps;
+            if (observer) {
+                progress.steps_done = result.steps;
+                progress.elapsed = counting == Counting::by_steps
+                                       ? static_cast<double>(result.steps) * s.dt
+                                       : static_cast<double>(elapsed);
+                if (!observer->keep_going(progress)) {
+                    result.cancelled = true;
+                    break;
+                }
             }
         }
+    } catch (const FloatingPointError&) {
+        if (observer)
+            observer->step_cut_short(progress, moved);
+        throw;
     }
     return result;
 }

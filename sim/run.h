@@ -27,6 +27,16 @@ public:
     virtual ~RunObserver() = default;
     // Called after each step; false stops the run there, as if it ended.
     virtual bool keep_going(const RunProgress& p) = 0;
+    // Called from inside the handler, right before a floating-point fault
+    // leaves the run once every body has its first pixel: p is as of the last
+    // whole step, and in the step under way the active bodies below `body`
+    // have finished moving (their state is this step's), the others have not.
+    // Faults before that come from the screen map or the first pixels.
+    virtual void step_cut_short(const RunProgress& p, std::int32_t body)
+    {
+        (void)p;
+        (void)body;
+    }
 };
 
 // A run that could never end, refused before anything is touched.
