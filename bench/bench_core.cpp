@@ -2,42 +2,17 @@
 // body counts, and the built-in run end to end on an 800 x 600 raster.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
 #include "sim/physics.h"
 #include "sim/run.h"
 #include "draw/raster.h"
+#include "tests/support/recording_surface.h"
+#include "tests/support/scenarios.h"
 
 namespace {
 
 using namespace vx;
 
-// n bodies of one solar mass on a ring of 1e11 m radius, tilted a little.
-SystemState ring(std::int32_t n)
-{
-    SystemState s;
-    set_defaults(s);
-    s.body_count = n;
-    s.bodies = alloc_bodies(n);
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double a = 2 * 3.141592653589793 * i / n;
-        TBody& b = s.bodies[i];
-        b.mass = 2e30;
-        b.pos0 = b.pos = {1e11 * std::cos(a), 1e11 * std::sin(a), 1e9 * std::sin(3 * a)};
-        b.vel0 = b.vel = {-1e3 * std::sin(a), 1e3 * std::cos(a), 0};
-        b.active = true;
-    }
-    s.dt = 1;
-    return s;
-}
-
-struct NullSurface : DrawSurface {
-    void repaint_now() override {}
-    std::int32_t width() const override { return 800; }
-    std::int32_t height() const override { return 600; }
-    void move_to(std::int32_t, std::int32_t) override {}
-    void line_to(std::int32_t, std::int32_t) override {}
-};
+SystemState ring(std::int32_t n) { return ring_system(n); }
 
 void BM_PairTerms(benchmark::State& state)
 {

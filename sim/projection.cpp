@@ -16,9 +16,9 @@ double radians(std::int32_t degrees)
 }
 } // namespace
 
-TViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz)
+ViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz)
 {
-    TViewRotation r;
+    ViewRotation r;
     fp::sincos(radians(ox), r.sin_a, r.cos_a);
     fp::sincos(radians(oy), r.sin_b, r.cos_b);
     fp::sincos(radians(oz), r.sin_c, r.cos_c);
@@ -28,7 +28,7 @@ TViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t 
 namespace {
 
 template <class F>
-void project(F& f, const TViewRotation& r, const TBody& body, double xs, double ys, double& wx,
+void project(F& f, const ViewRotation& r, const TBody& body, double xs, double ys, double& wx,
              double& wy)
 {
     const double x = body.pos.x, y = body.pos.y, z = body.pos.z;
@@ -45,7 +45,7 @@ void project(F& f, const TViewRotation& r, const TBody& body, double xs, double 
 }
 
 // Redone with every check when a value came out non-finite.
-[[gnu::noinline, gnu::cold]] void project_checked(const TViewRotation& r, const TBody& body,
+[[gnu::noinline, gnu::cold]] void project_checked(const ViewRotation& r, const TBody& body,
                                                   double xs, double ys, double& wx, double& wy)
 {
     fp::Checked checked;
@@ -54,7 +54,7 @@ void project(F& f, const TViewRotation& r, const TBody& body, double xs, double 
 
 } // namespace
 
-void project_body(const TViewRotation& r, const TBody& body, double xs, double ys,
+void project_body(const ViewRotation& r, const TBody& body, double xs, double ys,
                   double& wx, double& wy)
 {
     fp::Watched watched;

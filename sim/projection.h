@@ -22,17 +22,17 @@ struct TScreenMap {
 
 // The sines and cosines of the three view angles. They depend only on the
 // angles, so a run computes them once.
-struct TViewRotation {
+struct ViewRotation {
     ext sin_a = 0, cos_a = 1; // about OX
     ext sin_b = 0, cos_b = 1; // about OY
     ext sin_c = 0, cos_c = 1; // about OZ
 };
 
-TViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz);
+ViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz);
 
 // Turns body.pos and divides by its depth plus ys; the world-plane point
 // goes to wx, wy.
-void project_body(const TViewRotation& rot, const TBody& body, double xs, double ys,
+void project_body(const ViewRotation& rot, const TBody& body, double xs, double ys,
                   double& wx, double& wy);
 void project_body(std::int32_t ox, std::int32_t oy, std::int32_t oz, const TBody& body,
                   double xs, double ys, double& wx, double& wy);

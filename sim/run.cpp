@@ -51,80 +51,148 @@ bool inside(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
     return 0 < x && x < w && 0 < y && y < h;
 }
 
+// The trails while a run lasts: the map, the view's rotation and the last
+// pixel of every body.
+class Trails {
+public:
+    // Clears the surface and sets up the map (which may fault), then the
+    // pixel arrays (which may run out of memory).
+    Trails(const SystemState& s, DrawSurface& surface)
+        : s_(s), surface_(surface)
+    {
+        surface.repaint_now();
+        w_ = surface.width();
+        h_ = surface.height();
+        setup_screen_map(map_, 0, 0, w_, h_, 0.0, 0.0, s.xs, s.ys);
+        const std::size_t n = s.body_count > 0 ? static_cast<std::size_t>(s.body_count) : 0;
+        try {
+            cols_.resize(n);
+            rows_.resize(n);
+        } catch (const std::bad_alloc&) {
+            throw OutOfMemoryError();
+        }
+        rot_ = make_view_rotation(s.ox, s.oy, s.oz);
+    }
+
+    // The first pixel of body i.
+    void start(const TBody& b, std::int32_t i) { pixel(b, cols_[i], rows_[i]); }
+
+    // After body j moved: a line from its last pixel to its new one when
+    // both lie strictly inside.
+    void draw_move(const TBody& b, std::int32_t j)
+    {
+        const bool was_inside = inside(cols_[j], rows_[j], w_, h_);
+        if (was_inside)
+            surface_.move_to(cols_[j], rows_[j]);
+        std::int32_t px, py;
+        pixel(b, px, py);
+        cols_[j] = px;
+        rows_[j] = py;
+        if (was_inside && inside(px, py, w_, h_))
+            surface_.line_to(px, py);
+    }
+
+private:
+    void pixel(const TBody& b, std::int32_t& px, std::int32_t& py) const
+    {
+        double wx, wy;
+        project_body(rot_, b, s_.xs, s_.ys, wx, wy);
+        to_pixel(map_, wx, wy, px, py);
+    }
+
+    const SystemState& s_;
+    DrawSurface& surface_;
+    std::int32_t w_ = 0, h_ = 0;
+    TScreenMap map_;
+    ViewRotation rot_;
+    std::vector<std::int32_t> cols_, rows_;
+};
+
+// Every body back to its input position and velocity, and its first pixel;
+// acc and active stay as they are.
+void reset_bodies(SystemState& s, Trails& trails)
+{
+    for (std::int32_t i = 0; i < s.body_count; ++i) {
+        TBody& b = s.bodies[i];
+        b.pos = b.pos0;
+        b.vel = b.vel0;
+        trails.start(b, i);
+    }
+}
+
+// The run's clock: whether another step runs, and the counter after one.
+class StepClock {
+public:
+    StepClock(const SystemState& s, Counting counting)
+        : dt_(s.dt), steps_(s.steps), counting_(counting), total_(round(mul(s.dt, s.steps)))
+    {
+    }
+
+    bool more() const
+    {
+        if (counting_ == Counting::by_steps)
+            return less(static_cast<ext>(done_), steps_);
+        return less(static_cast<ext>(elapsed_), total_);
+    }
+
+    void tick()
+    {
+        elapsed_ = trunc64(add(static_cast<ext>(elapsed_), dt_));
+        ++done_;
+    }
+
+    std::uint64_t done() const { return done_; }
+
+    RunProgress progress() const
+    {
+        RunProgress p;
+        p.steps_done = done_;
+        p.total = total_;
+        p.elapsed = counting_ == Counting::by_steps ? static_cast<double>(done_) * dt_
+                                                    : static_cast<double>(elapsed_);
+        return p;
+    }
+
+private:
+    double dt_, steps_;
+    Counting counting_;
+    double total_;
+    // Below 2^31 this counts exactly as a 32-bit counter of whole seconds;
+    // 64 bits let totals beyond 2147483647 s be reached.
+    std::int64_t elapsed_ = 0;
+    std::uint64_t done_ = 0;
+};
+
+// One step: every active body in index order moves and draws its line.
+void step_bodies(SystemState& s, Trails& trails)
+{
+    TBody* const bodies = s.bodies.data();
+    for (std::int32_t j = 0; j < s.body_count; ++j) {
+        TBody& b = bodies[j];
+        if (!b.active)
+            continue;
+        compute_acceleration(b, bodies, s.body_count);
+        advance(b, s.dt);
+        trails.draw_move(b, j);
+    }
+}
+
 } // namespace
 
 RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* observer)
 {
     const Counting counting = choose_counting(s);
-
-    surface.repaint_now();
-    const std::int32_t w = surface.width();
-    const std::int32_t h = surface.height();
-    TScreenMap map;
-    setup_screen_map(map, 0, 0, w, h, 0.0, 0.0, s.xs, s.ys);
-
-    const std::int32_t n = s.body_count;
-    std::vector<std::int32_t> cols, rows;
-    try {
-        cols.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        rows.resize(cols.size());
-    } catch (const std::bad_alloc&) {
-        throw OutOfMemoryError();
-    }
-
-    const TViewRotation rot = make_view_rotation(s.ox, s.oy, s.oz);
-    TBody* const bodies = s.bodies.data();
-    for (std::int32_t i = 0; i < n; ++i) {
-        TBody& b = bodies[i];
-        b.pos = b.pos0;
-        b.vel = b.vel0;
-        double wx, wy;
-        project_body(rot, b, s.xs, s.ys, wx, wy);
-        to_pixel(map, wx, wy, cols[i], rows[i]);
-    }
-
-    RunProgress progress;
-    progress.total = round(mul(s.dt, s.steps));
-    // Below 2^31 this counts exactly as a 32-bit counter of whole seconds;
-    // 64 bits let totals beyond 2147483647 s be reached.
-    std::int64_t elapsed = 0;
+    Trails trails(s, surface);
+    reset_bodies(s, trails);
+    StepClock clock(s, counting);
     RunResult result;
-
-    const auto more = [&] {
-        if (counting == Counting::by_steps)
-            return less(static_cast<ext>(result.steps), s.steps);
-        return less(static_cast<ext>(elapsed), progress.total);
-    };
-    while (more()) {
-        for (std::int32_t j = 0; j < n; ++j) {
-            TBody& b = bodies[j];
-            if (!b.active)
-                continue;
-            compute_acceleration(b, bodies, n);
-            advance(b, s.dt);
-            const bool was_inside = inside(cols[j], rows[j], w, h);
-            if (was_inside)
-                surface.move_to(cols[j], rows[j]);
-            double wx, wy;
-            project_body(rot, b, s.xs, s.ys, wx, wy);
-            std::int32_t px, py;
-            to_pixel(map, wx, wy, px, py);
-            cols[j] = px;
-            rows[j] = py;
-            if (was_inside && inside(px, py, w, h))
-                surface.line_to(px, py);
-        }
-        elapsed = trunc64(add(static_cast<ext>(elapsed), s.dt));
-        ++result.steps;
-        if (observer) {
-            progress.steps_done = result.steps;
-            progress.elapsed = counting == Counting::by_steps
-                                   ? static_cast<double>(result.steps) * s.dt
-                                   : static_cast<double>(elapsed);
-            if (!observer->keep_going(progress)) {
-                result.cancelled = true;
-                break;
-            }
+    while (clock.more()) {
+        step_bodies(s, trails);
+        clock.tick();
+        result.steps = clock.done();
+        if (observer && !observer->keep_going(clock.progress())) {
+            result.cancelled = true;
+            break;
         }
     }
     return result;
