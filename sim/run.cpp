@@ -5,6 +5,7 @@
 
 #include "sim/fp.h"
 #include "sim/physics.h"
+#include "sim/step.h"
 #include "sim/projection.h"
 
 namespace vx {
@@ -53,11 +54,11 @@ bool inside(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
 
 // The trails while a run lasts: the map, the view's rotation and the last
 // pixel of every body.
-class Trails {
+class Trails : public StepHook {
 public:
     // Clears the surface and sets up the map (which may fault), then the
     // pixel arrays (which may run out of memory).
-    Trails(const SystemState& s, DrawSurface& surface)
+    Trails(const SystemState& s, DrawSurface& surface, std::int32_t threads)
         : s_(s), surface_(surface)
     {
         surface.repaint_now();
@@ -68,6 +69,10 @@ public:
         try {
             cols_.resize(n);
             rows_.resize(n);
+            if (threads > 1) {
+                next_cols_.resize(n);
+                next_rows_.resize(n);
+            }
         } catch (const std::bad_alloc&) {
             throw OutOfMemoryError();
         }
@@ -79,7 +84,7 @@ public:
 
     // After body j moved: a line from its last pixel to its new one when
     // both lie strictly inside.
-    void draw_move(const TBody& b, std::int32_t j)
+    void moved(const TBody& b, std::int32_t j) override
     {
         const bool was_inside = inside(cols_[j], rows_[j], w_, h_);
         if (was_inside)
@@ -90,6 +95,27 @@ public:
         rows_[j] = py;
         if (was_inside && inside(px, py, w_, h_))
             surface_.line_to(px, py);
+    }
+
+    // The same in two halves: the new pixel aside, then the line.
+    void place(const TBody& b, std::int32_t j) override { pixel(b, next_cols_[j], next_rows_[j]); }
+
+    void draw(std::int32_t j) override
+    {
+        const bool was_inside = inside(cols_[j], rows_[j], w_, h_);
+        if (was_inside)
+            surface_.move_to(cols_[j], rows_[j]);
+        cols_[j] = next_cols_[j];
+        rows_[j] = next_rows_[j];
+        if (was_inside && inside(cols_[j], rows_[j], w_, h_))
+            surface_.line_to(cols_[j], rows_[j]);
+    }
+
+    // What moved() draws before its pixel faults.
+    void placing_failed(std::int32_t j) override
+    {
+        if (inside(cols_[j], rows_[j], w_, h_))
+            surface_.move_to(cols_[j], rows_[j]);
     }
 
 private:
@@ -106,6 +132,8 @@ private:
     TScreenMap map_;
     ViewRotation rot_;
     std::vector<std::int32_t> cols_, rows_;
+    // New pixels placed but not yet drawn (steps on several threads only).
+    std::vector<std::int32_t> next_cols_, next_rows_;
 };
 
 // Every body back to its input position and velocity, and its first pixel;
@@ -163,31 +191,27 @@ private:
     std::uint64_t done_ = 0;
 };
 
-// One step: every active body in index order moves and draws its line.
-void step_bodies(SystemState& s, Trails& trails)
-{
-    TBody* const bodies = s.bodies.data();
-    for (std::int32_t j = 0; j < s.body_count; ++j) {
-        TBody& b = bodies[j];
-        if (!b.active)
-            continue;
-        compute_acceleration(b, bodies, s.body_count);
-        advance(b, s.dt);
-        trails.draw_move(b, j);
-    }
-}
-
 } // namespace
 
-RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* observer)
+RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* observer,
+                         const StepOptions& options)
 {
     const Counting counting = choose_counting(s);
-    Trails trails(s, surface);
+    const std::int32_t threads =
+        options.threads > 0 ? options.threads : default_step_threads(s.body_count);
+    Trails trails(s, surface, threads);
     reset_bodies(s, trails);
     StepClock clock(s, counting);
+    StepEngine engine(s, options.kernel, threads);
+    const std::atomic<bool>* const stop = observer ? observer->stop_flag() : nullptr;
     RunResult result;
     while (clock.more()) {
-        step_bodies(s, trails);
+        const StepEngine::Outcome step = engine.step(trails, stop);
+        if (!step.whole) {
+            result.cancelled = true;
+            result.stopped_inside_step = step.bodies_moved > 0;
+            break;
+        }
         clock.tick();
         result.steps = clock.done();
         if (observer && !observer->keep_going(clock.progress())) {
