@@ -5,8 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <map>
-#include <utility>
 
 #include "draw/raster.h"
 #include "sim/run.h"
@@ -19,13 +17,6 @@ using namespace vx;
 
 // Steps per run: enough to make the set-up negligible.
 double steps_for(std::int32_t n) { return n >= 1000 ? 3 : n >= 100 ? 100 : n >= 10 ? 5000 : 100000; }
-
-// Seconds per step of the plain transcription, measured once per size.
-std::map<std::int32_t, double>& plain_seconds()
-{
-    static std::map<std::int32_t, double> m;
-    return m;
-}
 
 struct StopNever : RunObserver {
     std::atomic<bool> flag{false};
@@ -44,13 +35,11 @@ void run_steps(benchmark::State& state, StepKernel kernel, bool with_stop_flag)
     for (auto _ : state)
         benchmark::DoNotOptimize(run_simulation(s, surface, with_stop_flag ? &observer : nullptr,
                                                 {threads, kernel}));
-    const double steps = static_cast<double>(state.iterations()) * s.steps;
     state.counters["ns_step"] = benchmark::Counter(
-        s.steps * 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        s.steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["ns_pair"] = benchmark::Counter(
-        s.steps * n * n * 1e9,
+        s.steps * n * n,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    (void)steps;
 }
 
 void BM_Plain(benchmark::State& state) { run_steps(state, StepKernel::plain, false); }
@@ -83,7 +72,7 @@ void BM_DefaultRun(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(run_simulation(s, raster));
     state.counters["ns_step"] = benchmark::Counter(
-        s.steps * 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        s.steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DefaultRun)->Unit(benchmark::kMicrosecond);
 

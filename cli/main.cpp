@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/bench_command.h"
 #include "cli/diagnostics.h"
 #include "io/png_file.h"
 #include "io/system_file.h"
@@ -98,6 +99,9 @@ public:
         return !g_interrupted;
     }
 
+    // Ctrl-C takes effect before the next body, even inside a long step.
+    const std::atomic<bool>* stop_flag() const override { return &g_interrupted; }
+
     void clear_line()
     {
         if (dirty_)
@@ -118,6 +122,7 @@ struct RunOptions {
     std::string size = "800x600";
     std::string log, png, svg, trace;
     std::uint64_t every = 0;
+    std::int32_t threads = 0; // 0: chosen from the body count
     bool state = false;
     bool energy = false;
 };
@@ -188,7 +193,7 @@ int run_command(const RunOptions& o)
     int status = ok;
     std::string fault;
     try {
-        run_simulation(s, surface, &observer);
+        run_simulation(s, surface, &observer, {o.threads, StepKernel::pipelined});
     } catch (const RunRefused& e) {
         observer.clear_line();
         std::cerr << "vexorbia-cli: " << e.what() << '\n';
@@ -281,6 +286,9 @@ int main(int argc, char** argv)
         ->check(CLI::PositiveNumber);
     run->add_flag("--energy", ro.energy, "Print total energy and momentum at the start and the end "
                                          "and their drift (plain double, beside the exact run)");
+    run->add_option("--threads", ro.threads, "Threads for the step (default: chosen from the "
+                                             "number of bodies; the results are the same)")
+        ->check(CLI::Range(1, 256));
     run->footer("A run that faults prints the fault on standard error, writes what was drawn and "
                 "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3.");
 
@@ -291,6 +299,8 @@ int main(int argc, char** argv)
     std::string new_path;
     CLI::App* make = app.add_subcommand("new", "Write the built-in system as a system file");
     make->add_option("PATH", new_path, "Where to write it")->required();
+
+    CLI::App* bench = app.add_subcommand("bench", "Print the speed of the step on this machine");
 
     try {
         app.parse(argc, argv);
@@ -307,6 +317,8 @@ int main(int argc, char** argv)
             return run_command(ro);
         if (*show)
             return show_command(show_file);
+        if (*bench)
+            return bench_command();
         return new_command(new_path);
     } catch (const SystemFileError& e) {
         std::cerr << "vexorbia-cli: " << e.what() << '\n';

@@ -242,10 +242,10 @@ void plain_step(TBody* bodies, std::int32_t n, double dt, StepHook& hook)
 std::int32_t default_step_threads(std::int32_t n)
 {
     // Measured on a 15-core machine: below about 800 bodies the hand-offs
-    // cost more than the threads gain; two threads pay only from about
-    // 2500 bodies, four from 800, eight from 2500.
+    // cost more than the threads gain; from there eight threads are best;
+    // two pay only from about 2500 bodies.
     const std::int32_t cores = static_cast<std::int32_t>(std::thread::hardware_concurrency());
-    std::int32_t wanted = n >= 2500 ? 8 : n >= 800 ? 4 : 1;
+    std::int32_t wanted = n >= 800 ? 8 : 1;
     if (wanted > cores)
         wanted = cores;
     if (wanted == 2 && n < 2500)
