@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "cli/bench_command.h"
 #include "cli/file_commands.h"
 #include "cli/run_command.h"
 #include "cli/usage.h"
@@ -35,6 +36,9 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
         ->check(CLI::PositiveNumber);
     run->add_flag("--energy", ro.energy, "Print total energy and momentum at the start and the end "
                                          "and their drift (plain double, beside the exact run)");
+    run->add_option("--threads", ro.threads, "Threads for the step (default: chosen from the "
+                                             "number of bodies; the results are the same)")
+        ->check(CLI::Range(1, 256));
     run->footer("A run that faults prints the fault on standard error, writes what was drawn and "
                 "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3.");
     return run;
@@ -77,6 +81,8 @@ int main(int argc, char** argv)
     CLI::App* make = app.add_subcommand("new", "Write the built-in system as a system file");
     make->add_option("PATH", new_path, "Where to write it")->required();
 
+    CLI::App* bench = app.add_subcommand("bench", "Print the speed of the step on this machine");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -91,5 +97,7 @@ int main(int argc, char** argv)
         return reporting_failures([&] { return run_command(ro); }, ro.file);
     if (*show)
         return reporting_failures([&] { return show_command(show_file); }, show_file);
+    if (*bench)
+        return bench_command();
     return reporting_failures([&] { return new_command(new_path); }, new_path);
 }

@@ -27,6 +27,8 @@ bool CliObserver::keep_going(const RunProgress& p)
     return !g_interrupted;
 }
 
+const std::atomic<bool>* CliObserver::stop_flag() const { return &g_interrupted; }
+
 void CliObserver::show_progress(const RunProgress& p)
 {
     const auto now = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 // terminal once the run has taken a second, and the trace's samples.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 
@@ -33,6 +34,8 @@ public:
     ~CliObserver() override { clear_line(); }
 
     bool keep_going(const RunProgress& p) override;
+    // Ctrl-C takes effect before the next body, even inside a long step.
+    const std::atomic<bool>* stop_flag() const override;
     // Removes the progress line from the terminal.
     void clear_line();
 

@@ -117,14 +117,14 @@ struct RunEnd {
 
 // Runs to the end, a fault or Ctrl-C and reports how it ended on standard
 // error.
-RunEnd run(SystemState& s, Outputs& out)
+RunEnd run(SystemState& s, Outputs& out, std::int32_t threads)
 {
     CliObserver observer(out.trace.get());
     std::string fault;
     {
         const InterruptCatcher catcher;
         try {
-            run_simulation(s, *out.fan_out, &observer);
+            run_simulation(s, *out.fan_out, &observer, {threads, StepKernel::pipelined});
         } catch (const RunRefused& e) {
             observer.clear_line();
             std::cerr << "vexorbia-cli: " << e.what() << '\n';
@@ -174,7 +174,7 @@ int run_command(const RunOptions& o)
 
     SystemState s = load_system(o.file); // before anything is drawn
     Outputs out(o, *size, s);
-    const RunEnd end = run(s, out);
+    const RunEnd end = run(s, out, o.threads);
     if (end.refused)
         out.finish_streams(); // the log and the trace as they stood at the start
     else

@@ -16,9 +16,9 @@ double radians(std::int32_t degrees)
 }
 } // namespace
 
-TViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz)
+ViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz)
 {
-    TViewRotation r;
+    ViewRotation r;
     fp::sincos(radians(ox), r.sin_a, r.cos_a);
     fp::sincos(radians(oy), r.sin_b, r.cos_b);
     fp::sincos(radians(oz), r.sin_c, r.cos_c);
@@ -28,7 +28,7 @@ TViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t 
 namespace {
 
 // Redone with every check when a value came out non-finite.
-[[gnu::noinline, gnu::cold]] void project_checked(const TViewRotation& r, const TBody& body,
+[[gnu::noinline, gnu::cold]] void project_checked(const ViewRotation& r, const TBody& body,
                                                   double xs, double ys, double& wx, double& wy)
 {
     fp::Checked checked;
@@ -37,7 +37,7 @@ namespace {
 
 } // namespace
 
-void project_body(const TViewRotation& r, const TBody& body, double xs, double ys,
+void project_body(const ViewRotation& r, const TBody& body, double xs, double ys,
                   double& wx, double& wy)
 {
     fp::Watched watched;

@@ -22,20 +22,20 @@ struct TScreenMap {
 
 // The sines and cosines of the three view angles. They depend only on the
 // angles, so a run computes them once.
-struct TViewRotation {
+struct ViewRotation {
     ext sin_a = 0, cos_a = 1; // about OX
     ext sin_b = 0, cos_b = 1; // about OY
     ext sin_c = 0, cos_c = 1; // about OZ
 };
 
-TViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz);
+ViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz);
 
 // The projection's arithmetic, written once over fp::Checked or fp::Watched
 // (or an arithmetic on several positions at once) so that every user rounds
 // at the same points: (x, y, z) turned by r, divided by its depth plus ys,
 // onto the world plane (wx, wy).
 template <class F, class P, class W>
-void project_position(F& f, const TViewRotation& r, const P& x, const P& y, const P& z,
+void project_position(F& f, const ViewRotation& r, const P& x, const P& y, const P& z,
                       double xs, double ys, W& wx, W& wy)
 {
     // In each turn the second coordinate uses the first one's new value.
@@ -51,7 +51,7 @@ void project_position(F& f, const TViewRotation& r, const P& x, const P& y, cons
 }
 
 template <class F>
-void project_position(F& f, const TViewRotation& r, const Vec3& pos, double xs, double ys,
+void project_position(F& f, const ViewRotation& r, const Vec3& pos, double xs, double ys,
                       double& wx, double& wy)
 {
     project_position(f, r, pos.x, pos.y, pos.z, xs, ys, wx, wy);
@@ -59,7 +59,7 @@ void project_position(F& f, const TViewRotation& r, const Vec3& pos, double xs, 
 
 // Turns body.pos and divides by its depth plus ys; the world-plane point
 // goes to wx, wy.
-void project_body(const TViewRotation& rot, const TBody& body, double xs, double ys,
+void project_body(const ViewRotation& rot, const TBody& body, double xs, double ys,
                   double& wx, double& wy);
 void project_body(std::int32_t ox, std::int32_t oy, std::int32_t oz, const TBody& body,
                   double xs, double ys, double& wx, double& wy);

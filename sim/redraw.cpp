@@ -136,7 +136,7 @@ constexpr int lanes = 8;
 
 // The pixels of `count` positions, computed without checks; false when any
 // of them would fault (then none may be used).
-bool project_all(const Vec3* pos, std::size_t count, const TViewRotation& rot,
+bool project_all(const Vec3* pos, std::size_t count, const ViewRotation& rot,
                  const View& view, const TScreenMap& map, std::int32_t* px,
                  std::int32_t* py)
 {
@@ -309,7 +309,7 @@ private:
     RunObserver* const observer_;
     std::int32_t w_ = 0, h_ = 0;
     TScreenMap map_;
-    TViewRotation rot_;
+    ViewRotation rot_;
     std::vector<std::int32_t> cols_, rows_; // every body's last pixel
     std::vector<std::int32_t> px_, py_;     // the current block's pixels
     std::vector<std::int32_t> active_;      // active at the start of the next step

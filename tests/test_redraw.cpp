@@ -18,7 +18,7 @@
 #include "sim/redraw.h"
 #include "sim/run.h"
 #include "tests/support/fault_of.h"
-#ifdef VEXORBIA_TEST_EXAMPLES
+#ifdef VEXORBIA_EXAMPLES_DIR
 #include "io/system_file.h"
 #endif
 
@@ -310,12 +310,12 @@ std::vector<NamedSystem> systems()
     };
     for (unsigned seed : {1u, 2u, 3u})
         v.push_back({"random " + std::to_string(seed), [seed] { return random_system(seed); }});
-#ifdef VEXORBIA_TEST_EXAMPLES
+#ifdef VEXORBIA_EXAMPLES_DIR
     for (const char* file : {"default", "binary-star", "figure-eight", "inner-planets",
                              "sun-earth-moon"}) {
         v.push_back({file, [file] {
                          SystemState s;
-                         read_system_file(std::string(VEXORBIA_TEST_EXAMPLES) + "/" + file +
+                         read_system_file(std::string(VEXORBIA_EXAMPLES_DIR) + "/" + file +
                                               ".ssf",
                                           s);
                          // The first steps are enough to show every kind of line.
