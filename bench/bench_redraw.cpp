@@ -4,43 +4,27 @@
 // A window that redraws while the user drags needs a whole redraw in 33 ms.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
 #include "sim/path.h"
 #include "sim/redraw.h"
 #include "sim/run.h"
 #include "draw/raster.h"
+#include "sim/sample_systems.h"
+#include "tests/support/recording_surface.h"
 
 namespace {
 
 using namespace vx;
 
-struct NullSurface : DrawSurface {
-    void repaint_now() override {}
-    std::int32_t width() const override { return 800; }
-    std::int32_t height() const override { return 600; }
-    void move_to(std::int32_t, std::int32_t) override {}
-    void line_to(std::int32_t, std::int32_t) override {}
-};
-
-// The built-in system (0), or n bodies on a slowly turning ring that stays
-// in view: ten stars of a solar mass, 1e11 m out, tilted a little.
+// The built-in system (0), or n bodies on a ring that turns slowly enough
+// to stay in view over 100 000 steps of a minute.
 SystemState system_of(std::int32_t n)
 {
-    SystemState s;
-    set_defaults(s);
-    if (n == 0)
+    if (n == 0) {
+        SystemState s;
+        set_defaults(s);
         return s;
-    s.body_count = n;
-    s.bodies = alloc_bodies(n);
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double a = 2 * 3.141592653589793 * i / n;
-        TBody& b = s.bodies[i];
-        b.mass = 2e30;
-        b.pos0 = {1e11 * std::cos(a), 1e11 * std::sin(a), 1e9 * std::sin(3 * a)};
-        b.vel0 = {-3e4 * std::sin(a), 3e4 * std::cos(a), 0};
-        b.active = true;
     }
+    SystemState s = ring_system(n, 3e4);
     s.dt = 60;
     s.steps = 100000;
     return s;

@@ -4,7 +4,7 @@
 
 namespace vx {
 
-SystemState ring_system(std::int32_t n)
+SystemState ring_system(std::int32_t n, double speed)
 {
     SystemState s;
     set_defaults(s);
@@ -15,7 +15,7 @@ SystemState ring_system(std::int32_t n)
         TBody& b = s.bodies[i];
         b.mass = 2e30;
         b.pos0 = b.pos = {1e11 * std::cos(a), 1e11 * std::sin(a), 1e9 * std::sin(3 * a)};
-        b.vel0 = b.vel = {-1e3 * std::sin(a), 1e3 * std::cos(a), 0};
+        b.vel0 = b.vel = {-speed * std::sin(a), speed * std::cos(a), 0};
         b.active = true;
     }
     s.dt = 1;

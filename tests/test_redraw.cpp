@@ -18,6 +18,7 @@
 #include "sim/redraw.h"
 #include "sim/run.h"
 #include "tests/support/fault_of.h"
+#include "tests/support/scenarios.h"
 #ifdef VEXORBIA_EXAMPLES_DIR
 #include "io/system_file.h"
 #endif
@@ -56,23 +57,6 @@ struct LogObserver : RunObserver {
         out << "cut " << p.steps_done << ' ' << body << '\n';
     }
 };
-
-SystemState copy_of(const SystemState& s)
-{
-    SystemState c;
-    c.body_count = s.body_count;
-    c.dt = s.dt;
-    c.steps = s.steps;
-    c.xs = s.xs;
-    c.ys = s.ys;
-    c.ox = s.ox;
-    c.oy = s.oy;
-    c.oz = s.oz;
-    c.bodies = alloc_bodies(s.bodies.size());
-    for (std::int32_t i = 0; i < s.bodies.size(); ++i)
-        c.bodies[i] = s.bodies[i];
-    return c;
-}
 
 struct Screen {
     View view;
