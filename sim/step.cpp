@@ -1,5 +1,8 @@
 #include "sim/step.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <condition_variable>
@@ -224,7 +227,7 @@ inline void pause() { __builtin_ia32_pause(); }
 void wait_until(const std::atomic<std::uint32_t>& v, std::uint32_t target, bool spin)
 {
     if (spin)
-        for (int i = 0; i < 4000; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             if (reached(v.load(std::memory_order_acquire), target))
                 return;
             pause();
@@ -265,12 +268,22 @@ void plain_step(TBody* bodies, std::int32_t n, double dt, StepHook& hook)
 
 } // namespace
 
+// The cores this process may run on (its affinity mask, as taskset or a
+// container sets it), at least 1.
+static std::int32_t usable_cores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 std::int32_t default_step_threads(std::int32_t n)
 {
     // Measured on a 15-core machine: below about 800 bodies the hand-offs
     // cost more than the threads gain; from there eight threads are best;
     // two pay only from about 2500 bodies.
-    const std::int32_t cores = static_cast<std::int32_t>(std::thread::hardware_concurrency());
+    const std::int32_t cores = usable_cores();
     std::int32_t wanted = n >= 800 ? 8 : 1;
     if (wanted > cores)
         wanted = cores;
@@ -299,6 +312,8 @@ public:
             gather();
             if (threads_ > 1)
                 start_threads();
+            else if (s.body_count <= small_system)
+                saved_.resize(n);
         } else {
             threads_ = 1;
         }
@@ -330,6 +345,8 @@ public:
         }
         if (threads_ > 1)
             return wavefront(hook, stop);
+        if (s_.body_count <= small_system)
+            return small_step(hook, stop);
         return pipelined(hook, stop);
     }
 
@@ -394,6 +411,63 @@ private:
             hook.moved(b, j);
             ++out.bodies_moved;
         }
+        return out;
+    }
+
+    // Small systems: the whole step unchecked, straight on the records,
+    // with the pixels placed after the last body, so that the processor
+    // overlaps the projections with each other and with the next step.
+    // When anything came out non-finite (or a pixel would fault) the step
+    // is undone and done again body by body with every check, which faults
+    // where the checked arithmetic faults.
+    static constexpr std::int32_t small_system = 8;
+
+    Outcome small_step(StepHook& hook, const std::atomic<bool>* stop)
+    {
+        TBody* const bodies = s_.bodies.data();
+        const std::int32_t n = s_.body_count;
+        if (n <= 0)
+            return {};
+        std::copy(bodies, bodies + n, saved_.begin());
+        bool bad = false;
+        Outcome out;
+        for (std::int32_t j = 0; j < n; ++j) {
+            TBody& b = bodies[j];
+            if (!b.active)
+                continue;
+            if (stop_seen(stop)) {
+                out.whole = false;
+                break;
+            }
+            double ax = 0, ay = 0, az = 0;
+            for (std::int32_t m = 0; m < n; ++m) {
+                const TBody& o = bodies[m];
+                if (!o.active)
+                    continue;
+                Source src;
+                src.x = o.pos.x;
+                src.y = o.pos.y;
+                src.z = o.pos.z;
+                src.neg_gm = static_cast<ext>(neg_gravity) * o.mass;
+                Term t;
+                bad |= !pair_term(b.pos.x, b.pos.y, b.pos.z, src, t);
+                add_pull(t, ax, ay, az);
+            }
+            bad |= !finite(ax) || !finite(ay) || !finite(az);
+            b.acc = {ax, ay, az};
+            fp::Watched watched;
+            formulas::step(watched, b, s_.dt, b);
+            bad |= watched.non_finite;
+            moved_[out.bodies_moved++] = j;
+        }
+        for (std::int32_t k = 0; k < out.bodies_moved && !bad; ++k)
+            bad |= !hook.place_unchecked(bodies[moved_[k]], moved_[k]);
+        if (__builtin_expect(bad, 0)) {
+            std::copy(saved_.begin(), saved_.end(), bodies);
+            return per_body(0, stop, hook);
+        }
+        for (std::int32_t k = 0; k < out.bodies_moved; ++k)
+            hook.draw(moved_[k]);
         return out;
     }
 
@@ -488,7 +562,7 @@ private:
         for (Lane& l : lanes_)
             l.row.resize(n);
         status_.resize(n);
-        spin_ = static_cast<unsigned>(threads_) <= std::thread::hardware_concurrency();
+        spin_ = threads_ <= usable_cores();
         for (std::int32_t t = 1; t < threads_; ++t)
             workers_.emplace_back([this, t] { worker(t); });
     }
@@ -627,6 +701,10 @@ private:
     std::vector<std::int32_t> index_;
     std::vector<Source> src_;
     std::vector<Term> row_a_, row_b_;
+    // The records at the start of a small system's step, and the bodies it
+    // moved.
+    std::vector<TBody> saved_;
+    std::int32_t moved_[small_system] = {};
 
     // The threads and what they share; made once, when the engine is.
     std::vector<std::thread> workers_;
