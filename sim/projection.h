@@ -63,6 +63,10 @@ void project_body(const ViewRotation& rot, const TBody& body, double xs, double 
                   double& wx, double& wy);
 void project_body(std::int32_t ox, std::int32_t oy, std::int32_t oz, const TBody& body,
                   double xs, double ys, double& wx, double& wy);
+// The same without checks: false, with wx and wy of no use, when a value
+// came out non-finite; project_body would then redo it checked.
+bool project_body_unchecked(const ViewRotation& rot, const TBody& body, double xs, double ys,
+                            double& wx, double& wy);
 
 void setup_screen_map(TScreenMap& map, std::int32_t left, std::int32_t top,
                       std::int32_t width, std::int32_t height, double centre_x,
@@ -70,5 +74,9 @@ void setup_screen_map(TScreenMap& map, std::int32_t left, std::int32_t top,
 
 void to_pixel(const TScreenMap& map, double wx, double wy, std::int32_t& px,
               std::int32_t& py);
+// The same without raising: false, with px and py untouched, where
+// to_pixel would fault.
+bool to_pixel_unchecked(const TScreenMap& map, double wx, double wy, std::int32_t& px,
+                        std::int32_t& py);
 
 } // namespace vx

@@ -58,7 +58,7 @@ class Trails : public StepHook {
 public:
     // Clears the surface and sets up the map (which may fault), then the
     // pixel arrays (which may run out of memory).
-    Trails(const SystemState& s, DrawSurface& surface, std::int32_t threads)
+    Trails(const SystemState& s, DrawSurface& surface)
         : s_(s), surface_(surface)
     {
         surface.repaint_now();
@@ -69,10 +69,8 @@ public:
         try {
             cols_.resize(n);
             rows_.resize(n);
-            if (threads > 1) {
-                next_cols_.resize(n);
-                next_rows_.resize(n);
-            }
+            next_cols_.resize(n);
+            next_rows_.resize(n);
         } catch (const std::bad_alloc&) {
             throw OutOfMemoryError();
         }
@@ -119,6 +117,13 @@ public:
             surface_.line_to(cols_[j], rows_[j]);
     }
 
+    bool place_unchecked(const TBody& b, std::int32_t j) override
+    {
+        double wx, wy;
+        return project_body_unchecked(rot_, b, s_.xs, s_.ys, wx, wy) &&
+               to_pixel_unchecked(map_, wx, wy, next_cols_[j], next_rows_[j]);
+    }
+
     // What moved() draws before its pixel faults.
     void placing_failed(std::int32_t j) override
     {
@@ -147,7 +152,7 @@ private:
     TScreenMap map_;
     ViewRotation rot_;
     std::vector<std::int32_t> cols_, rows_;
-    // New pixels placed but not yet drawn (steps on several threads only).
+    // New pixels placed but not yet drawn.
     std::vector<std::int32_t> next_cols_, next_rows_;
     std::int32_t finished_ = 0;
 };
@@ -215,7 +220,7 @@ RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* obse
     const Counting counting = choose_counting(s);
     const std::int32_t threads =
         options.threads > 0 ? options.threads : default_step_threads(s.body_count);
-    Trails trails(s, surface, threads);
+    Trails trails(s, surface);
     reset_bodies(s, trails);
     const std::atomic<bool>* const stop = observer ? observer->stop_flag() : nullptr;
     RunResult result;

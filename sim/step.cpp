@@ -1,6 +1,10 @@
 #include "sim/step.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <condition_variable>
 #include <exception>
 #include <new>
@@ -26,161 +30,186 @@ inline ext root(double v)
     return x;
 }
 
-// The pair quantities of one body with another, unchecked: d (rounded per
-// component) and k, the pull per metre of d. Written as compute_acceleration
-// computes them, operation for operation.
-struct Pair {
-    double dx, dy, dz, k;
+// An active body as the pair terms read it: position and -G m (formed in
+// extended precision as the pair term forms it). 48 bytes, for the
+// kernel's fixed offsets.
+struct Source {
+    double x, y, z;
+    double unused;
+    ext neg_gm;
 };
+static_assert(sizeof(Source) == 48 && offsetof(Source, neg_gm) == 32);
 
-// Fills p for the body at (x, y, z) and the other at (ox, oy, oz) of mass m.
-// False when r3 came out non-finite: the checked pass must redo the body. A
-// zero r3 (the body itself, a body at the same place) gives k = 0.
-inline bool pair_term(double x, double y, double z, double ox, double oy, double oz, double m,
-                      Pair& p)
+// The pair quantities of one body with another, unchecked: d (rounded per
+// component), k (the pull per metre of d), and on the way r2 and r3.
+struct Term {
+    double dx, dy, dz, k;
+    double r2, r3;
+};
+static_assert(sizeof(Term) == 48 && offsetof(Term, k) == 24 && offsetof(Term, r2) == 32 &&
+              offsetof(Term, r3) == 40);
+
+// The three stages of a pair term of the body at (x, y, z) with o, each
+// written as compute_acceleration computes it, operation for operation:
+// A forms d and r2, B forms r3, C forms k (0 when r3 is 0: the body
+// itself, or a body at the very same place).
+inline void stage_a(double x, double y, double z, const Source& o, Term& t)
 {
-    const double dx = static_cast<double>(static_cast<ext>(x) - ox);
-    const double dy = static_cast<double>(static_cast<ext>(y) - oy);
-    const double dz = static_cast<double>(static_cast<ext>(z) - oz);
-    const ext dx2 = static_cast<ext>(dx) * dx;
-    const ext dy2 = static_cast<ext>(dy) * dy;
-    const ext dz2 = static_cast<ext>(dz) * dz;
-    const double r2 = static_cast<double>((dx2 + dy2) + dz2);
-    const ext r = root(r2);
-    const double r3 = static_cast<double>(r * r2);
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(r3);
-    const ext neg_gm = static_cast<ext>(neg_gravity) * m;
+    t.dx = static_cast<double>(static_cast<ext>(x) - o.x);
+    t.dy = static_cast<double>(static_cast<ext>(y) - o.y);
+    t.dz = static_cast<double>(static_cast<ext>(z) - o.z);
+    const ext dx2 = static_cast<ext>(t.dx) * t.dx;
+    const ext dy2 = static_cast<ext>(t.dy) * t.dy;
+    const ext dz2 = static_cast<ext>(t.dz) * t.dz;
+    t.r2 = static_cast<double>((dx2 + dy2) + dz2);
+}
+
+inline void stage_b(Term& t) { t.r3 = static_cast<double>(root(t.r2) * t.r2); }
+
+// False when r3 is not finite: the checked pass must redo the body.
+inline bool stage_c(const Source& o, Term& t)
+{
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(t.r3);
     // With r3 = 0 the quotient is an infinity nobody uses (faults are
     // masked in the processor; the program's faults are raised by code).
-    const double q = static_cast<double>(neg_gm / r3);
-    p.dx = dx;
-    p.dy = dy;
-    p.dz = dz;
-    p.k = (bits << 1) == 0 ? 0.0 : q;
+    const double q = static_cast<double>(o.neg_gm / t.r3);
+    t.k = (bits << 1) == 0 ? 0.0 : q;
     return (bits & exponent_mask) != exponent_mask;
 }
 
-// acc = k d + acc, component by component, each rounded as it is stored.
-inline void add_pull(const Pair& p, double& ax, double& ay, double& az)
+inline bool pair_term(double x, double y, double z, const Source& o, Term& t)
 {
-    ax = static_cast<double>(static_cast<ext>(p.k) * p.dx + ax);
-    ay = static_cast<double>(static_cast<ext>(p.k) * p.dy + ay);
-    az = static_cast<double>(static_cast<ext>(p.k) * p.dz + az);
+    stage_a(x, y, z, o, t);
+    stage_b(t);
+    return stage_c(o, t);
 }
 
-// One pass over the active bodies for the body at (x, y, z): its pair terms
-// with each of them into out, and, when sums is given, the pull of the
-// body before it summed from sums into (ax, ay, az) in index order. Each
-// pair term goes through three stages, each a pair further on than the
-// next, so that the processor overlaps the long chains of several pairs:
-// A forms d and r2, B forms r3 and tests it, C forms k. The arrays hold
-// two more entries than there are bodies (copies of a real one, so that
-// they flag nothing new); their results are not used.
-struct Columns {
-    const double* x;
-    const double* y;
-    const double* z;
-    const ext* neg_gm; // -G m, extended, as the pair term forms it
-    double* r2;
-    double* r3;
-};
-
-[[gnu::noinline]] bool staged_pass(double x, double y, double z, const Columns& c, std::size_t na, Pair* out,
-                        const Pair* sums, double& ax, double& ay, double& az)
+// acc = k d + acc, component by component, each rounded as it is stored.
+inline void add_pull(const Term& t, double& ax, double& ay, double& az)
 {
-    bool ok = true;
-    const auto stage_a = [&](std::size_t m) {
-        const double dx = static_cast<double>(static_cast<ext>(x) - c.x[m]);
-        const double dy = static_cast<double>(static_cast<ext>(y) - c.y[m]);
-        const double dz = static_cast<double>(static_cast<ext>(z) - c.z[m]);
-        out[m].dx = dx;
-        out[m].dy = dy;
-        out[m].dz = dz;
-        const ext dx2 = static_cast<ext>(dx) * dx;
-        const ext dy2 = static_cast<ext>(dy) * dy;
-        const ext dz2 = static_cast<ext>(dz) * dz;
-        c.r2[m] = static_cast<double>((dx2 + dy2) + dz2);
-    };
-    const auto stage_b = [&](std::size_t m) {
-        const double r2 = c.r2[m];
-        const double r3 = static_cast<double>(root(r2) * r2);
-        c.r3[m] = r3;
-        ok &= (std::bit_cast<std::uint64_t>(r3) & exponent_mask) != exponent_mask;
-    };
-    const auto stage_c = [&](std::size_t m) {
-        const double r3 = c.r3[m];
-        const double q = static_cast<double>(c.neg_gm[m] / r3);
-        out[m].k = (std::bit_cast<std::uint64_t>(r3) << 1) == 0 ? 0.0 : q;
-    };
-    stage_a(0);
-    stage_a(1);
-    stage_b(0);
-    if (sums) {
-        for (std::size_t i = 0; i < na; ++i) {
-            stage_a(i + 2);
-            stage_b(i + 1);
-            stage_c(i);
-            add_pull(sums[i], ax, ay, az);
-        }
-    } else {
-        for (std::size_t i = 0; i < na; ++i) {
-            stage_a(i + 2);
-            stage_b(i + 1);
-            stage_c(i);
-        }
-    }
-    return ok;
+    ax = static_cast<double>(static_cast<ext>(t.k) * t.dx + ax);
+    ay = static_cast<double>(static_cast<ext>(t.k) * t.dy + ay);
+    az = static_cast<double>(static_cast<ext>(t.k) * t.dz + az);
+}
+
+// One pass over the na active bodies for the body at (x, y, z): its pair
+// terms with each of them into out, and the pull of the body before it
+// summed from sums into (ax, ay, az) in index order. Each pair term goes
+// through the three stages a pair apart, so that the processor overlaps the
+// long chains of several pairs. src and out hold two entries more than na
+// (copies of a real body, so that they flag nothing new), whose results are
+// not used. The loop is x87 code written out, so that every value is
+// rounded exactly where the formulas round it and at no other place,
+// whatever the optimisation; it does what the stage functions do.
+[[gnu::noinline]] bool fused_pass(double x, double y, double z, const Source* src, std::size_t na,
+                                  Term* out, const Term* sums, double& ax, double& ay, double& az)
+{
+    stage_a(x, y, z, src[0], out[0]);
+    stage_a(x, y, z, src[1], out[1]);
+    stage_b(out[0]);
+    std::uint64_t non_finite = 0;
+    std::uint64_t left = na;
+    const Source* s = src;
+    Term* o = out;
+    const Term* u = sums;
+    __asm__ volatile(
+        "fldl %[z]\n\t"
+        "fldl %[y]\n\t"
+        "fldl %[x]\n"
+        "1:\n\t"
+        // A for the pair two ahead: d rounded into the term, then r2.
+        "fld %%st(0)\n\t"
+        "fsubl 96(%[s])\n\t"
+        "fstpl 96(%[o])\n\t"
+        "fld %%st(1)\n\t"
+        "fsubl 104(%[s])\n\t"
+        "fstpl 104(%[o])\n\t"
+        "fld %%st(2)\n\t"
+        "fsubl 112(%[s])\n\t"
+        "fstpl 112(%[o])\n\t"
+        "fldl 96(%[o])\n\t"
+        "fmul %%st(0), %%st\n\t"
+        "fldl 104(%[o])\n\t"
+        "fmul %%st(0), %%st\n\t"
+        "faddp\n\t"
+        "fldl 112(%[o])\n\t"
+        "fmul %%st(0), %%st\n\t"
+        "faddp\n\t"
+        "fstpl 128(%[o])\n\t"
+        // B for the next pair: r3 = sqrt(r2) r2.
+        "fldl 80(%[o])\n\t"
+        "fld %%st(0)\n\t"
+        "fsqrt\n\t"
+        "fmulp\n\t"
+        "fstpl 88(%[o])\n\t"
+        // C for this pair: k = (-G m) / r3, 0 when r3 is 0; note a
+        // non-finite r3.
+        "fldt 32(%[s])\n\t"
+        "fdivl 40(%[o])\n\t"
+        "fstpl 24(%[o])\n\t"
+        "movq 40(%[o]), %%rax\n\t"
+        "movq %%rax, %%rdx\n\t"
+        "andq %[mask], %%rdx\n\t"
+        "cmpq %[mask], %%rdx\n\t"
+        "sete %%dl\n\t"
+        "movzbl %%dl, %%edx\n\t"
+        "orq %%rdx, %[bad]\n\t"
+        "addq %%rax, %%rax\n\t"
+        "jnz 2f\n\t"
+        "movq $0, 24(%[o])\n"
+        "2:\n\t"
+        // The sums of the body before: acc = k d + acc, rounded.
+        "fldl 24(%[u])\n\t"
+        "fld %%st(0)\n\t"
+        "fmull 0(%[u])\n\t"
+        "faddl %[ax]\n\t"
+        "fstpl %[ax]\n\t"
+        "fld %%st(0)\n\t"
+        "fmull 8(%[u])\n\t"
+        "faddl %[ay]\n\t"
+        "fstpl %[ay]\n\t"
+        "fmull 16(%[u])\n\t"
+        "faddl %[az]\n\t"
+        "fstpl %[az]\n\t"
+        "addq $48, %[s]\n\t"
+        "addq $48, %[o]\n\t"
+        "addq $48, %[u]\n\t"
+        "decq %[left]\n\t"
+        "jnz 1b\n\t"
+        "fstp %%st(0)\n\t"
+        "fstp %%st(0)\n\t"
+        "fstp %%st(0)\n\t"
+        : [s] "+r"(s), [o] "+r"(o), [u] "+r"(u), [left] "+r"(left), [bad] "+r"(non_finite),
+          [ax] "+m"(ax), [ay] "+m"(ay), [az] "+m"(az)
+        : [x] "m"(x), [y] "m"(y), [z] "m"(z), [mask] "r"(exponent_mask)
+        : "rax", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",
+          "st(6)", "st(7)");
+    return non_finite == 0;
 }
 
 // The pair terms of the body at (x, y, z) with active bodies begin .. end-1
-// into out, staged as in staged_pass but reading nothing outside the range
+// into out, staged as in fused_pass but reading nothing outside the range
 // (other threads may be moving the bodies beyond it).
-bool staged_range(double x, double y, double z, const Columns& c, std::size_t begin,
-                  std::size_t end, Pair* out)
+bool staged_range(double x, double y, double z, const Source* src, std::size_t begin,
+                  std::size_t end, Term* out)
 {
     bool ok = true;
-    const auto stage_a = [&](std::size_t m) {
-        const double dx = static_cast<double>(static_cast<ext>(x) - c.x[m]);
-        const double dy = static_cast<double>(static_cast<ext>(y) - c.y[m]);
-        const double dz = static_cast<double>(static_cast<ext>(z) - c.z[m]);
-        out[m].dx = dx;
-        out[m].dy = dy;
-        out[m].dz = dz;
-        const ext dx2 = static_cast<ext>(dx) * dx;
-        const ext dy2 = static_cast<ext>(dy) * dy;
-        const ext dz2 = static_cast<ext>(dz) * dz;
-        c.r2[m] = static_cast<double>((dx2 + dy2) + dz2);
-    };
-    const auto stage_b = [&](std::size_t m) {
-        const double r2 = c.r2[m];
-        const double r3 = static_cast<double>(root(r2) * r2);
-        c.r3[m] = r3;
-        ok &= (std::bit_cast<std::uint64_t>(r3) & exponent_mask) != exponent_mask;
-    };
-    const auto stage_c = [&](std::size_t m) {
-        const double r3 = c.r3[m];
-        const double q = static_cast<double>(c.neg_gm[m] / r3);
-        out[m].k = (std::bit_cast<std::uint64_t>(r3) << 1) == 0 ? 0.0 : q;
-    };
     if (end - begin < 3) {
-        for (std::size_t m = begin; m < end; ++m) {
-            stage_a(m);
-            stage_b(m);
-            stage_c(m);
-        }
+        for (std::size_t m = begin; m < end; ++m)
+            ok &= pair_term(x, y, z, src[m], out[m]);
         return ok;
     }
-    stage_a(begin);
-    stage_a(begin + 1);
-    stage_b(begin);
+    stage_a(x, y, z, src[begin], out[begin]);
+    stage_a(x, y, z, src[begin + 1], out[begin + 1]);
+    stage_b(out[begin]);
     for (std::size_t i = begin; i + 2 < end; ++i) {
-        stage_a(i + 2);
-        stage_b(i + 1);
-        stage_c(i);
+        stage_a(x, y, z, src[i + 2], out[i + 2]);
+        stage_b(out[i + 1]);
+        ok &= stage_c(src[i], out[i]);
     }
-    stage_b(end - 1);
-    stage_c(end - 2);
-    stage_c(end - 1);
+    stage_b(out[end - 1]);
+    ok &= stage_c(src[end - 2], out[end - 2]);
+    ok &= stage_c(src[end - 1], out[end - 1]);
     return ok;
 }
 
@@ -198,7 +227,7 @@ inline void pause() { __builtin_ia32_pause(); }
 void wait_until(const std::atomic<std::uint32_t>& v, std::uint32_t target, bool spin)
 {
     if (spin)
-        for (int i = 0; i < 4000; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             if (reached(v.load(std::memory_order_acquire), target))
                 return;
             pause();
@@ -239,12 +268,22 @@ void plain_step(TBody* bodies, std::int32_t n, double dt, StepHook& hook)
 
 } // namespace
 
+// The cores this process may run on (its affinity mask, as taskset or a
+// container sets it), at least 1.
+static std::int32_t usable_cores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 std::int32_t default_step_threads(std::int32_t n)
 {
     // Measured on a 15-core machine: below about 800 bodies the hand-offs
     // cost more than the threads gain; from there eight threads are best;
     // two pay only from about 2500 bodies.
-    const std::int32_t cores = static_cast<std::int32_t>(std::thread::hardware_concurrency());
+    const std::int32_t cores = usable_cores();
     std::int32_t wanted = n >= 800 ? 8 : 1;
     if (wanted > cores)
         wanted = cores;
@@ -264,13 +303,7 @@ public:
         if (kernel == StepKernel::pipelined) {
             try {
                 index_.reserve(n);
-                x_.resize(n + 2);
-                y_.resize(n + 2);
-                z_.resize(n + 2);
-                m_.resize(n + 2);
-                neg_gm_.resize(n + 2);
-                r2_.resize(n + 2);
-                r3_.resize(n + 2);
+                src_.resize(n + 2);
                 row_a_.resize(n + 2);
                 row_b_.resize(n + 2);
             } catch (const std::bad_alloc&) {
@@ -279,6 +312,8 @@ public:
             gather();
             if (threads_ > 1)
                 start_threads();
+            else if (s.body_count <= small_system)
+                saved_.resize(n);
         } else {
             threads_ = 1;
         }
@@ -310,6 +345,8 @@ public:
         }
         if (threads_ > 1)
             return wavefront(hook, stop);
+        if (s_.body_count <= small_system)
+            return small_step(hook, stop);
         return pipelined(hook, stop);
     }
 
@@ -323,39 +360,29 @@ private:
         const TBody* const bodies = s_.bodies.data();
         for (std::int32_t i = 0; i < s_.body_count; ++i)
             if (bodies[i].active) {
-                const std::size_t a = index_.size();
+                Source& o = src_[index_.size()];
                 index_.push_back(i);
-                x_[a] = bodies[i].pos.x;
-                y_[a] = bodies[i].pos.y;
-                z_[a] = bodies[i].pos.z;
-                m_[a] = bodies[i].mass;
-                neg_gm_[a] = static_cast<ext>(neg_gravity) * bodies[i].mass;
+                o.x = bodies[i].pos.x;
+                o.y = bodies[i].pos.y;
+                o.z = bodies[i].pos.z;
+                o.unused = 0;
+                o.neg_gm = static_cast<ext>(neg_gravity) * bodies[i].mass;
             }
         if (!index_.empty())
-            for (std::size_t pad = index_.size(); pad < index_.size() + 2; ++pad) {
-                x_[pad] = x_[0];
-                y_[pad] = y_[0];
-                z_[pad] = z_[0];
-                m_[pad] = m_[0];
-                neg_gm_[pad] = neg_gm_[0];
-            }
+            for (std::size_t pad = index_.size(); pad < index_.size() + 2; ++pad)
+                src_[pad] = src_[0];
     }
 
     // The padding entries copy active body 0, so they follow it.
     void moved_to(std::size_t a, const Vec3& p)
     {
-        x_[a] = p.x;
-        y_[a] = p.y;
-        z_[a] = p.z;
+        src_[a].x = p.x;
+        src_[a].y = p.y;
+        src_[a].z = p.z;
         if (a == 0)
-            for (std::size_t pad = index_.size(); pad < index_.size() + 2; ++pad) {
-                x_[pad] = p.x;
-                y_[pad] = p.y;
-                z_[pad] = p.z;
-            }
+            for (std::size_t pad = index_.size(); pad < index_.size() + 2; ++pad)
+                src_[pad] = src_[0];
     }
-
-    Columns columns() { return {x_.data(), y_.data(), z_.data(), neg_gm_.data(), r2_.data(), r3_.data()}; }
 
     bool stop_seen(const std::atomic<bool>* stop) const
     {
@@ -387,12 +414,68 @@ private:
         return out;
     }
 
-    // Pair terms of active body a with every active body, into row.
-    bool fill_row(std::size_t a, Pair* row)
+    // Small systems: the whole step unchecked, straight on the records,
+    // with the pixels placed after the last body, so that the processor
+    // overlaps the projections with each other and with the next step.
+    // When anything came out non-finite (or a pixel would fault) the step
+    // is undone and done again body by body with every check, which faults
+    // where the checked arithmetic faults.
+    static constexpr std::int32_t small_system = 8;
+
+    Outcome small_step(StepHook& hook, const std::atomic<bool>* stop)
     {
-        double unused = 0;
-        return staged_pass(x_[a], y_[a], z_[a], columns(), index_.size(), row, nullptr, unused,
-                           unused, unused);
+        TBody* const bodies = s_.bodies.data();
+        const std::int32_t n = s_.body_count;
+        if (n <= 0)
+            return {};
+        std::copy(bodies, bodies + n, saved_.begin());
+        bool bad = false;
+        Outcome out;
+        for (std::int32_t j = 0; j < n; ++j) {
+            TBody& b = bodies[j];
+            if (!b.active)
+                continue;
+            if (stop_seen(stop)) {
+                out.whole = false;
+                break;
+            }
+            double ax = 0, ay = 0, az = 0;
+            for (std::int32_t m = 0; m < n; ++m) {
+                const TBody& o = bodies[m];
+                if (!o.active)
+                    continue;
+                Source src;
+                src.x = o.pos.x;
+                src.y = o.pos.y;
+                src.z = o.pos.z;
+                src.neg_gm = static_cast<ext>(neg_gravity) * o.mass;
+                Term t;
+                bad |= !pair_term(b.pos.x, b.pos.y, b.pos.z, src, t);
+                add_pull(t, ax, ay, az);
+            }
+            bad |= !finite(ax) || !finite(ay) || !finite(az);
+            b.acc = {ax, ay, az};
+            fp::Watched watched;
+            formulas::step(watched, b, s_.dt, b);
+            bad |= watched.non_finite;
+            moved_[out.bodies_moved++] = j;
+        }
+        for (std::int32_t k = 0; k < out.bodies_moved && !bad; ++k)
+            bad |= !hook.place_unchecked(bodies[moved_[k]], moved_[k]);
+        if (__builtin_expect(bad, 0)) {
+            std::copy(saved_.begin(), saved_.end(), bodies);
+            return per_body(0, stop, hook);
+        }
+        for (std::int32_t k = 0; k < out.bodies_moved; ++k)
+            hook.draw(moved_[k]);
+        return out;
+    }
+
+    // Pair terms of active body a with every active body, into row.
+    bool fill_row(std::size_t a, Term* row)
+    {
+        const Source& me = src_[a];
+        return staged_range(me.x, me.y, me.z, src_.data(), 0, index_.size(), row);
     }
 
     Outcome pipelined(StepHook& hook, const std::atomic<bool>* stop)
@@ -402,8 +485,8 @@ private:
             return {};
         TBody* const bodies = s_.bodies.data();
         const std::int32_t n = s_.body_count;
-        Pair* cur = row_a_.data();
-        Pair* next = row_b_.data();
+        Term* cur = row_a_.data();
+        Term* next = row_b_.data();
         bool cur_ok = fill_row(0, cur);
         Outcome out;
         for (std::size_t a = 0; a < na; ++a) {
@@ -411,16 +494,17 @@ private:
                 return {false, out.bodies_moved};
             TBody& b = bodies[index_[a]];
             // The pair with the body just moved, from where it stands now.
+            const Source& me = src_[a];
             if (a > 0)
-                cur_ok &= pair_term(x_[a], y_[a], z_[a], x_[a - 1], y_[a - 1], z_[a - 1],
-                                    m_[a - 1], cur[a - 1]);
+                cur_ok &= pair_term(me.x, me.y, me.z, src_[a - 1], cur[a - 1]);
             double ax = 0, ay = 0, az = 0;
             bool next_ok = true;
             if (__builtin_expect(cur_ok, 1)) {
                 if (a + 1 < na) {
                     // This body's sums, and the next body's pair terms.
-                    next_ok = staged_pass(x_[a + 1], y_[a + 1], z_[a + 1], columns(), na, next,
-                                          cur, ax, ay, az);
+                    const Source& after = src_[a + 1];
+                    next_ok = fused_pass(after.x, after.y, after.z, src_.data(), na, next, cur,
+                                         ax, ay, az);
                 } else {
                     for (std::size_t m = 0; m < na; ++m)
                         add_pull(cur[m], ax, ay, az);
@@ -462,8 +546,7 @@ private:
     // everything in index order. When it has moved and placed its pixel it
     // hands on by raising `done_`, which counts the bodies finished in order.
     struct Lane {
-        std::vector<Pair> row;
-        std::vector<double> r2, r3;
+        std::vector<Term> row;
     };
 
     // How each active body left this step, written by its lane before it
@@ -474,15 +557,12 @@ private:
 
     void start_threads()
     {
-        const std::size_t n = x_.size();
+        const std::size_t n = src_.size();
         lanes_.resize(static_cast<std::size_t>(threads_));
-        for (Lane& l : lanes_) {
+        for (Lane& l : lanes_)
             l.row.resize(n);
-            l.r2.resize(n);
-            l.r3.resize(n);
-        }
         status_.resize(n);
-        spin_ = static_cast<unsigned>(threads_) <= std::thread::hardware_concurrency();
+        spin_ = threads_ <= usable_cores();
         for (std::int32_t t = 1; t < threads_; ++t)
             workers_.emplace_back([this, t] { worker(t); });
     }
@@ -517,15 +597,14 @@ private:
         const std::size_t na = index_.size();
         const std::size_t lanes = static_cast<std::size_t>(threads_);
         Lane& lane = lanes_[static_cast<std::size_t>(t)];
-        Pair* const row = lane.row.data();
-        const Columns c{x_.data(), y_.data(), z_.data(), neg_gm_.data(), lane.r2.data(),
-                        lane.r3.data()};
+        Term* const row = lane.row.data();
+        const Source* const src = src_.data();
         // Bodies below `ready` have moved (this lane saw its own last body
         // finish, after all before it); a and those after it have not.
         const std::size_t ready = a >= lanes ? a - lanes + 1 : 0;
-        const double x = x_[a], y = y_[a], z = z_[a];
-        bool ok = staged_range(x, y, z, c, 0, ready, row);
-        ok &= staged_range(x, y, z, c, a, na, row);
+        const double x = src[a].x, y = src[a].y, z = src[a].z;
+        bool ok = staged_range(x, y, z, src, 0, ready, row);
+        ok &= staged_range(x, y, z, src, a, na, row);
 
         double ax = 0, ay = 0, az = 0;
         for (std::size_t m = 0; m < ready; ++m)
@@ -537,7 +616,7 @@ private:
                 return false;
             if (status_[m] == switched_off)
                 continue;
-            ok &= pair_term(x, y, z, x_[m], y_[m], z_[m], m_[m], row[m]);
+            ok &= pair_term(x, y, z, src[m], row[m]);
             add_pull(row[m], ax, ay, az);
         }
         const std::uint32_t mine = step_base_ + static_cast<std::uint32_t>(a) + 1;
@@ -558,9 +637,9 @@ private:
             else
                 b.acc = {ax, ay, az};
             advance(b, s_.dt);
-            x_[a] = b.pos.x;
-            y_[a] = b.pos.y;
-            z_[a] = b.pos.z;
+            src_[a].x = b.pos.x;
+            src_[a].y = b.pos.y;
+            src_[a].z = b.pos.z;
             failure = faulted_placing;
             hook_->place(b, index_[a]);
         } catch (...) {
@@ -620,9 +699,12 @@ private:
     StepKernel kernel_;
     std::int32_t threads_;
     std::vector<std::int32_t> index_;
-    std::vector<double> x_, y_, z_, m_, r2_, r3_;
-    std::vector<ext> neg_gm_;
-    std::vector<Pair> row_a_, row_b_;
+    std::vector<Source> src_;
+    std::vector<Term> row_a_, row_b_;
+    // The records at the start of a small system's step, and the bodies it
+    // moved.
+    std::vector<TBody> saved_;
+    std::int32_t moved_[small_system] = {};
 
     // The threads and what they share; made once, when the engine is.
     std::vector<std::thread> workers_;

@@ -42,6 +42,9 @@ public:
     virtual void place(const TBody& body, std::int32_t j) = 0;
     virtual void draw(std::int32_t j) = 0;
     virtual void placing_failed(std::int32_t j) = 0;
+    // place without faulting: false where place would fault (or might),
+    // leaving the step to be redone the careful way.
+    virtual bool place_unchecked(const TBody& body, std::int32_t j) = 0;
 };
 
 // The number of threads the pipelined step uses for n active bodies when

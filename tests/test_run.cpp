@@ -241,7 +241,8 @@ TEST(Run, ObserverSeesProgressAndCanStop)
 
 // A stop flag raised while step 3 draws body 1: the run ends before body 2
 // moves, so bodies 0 and 1 are where three steps put them and the others
-// where two steps left them.
+// where two steps left them. (Twelve bodies: small systems draw a step's
+// lines after its last body.)
 struct StopFlag : RunObserver {
     std::atomic<bool> flag{false};
     bool keep_going(const RunProgress&) override { return true; }
@@ -263,7 +264,7 @@ struct StopAtLine : Recorder {
 TEST(Run, StopInsideAStepKeepsTheBodiesAlreadyMoved)
 {
     const auto after = [](double steps) {
-        SystemState s = ring_system(5);
+        SystemState s = ring_system(12);
         s.steps = steps;
         NullSurface none;
         run_simulation(s, none);
@@ -271,15 +272,15 @@ TEST(Run, StopInsideAStepKeepsTheBodiesAlreadyMoved)
     };
     const SystemState two = after(2), three = after(3);
 
-    SystemState s = ring_system(5);
+    SystemState s = ring_system(12);
     s.steps = 10;
     StopFlag observer;
-    StopAtLine surface(observer.flag, 2 * 5 + 2);
+    StopAtLine surface(observer.flag, 2 * 12 + 2);
     const RunResult result = run_simulation(s, surface, &observer, {1, StepKernel::pipelined});
     EXPECT_TRUE(result.cancelled);
     EXPECT_TRUE(result.stopped_inside_step);
     EXPECT_EQ(result.steps, 2u);
-    for (std::int32_t i = 0; i < 5; ++i) {
+    for (std::int32_t i = 0; i < 12; ++i) {
         const TBody& expected = (i < 2 ? three : two).bodies[i];
         EXPECT_EQ(s.bodies[i].pos, expected.pos) << i;
         EXPECT_EQ(s.bodies[i].vel, expected.vel) << i;
@@ -289,15 +290,18 @@ TEST(Run, StopInsideAStepKeepsTheBodiesAlreadyMoved)
 TEST(Run, StopBeforeTheFirstBodyMovesNothingOnAnyThreadCount)
 {
     for (std::int32_t threads : {1, 3}) {
-        SystemState s = ring_system(40);
-        StopFlag observer;
-        observer.flag = true;
-        NullSurface surface;
-        const RunResult result = run_simulation(s, surface, &observer, {threads, StepKernel::pipelined});
-        EXPECT_TRUE(result.cancelled) << threads;
-        EXPECT_FALSE(result.stopped_inside_step) << threads;
-        EXPECT_EQ(result.steps, 0u) << threads;
-        EXPECT_EQ(s.bodies[7].pos, s.bodies[7].pos0) << threads;
+        for (std::int32_t n : {3, 40}) {
+            SystemState s = ring_system(n);
+            StopFlag observer;
+            observer.flag = true;
+            NullSurface surface;
+            const RunResult result =
+                run_simulation(s, surface, &observer, {threads, StepKernel::pipelined});
+            EXPECT_TRUE(result.cancelled) << threads << ' ' << n;
+            EXPECT_FALSE(result.stopped_inside_step) << threads << ' ' << n;
+            EXPECT_EQ(result.steps, 0u) << threads << ' ' << n;
+            EXPECT_EQ(s.bodies[n - 1].pos, s.bodies[n - 1].pos0) << threads << ' ' << n;
+        }
     }
 }
 

@@ -167,6 +167,7 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
                 out.back().state.steps = 2;
         }
 
+    const std::size_t first_edge_case = out.size();
     // Zero masses and switched-off bodies among moving ones.
     out.push_back({"zero-mass and inactive",
                    with_bodies({make_body(1e30, {0, 0, 0}, {0, 0, 0}, true),
@@ -241,6 +242,25 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
                                1, 3),
                    "Floating point division by zero"});
     out.back().state.ox = out.back().state.oy = 0;
+
+    // The edge cases again behind nine quiet bodies far away, so that they
+    // run in a large system's kernel and the special body comes late.
+    const std::size_t edge_cases = out.size();
+    for (std::size_t k = first_edge_case; k < edge_cases; ++k) {
+        const Scenario& sc = out[k];
+        std::vector<TBody> bodies;
+        for (int i = 0; i < 9; ++i)
+            bodies.push_back(make_body(1, {1e13 * (i + 1), 3e12, -2e12}, {0, 0, 0}, true));
+        for (std::int32_t i = 0; i < sc.state.body_count; ++i)
+            bodies.push_back(sc.state.bodies[i]);
+        SystemState s = with_bodies(bodies, sc.state.dt, sc.state.steps);
+        s.xs = sc.state.xs;
+        s.ys = sc.state.ys;
+        s.ox = sc.state.ox;
+        s.oy = sc.state.oy;
+        s.oz = sc.state.oz;
+        out.push_back({sc.name + ", behind nine others", std::move(s), sc.fault});
+    }
     return out;
 }
 
