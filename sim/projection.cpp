@@ -55,7 +55,7 @@ bool project_body_unchecked(const ViewRotation& r, const TBody& body, double xs,
                             double& wx, double& wy)
 {
     fp::Watched watched;
-    project(watched, r, body, xs, ys, wx, wy);
+    project_position(watched, r, body.pos, xs, ys, wx, wy);
     return !watched.non_finite;
 }
 
