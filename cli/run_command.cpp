@@ -10,6 +10,7 @@
 #include "cli/progress.h"
 #include "cli/trace.h"
 #include "cli/usage.h"
+#include "cli/views.h"
 #include "draw/draw_log.h"
 #include "draw/raster.h"
 #include "draw/svg_trails.h"
@@ -117,14 +118,17 @@ struct RunEnd {
 
 // Runs to the end, a fault or Ctrl-C and reports how it ended on standard
 // error.
-RunEnd run(SystemState& s, Outputs& out)
+RunEnd run(SystemState& s, Outputs& out, ViewDraw* draw)
 {
     CliObserver observer(out.trace.get());
     std::string fault;
     {
         const InterruptCatcher catcher;
         try {
-            run_simulation(s, *out.fan_out, &observer);
+            if (draw)
+                draw->draw(s, *out.fan_out, observer);
+            else
+                run_simulation(s, *out.fan_out, &observer);
         } catch (const RunRefused& e) {
             observer.clear_line();
             std::cerr << "vexorbia-cli: " << e.what() << '\n';
@@ -166,6 +170,8 @@ void write_outputs(const RunOptions& o, Outputs& out, const SystemState& s)
 
 int run_command(const RunOptions& o)
 {
+    if (!o.views.empty())
+        return run_views(o);
     const std::optional<Size> size = parse_size(o.size);
     if (!size)
         return usage_error("--size takes WxH, each from 1 to 16384, not \"" + o.size + "\"");
@@ -173,8 +179,10 @@ int run_command(const RunOptions& o)
         return usage_error("--every needs --trace");
 
     SystemState s = load_system(o.file); // before anything is drawn
+    if (o.draw)
+        o.draw->apply(s);
     Outputs out(o, *size, s);
-    const RunEnd end = run(s, out);
+    const RunEnd end = run(s, out, o.draw);
     if (end.refused)
         out.finish_streams(); // the log and the trace as they stood at the start
     else

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vx::cli {
+
+class ViewDraw;
 
 struct RunOptions {
     std::string file; // empty for the built-in system
@@ -14,6 +17,8 @@ struct RunOptions {
     std::uint64_t every = 0;          // trace every K-th step; 0 picks K
     bool state = false;
     bool energy = false;
+    std::vector<std::string> views; // --view texts (cli/views.h)
+    ViewDraw* draw = nullptr;       // one view's run: its view and how it draws
 };
 
 // Returns the exit code (cli/usage.h); throws FileError for files that
