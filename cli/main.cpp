@@ -39,6 +39,9 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
     run->add_option("--threads", ro.threads, "Threads for the step (default: chosen from the "
                                              "number of bodies; the results are the same)")
         ->check(CLI::Range(1, 256));
+    run->add_option("--view", ro.views, "Also draw under this view, OX,OY,OZ[,XS,YS]; repeatable: "
+                                        "the system runs once and each view writes its own "
+                                        "outputs, %d in their paths standing for its number from 1");
     run->footer("A run that faults prints the fault on standard error, writes what was drawn and "
                 "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3.");
     return run;

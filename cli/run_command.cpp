@@ -10,6 +10,7 @@
 #include "cli/progress.h"
 #include "cli/trace.h"
 #include "cli/usage.h"
+#include "cli/views.h"
 #include "draw/draw_log.h"
 #include "draw/raster.h"
 #include "draw/svg_trails.h"
@@ -117,14 +118,18 @@ struct RunEnd {
 
 // Runs to the end, a fault or Ctrl-C and reports how it ended on standard
 // error.
-RunEnd run(SystemState& s, Outputs& out, std::int32_t threads)
+RunEnd run(SystemState& s, Outputs& out, ViewDraw* draw, std::int32_t threads)
 {
     CliObserver observer(out.trace.get());
+    const StepOptions options{threads, StepKernel::pipelined};
     std::string fault;
     {
         const InterruptCatcher catcher;
         try {
-            run_simulation(s, *out.fan_out, &observer, {threads, StepKernel::pipelined});
+            if (draw)
+                draw->draw(s, *out.fan_out, observer, options);
+            else
+                run_simulation(s, *out.fan_out, &observer, options);
         } catch (const RunRefused& e) {
             observer.clear_line();
             std::cerr << "vexorbia-cli: " << e.what() << '\n';
@@ -166,6 +171,8 @@ void write_outputs(const RunOptions& o, Outputs& out, const SystemState& s)
 
 int run_command(const RunOptions& o)
 {
+    if (!o.views.empty())
+        return run_views(o);
     const std::optional<Size> size = parse_size(o.size);
     if (!size)
         return usage_error("--size takes WxH, each from 1 to 16384, not \"" + o.size + "\"");
@@ -173,8 +180,10 @@ int run_command(const RunOptions& o)
         return usage_error("--every needs --trace");
 
     SystemState s = load_system(o.file); // before anything is drawn
+    if (o.draw)
+        o.draw->apply(s);
     Outputs out(o, *size, s);
-    const RunEnd end = run(s, out, o.threads);
+    const RunEnd end = run(s, out, o.draw, o.threads);
     if (end.refused)
         out.finish_streams(); // the log and the trace as they stood at the start
     else

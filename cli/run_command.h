@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vx::cli {
+
+class ViewDraw;
 
 struct RunOptions {
     std::string file; // empty for the built-in system
@@ -15,6 +18,8 @@ struct RunOptions {
     std::int32_t threads = 0;         // threads for the step; 0: chosen from the body count
     bool state = false;
     bool energy = false;
+    std::vector<std::string> views; // --view texts (cli/views.h)
+    ViewDraw* draw = nullptr;       // one view's run: its view and how it draws
 };
 
 // Returns the exit code (cli/usage.h); throws FileError for files that

@@ -54,6 +54,11 @@ public:
         return forward_ ? forward_->keep_going(p) : true;
     }
 
+    const std::atomic<bool>* stop_flag() const override
+    {
+        return forward_ ? forward_->stop_flag() : nullptr;
+    }
+
     void step_cut_short(const RunProgress& p, std::int32_t body) override
     {
         if (keeping_) {
@@ -195,13 +200,14 @@ private:
 };
 
 RunResult run_keeping_path(SystemState& s, DrawSurface& surface, KeptPath& path,
-                           RunObserver* observer, std::size_t budget)
+                           RunObserver* observer, std::size_t budget,
+                           const StepOptions& options)
 {
     path = KeptPath();
     PathKeeper keeper(s, surface.width(), surface.height(), observer, budget);
     RunResult r;
     try {
-        r = run_simulation(s, surface, &keeper);
+        r = run_simulation(s, surface, &keeper, options);
     } catch (const FloatingPointError& e) {
         path = keeper.finish(e);
         throw;

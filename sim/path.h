@@ -88,13 +88,14 @@ private:
     std::int32_t cut_ = -1;
 };
 
-// run_simulation(s, surface, observer) that keeps its path into `path`
+// run_simulation(s, surface, observer, options) that keeps its path into `path`
 // (replacing what it held): the run, its drawing, its result and whatever it
 // raises are the same. `observer` sees every call it would see without the
 // keeping. When the positions would pass `budget` bytes, the path drops them
 // and keeps going no further (end() is over_budget).
 RunResult run_keeping_path(SystemState& s, DrawSurface& surface, KeptPath& path,
                            RunObserver* observer = nullptr,
-                           std::size_t budget = default_path_budget);
+                           std::size_t budget = default_path_budget,
+                           const StepOptions& options = {});
 
 } // namespace vx

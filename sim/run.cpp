@@ -227,6 +227,7 @@ RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* obse
     RunProgress last_whole;
     try {
         StepClock clock(s, counting);
+        last_whole = clock.progress();
         StepEngine engine(s, options.kernel, threads);
         while (clock.more()) {
             trails.begin_step();
