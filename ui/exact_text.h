@@ -1,4 +1,4 @@
-// Number texts in the window's edits and table cells. A number that the
+// Number texts in the window's edits. A number that the
 // program writes is remembered beside its text: as long as the text stays
 // as written, reading it back gives that exact value, not the value of its
 // rounded digits. A text that the user changed is read by text_to_float.
@@ -9,7 +9,6 @@
 #include <QString>
 
 class QLineEdit;
-class QTableWidgetItem;
 
 namespace vx {
 
@@ -26,9 +25,5 @@ char decimal_separator();
 // and remembers that it stands for value.
 void write_real(QLineEdit& edit, const std::string& text, double value);
 double read_real(const QLineEdit& edit);
-
-void write_real(QTableWidgetItem& cell, const std::string& text, double value);
-// A missing cell reads as the empty text, that is 0.
-double read_real(const QTableWidgetItem* cell);
 
 } // namespace vx

@@ -35,6 +35,14 @@ QObject* find_component(const QObject* parent, const QString& name, const char* 
     qFatal("%s has no %s named %s", qPrintable(parent->objectName()), type, qPrintable(name));
 }
 
+QTableView* grid() { return component<QTableView>(f_dane(), "grid"); }
+
+void type_into_cell(int col, int row, const QString& text)
+{
+    QAbstractItemModel* cells = grid()->model();
+    QVERIFY(cells->setData(cells->index(row - 1, col - 1), text, Qt::EditRole));
+}
+
 vx::DrawingArea* bvl() { return component<vx::DrawingArea>(started_window, "bvl"); }
 QLineEdit* main_edit(const QString& name) { return component<QLineEdit>(started_window, name); }
 QToolButton* tool_button(const QString& name)

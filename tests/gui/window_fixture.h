@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QStringList>
+#include <QTableView>
 #include <QToolButton>
 
 #include "sim/body.h"
@@ -81,6 +82,11 @@ W* component(const QObject* parent, const QString& name)
 {
     return static_cast<W*>(find_component(parent, name, W::staticMetaObject.className()));
 }
+
+// The body table's grid, and a text put into its cell (col, row) as the
+// cell editor hands it over; col and row count as in Tf_dane::cell.
+QTableView* grid();
+void type_into_cell(int col, int row, const QString& text);
 
 // Components of the main window.
 vx::DrawingArea* bvl();
