@@ -1,12 +1,16 @@
 #include "app/f_main.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -14,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/drawing_area.h"
+#include "app/file_dialogs.h"
 #include "app/run_session.h"
 #include "io/system_file.h"
 #include "ui/f_dane.h"
@@ -44,34 +49,37 @@ QToolButton* picture_button(QWidget* parent, const char* name, int x, const char
     return b;
 }
 
-QFileDialog* file_dialog(QWidget* parent, const char* name, const QString& title,
-                         QFileDialog::AcceptMode mode)
-{
-    auto* d = new QFileDialog(parent, title);
-    d->setObjectName(QLatin1String(name));
-    d->setAcceptMode(mode);
-    d->setNameFilter(QStringLiteral("Pliki z systemami (*.ssf)"));
-    d->setDefaultSuffix(QStringLiteral("ssf"));
-    if (mode == QFileDialog::AcceptOpen) {
-        d->setFileMode(QFileDialog::ExistingFile);
-    } else {
-        d->setFileMode(QFileDialog::AnyFile);
-        d->setOption(QFileDialog::DontConfirmOverwrite);
-    }
-    return d;
-}
-
 std::string file_name(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// Shows the file dialog, starting with the file `last`; the chosen path,
-// which `last` then holds, or "" when the user cancelled.
-QString ask_for_file(QFileDialog& dialog, QString& last)
+// Shows the file dialog, starting with the file `last`, or with no file in
+// `folder` (the working folder until a file has been chosen); the chosen
+// path, which `last` then holds, or "" when the user cancelled.
+QString ask_for_file(QFileDialog& dialog, QString& last, QString& folder)
 {
-    dialog.selectFile(last);
+    if (last.isEmpty()) {
+        dialog.setDirectory(folder.isEmpty() ? QDir::currentPath() : folder);
+        dialog.selectFile(QString());
+    } else {
+        dialog.selectFile(last);
+    }
     const QString path = choose_file(dialog);
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         last = path;
+        folder = QFileInfo(path).absolutePath();
+    }
     return path;
+}
+
+// The one local file of a drag, when it is a system file by its name.
+QString dragged_system_file(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl url = data->urls().first();
+    if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).suffix().compare(
+                                  QLatin1String("ssf"), Qt::CaseInsensitive) != 0)
+        return {};
+    return url.toLocalFile();
 }
 
 } // namespace
@@ -80,9 +88,8 @@ Tf_main::Tf_main()
 {
     load_icons();
     setObjectName(QStringLiteral("f_main"));
-    setWindowTitle(QStringLiteral("Vexorbia v. %1 [5.XI.2k] – symulacja ruchu ciał "
-                                  "pod wpływem grawitacji")
-                       .arg(QLatin1String(program_version)));
+    set_caption(tr("symulacja ruchu ciał pod wpływem grawitacji"));
+    setAcceptDrops(true);
     // Restored bounds of 494 x 308 with a usual frame and caption.
     resize(486, 281);
     move(232, 160);
@@ -138,10 +145,10 @@ void Tf_main::build_panel()
 
 void Tf_main::build_file_dialogs()
 {
-    opd = file_dialog(this, "opd", QStringLiteral("Wybierz plik z systemem do otwarcia"),
-                      QFileDialog::AcceptOpen);
-    svd = file_dialog(this, "svd", QStringLiteral("Zapisz System do pliku"),
-                      QFileDialog::AcceptSave);
+    const QString filter = tr("Pliki z systemami (*.ssf)");
+    opd = system_file_dialog(this, "opd", tr("Wybierz plik z systemem do otwarcia"), filter,
+                             false);
+    svd = system_file_dialog(this, "svd", tr("Zapisz System do pliku"), filter, true);
 }
 
 // The progress and the cancel button beside the panel's edits, hidden
@@ -204,16 +211,18 @@ void Tf_main::btn_runClick()
 void Tf_main::btn_saveClick()
 {
     guarded([this] {
-        const QString path = ask_for_file(*svd, svd_file_);
-        if (!path.isEmpty())
-            write_system_file(file_name(path), state);
+        const QString path = ask_for_file(*svd, svd_file_, folder_);
+        if (path.isEmpty())
+            return;
+        write_system_file(file_name(path), state);
+        set_caption(QFileInfo(path).fileName());
     });
 }
 
 void Tf_main::btn_openClick()
 {
     guarded([this] {
-        const QString path = ask_for_file(*opd, opd_file_);
+        const QString path = ask_for_file(*opd, opd_file_, folder_);
         if (!path.isEmpty())
             open_system(path);
     });
@@ -222,9 +231,35 @@ void Tf_main::btn_openClick()
 void Tf_main::open_system(const QString& path)
 {
     opd_file_ = path;
+    folder_ = QFileInfo(path).absolutePath();
+    refuse_special_file(path);
     read_system_file(file_name(path), state);
     settings_to_dialog();
     bodies_to_grid();
+    set_caption(QFileInfo(path).fileName());
+}
+
+void Tf_main::set_caption(const QString& notice)
+{
+    setWindowTitle(QStringLiteral("Vexorbia v. %1 [5.XI.2k] – %2")
+                       .arg(QLatin1String(program_version), notice));
+}
+
+// A system file dropped on the window opens as the open command opens it;
+// nothing is taken while a run goes on.
+void Tf_main::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!session_ && !dragged_system_file(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Tf_main::dropEvent(QDropEvent* event)
+{
+    const QString path = dragged_system_file(event->mimeData());
+    if (session_ || path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    guarded([&] { open_system(path); });
 }
 
 void Tf_main::start_run()

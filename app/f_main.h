@@ -12,7 +12,11 @@
 //   btn_run     "Zapuść w ruch!": a run
 //   btn_open    "Wczytaj System": the open command, through opd
 //   btn_save    "Zapisz System": the save command, through svd
-//   opd, svd    the open and save file dialogs for system files (*.ssf)
+//   opd, svd    the open and save file dialogs for system files (*.ssf),
+//               Qt's own, keeping nothing between starts; svd asks before
+//               it replaces a file
+// The caption names the file last opened or saved; a system file dropped
+// on the window opens as through opd.
 //   Label1      "obszar obserwacji", with ed_xs: the observation area in m
 //   Label2      "oddalenie", with ed_ys: the distance in m
 //   Label6      "rot OX", with ed_ox: the rotation about x in degrees
@@ -72,14 +76,19 @@ public:
     void grid_to_bodies();
 
     // The open command once a file is chosen: read the file, refresh the
-    // view edits, the settings dialog and the body table. A file that
-    // cannot be read changes nothing and throws.
+    // view edits, the settings dialog and the body table, name the file in
+    // the caption. A file that cannot be read, or is not a regular file,
+    // changes nothing and throws.
     void open_system(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // "Vexorbia v. 0.961 [5.XI.2k] – " and the notice.
+    void set_caption(const QString& notice);
     void build_panel();
     void build_run_controls();
     void build_file_dialogs();
@@ -133,8 +142,9 @@ private:
     // Brings the picture and the progress up to date while a run goes on.
     QTimer run_timer_;
     QElapsedTimer run_clock_;
-    // The file each file dialog starts with: the one chosen last time.
-    QString opd_file_, svd_file_;
+    // The file each file dialog starts with: the one chosen last time; the
+    // folder of the last file chosen, opened or saved since start-up.
+    QString opd_file_, svd_file_, folder_;
 };
 
 } // namespace vx

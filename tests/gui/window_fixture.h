@@ -93,6 +93,20 @@ vx::DrawingArea* bvl();
 QLineEdit* main_edit(const QString& name);
 QToolButton* tool_button(const QString& name);
 
+// The user at Qt's real dialogs, for tests that let the program show its
+// own file dialogs (choose_file = exec_file_dialog): each showing of a file
+// dialog picks the next of `files` and accepts it, or cancels when none is
+// left; every message box is recorded and answered with `reply`. Works
+// until `done` is set.
+struct DialogAnswers {
+    QStringList files;
+    int reply = 0x00010000; // QMessageBox::No
+    QStringList questions;  // the message boxes' texts, in order
+    QStringList buttons;    // the texts of their buttons, in order
+    bool done = false;
+};
+void answer_dialogs(std::shared_ptr<DialogAnswers> answers);
+
 // A whole copy of a system, bodies included.
 vx::SystemState copy_of(const vx::SystemState& s);
 
