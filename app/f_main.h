@@ -22,10 +22,18 @@
 //   Label6      "rot OX", with ed_ox: the rotation about x in degrees
 //   Label3      "rot OY", with ed_oy: the rotation about y in degrees
 //   Label4      "rot OZ", with ed_oz: the rotation about z in degrees
-//   run_progress, btn_cancel  shown while a run that has lasted half a
-//               second goes on: its progress and "Przerwij" to stop it
+//   run_panel   over the drawing area's bottom-right corner, so that it is
+//               seen at any width, while a run that has lasted half a
+//               second goes on:
+//     run_progress  the share of the simulated time done
+//     run_info      the steps done and the time left
+//     btn_cancel    "Przerwij" to stop the run
+//   act_settings, act_run, act_open, act_save, act_stop, act_quit, act_help
+//               the commands with their keys (F2; F5 and Ctrl+R; Ctrl+O;
+//               Ctrl+S; Esc; Ctrl+Q; F1), also named in the hints
 //   f_lp        the settings dialog
 //   f_dane      the body table
+//   help        the help window
 #pragma once
 
 #include <cstdint>
@@ -37,18 +45,20 @@
 
 #include "sim/body.h"
 
+class QAction;
+class QDialog;
 class QFileDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QShortcut;
 class QToolButton;
 
 namespace vx {
 
 class DrawingArea;
+class HelpBox;
 class RunSession;
 class Tf_dane;
 class Tf_lp;
@@ -85,14 +95,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // "Vexorbia v. 0.961 [5.XI.2k] – " and the notice.
     void set_caption(const QString& notice);
+    void build_actions();
     void build_panel();
     void build_run_controls();
     void build_file_dialogs();
     void connect_handlers();
+    // Shows a dialog modally, then gives the main window the keyboard
+    // again, so that its keys work at once.
+    void show_dialog(QDialog& dialog);
+    void show_help();
+    void place_run_panel();
 
     void FormCreate();
     void FormDestroy();
@@ -129,11 +146,20 @@ private:
     QLineEdit* ed_oz;
     QLabel* Label6;
     QLineEdit* ed_ox;
+    QFrame* run_panel;
     QProgressBar* run_progress;
+    QLabel* run_info;
     QPushButton* btn_cancel;
-    QShortcut* cancel_key_;
+    QAction* act_settings;
+    QAction* act_run;
+    QAction* act_open;
+    QAction* act_save;
+    QAction* act_stop;
+    QAction* act_quit;
+    QAction* act_help;
     Tf_lp* f_lp;
     Tf_dane* f_dane;
+    HelpBox* help;
 
     std::unique_ptr<RunSession> session_;
     // Counts the runs started, so that the end of a run that the window
