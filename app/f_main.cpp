@@ -151,6 +151,8 @@ Tf_main::Tf_main()
                               {tr("Zapisz System"), keys_text(act_save)},
                               {tr("Pomoc"), keys_text(act_help)},
                               {tr("Zakończ"), keys_text(act_quit)}});
+    // Closing the help gives the keys back to the main window at once.
+    connect(help, &QDialog::finished, this, [this] { activateWindow(); });
 }
 
 void Tf_main::build_actions()

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include <QDir>
+#include <QFileSystemModel>
+#include <QTimer>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QFile>
@@ -250,6 +252,7 @@ private Q_SLOTS:
     void save_asks_before_replacing();
     void dialogs_start_in_the_working_folder();
     void dialogs_keep_nothing();
+    void listing_reads_no_file();
 };
 
 
@@ -435,6 +438,31 @@ void FilesTest::dialogs_keep_nothing()
     QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
     fx.start();
+}
+
+// Qt's real open dialog tells the kind of a file from its name alone: a
+// file without an extension but with a PNG's first bytes is not called a
+// picture, so listing the folder did not read it (reading some special
+// files never ends).
+void FilesTest::listing_reads_no_file()
+{
+    write_text(path("noext"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    vx::choose_file = vx::exec_file_dialog;
+    QString kind;
+    fx.in_file_dialog = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->setDirectory(dir.path());
+        auto* files = component<QFileSystemModel>(dialog, "qt_filesystem_model");
+        QTRY_VERIFY(files->index(path("noext")).isValid() &&
+                    !files->index(path("noext")).siblingAtColumn(2).data().toString().isEmpty());
+        kind = files->index(path("noext")).siblingAtColumn(2).data().toString();
+        dialog->reject();
+    });
+    click(vxtest::tool_button("btn_open"));
+    QVERIFY(!kind.isEmpty());
+    QVERIFY2(!kind.contains("PNG"), qPrintable(kind));
 }
 
 QTEST_MAIN(FilesTest)

@@ -97,6 +97,41 @@ private Q_SLOTS:
         QVERIFY(fx.errors.isEmpty());
     }
 
+    // Tab runs through the edits in the window's own order, which the run
+    // controls and the commands leave alone.
+    void tab_order_data()
+    {
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("f_main")
+            << false << QStringList{"ed_xs", "ed_ys", "ed_oy", "ed_oz", "ed_ox", "ed_xs"};
+        QTest::newRow("f_lp") << true
+                              << QStringList{"ed_lp", "btn_ok", "ed_tk", "ed_dt", "ed_lp"};
+    }
+    void tab_order()
+    {
+        QFETCH(bool, settings);
+        QFETCH(QStringList, order);
+        QStringList seen;
+        auto walk = [&](QWidget* first) {
+            first->setFocus();
+            QTRY_VERIFY(first->hasFocus());
+            seen << first->objectName();
+            for (int i = 1; i < order.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                seen << QApplication::focusWidget()->objectName();
+            }
+        };
+        if (settings) {
+            fx.in_settings = [&](vx::Tf_lp& d) { walk(component<QWidget>(&d, "ed_lp")); };
+            fx.settings_flow();
+            QVERIFY(fx.wait_for_run());
+        } else {
+            walk(vxtest::main_edit("ed_xs"));
+        }
+        QCOMPARE(seen, order);
+    }
+
     // The help names every field with its unit, the keys, and the version.
     void help_says_what_fields_mean()
     {

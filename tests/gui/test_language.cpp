@@ -26,6 +26,8 @@ using vx::Language;
 
 namespace {
 
+const QRegularExpression polish_letter("[ąćęłńóśźżĄĆĘŁŃÓŚŹŻ]");
+
 struct Text {
     const char* window; // f_main, f_lp, f_dane, help, opd, svd
     const char* object; // the component, or "" for the window itself
@@ -236,11 +238,11 @@ private Q_SLOTS:
             known << QString::fromUtf8(t.english);
         for (const QString& shown : shown_texts()) {
             QVERIFY2(known.contains(shown), qPrintable("not in the table: " + shown));
-            QVERIFY2(!shown.contains(QRegularExpression("[ąćęłńóśźżĄĆĘŁŃÓŚŹŻ]")),
+            QVERIFY2(!shown.contains(polish_letter),
                      qPrintable(shown));
         }
         const QString help = component<QLabel>(f_main(), "help_text")->text();
-        QVERIFY2(!help.contains(QRegularExpression("[ąćęłńóśźżĄĆĘŁŃÓŚŹŻ]")), qPrintable(help));
+        QVERIFY2(!help.contains(polish_letter), qPrintable(help));
         for (const char* part : {"0.961", "Body count", "Time step", "seconds (s)", "Step count",
                                  "mass", "kilograms (kg)", "metres (m)", "metres per second (m/s)",
                                  "observed area", "distance", "rot OX", "whole degrees", "Keys:",
