@@ -7,14 +7,15 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -185,7 +186,7 @@ void Tf_main::build_panel()
                               with_keys(tr("Zapisz System"), act_save));
     btn_open = picture_button(Panel1, "btn_open", 136, ":/icons/open.png", 16, 41,
                               with_keys(tr("Wczytaj System"), act_open));
-    // The design gives it no hint; it gets one to name its key.
+    // Its hint only names its key.
     btn_gensys = picture_button(Panel1, "btn_gensys", 8, ":/icons/tools.png", 16, 89,
                                 with_keys(tr("Ustawienia"), act_settings));
     btn_gensys->setText(tr("Ustawienia"));
