@@ -1,7 +1,8 @@
-// Number texts in the window's edits. A number that the
-// program writes is remembered beside its text: as long as the text stays
-// as written, reading it back gives that exact value, not the value of its
-// rounded digits. A text that the user changed is read by text_to_float.
+// Number texts in the window's edits. A number that the program writes is
+// remembered beside its text: as long as the text stays as written,
+// reading it back gives that exact value, not the value of its rounded
+// digits. A text that the user changed is read by text_to_float. (The body
+// table keeps its numbers the same way, in its own cells.)
 #pragma once
 
 #include <string>
