@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libpng-dev libcli11-dev
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+  libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick fonts-dejavu-core fonts-liberation
 )
