@@ -4,11 +4,13 @@
 // exit codes are in cli/usage.h.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
 
 #include "cli/file_commands.h"
+#include "cli/outputs.h"
 #include "cli/run_command.h"
 #include "cli/usage.h"
 #include "io/file_error.h"
@@ -31,12 +33,13 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
     run->add_option("--png", ro.png, "Write the picture as PNG");
     run->add_option("--svg", ro.svg, "Write the trails as SVG, one polyline per unbroken piece");
     run->add_option("--trace", ro.trace, "Write time, positions and velocities every K-th step as CSV");
-    run->add_option("--every", ro.every, "Trace every K-th step (default: about 10000 rows)")
-        ->check(CLI::PositiveNumber);
+    run->add_option("--every", ro.every, "Trace every K-th step (default: about 10000 rows)");
     run->add_flag("--energy", ro.energy, "Print total energy and momentum at the start and the end "
                                          "and their drift (plain double, beside the exact run)");
-    run->footer("A run that faults prints the fault on standard error, writes what was drawn and "
-                "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3.");
+    run->footer("FILE may be - for standard input, and one output - for standard output.\n"
+                "A run that faults prints the fault on standard error, writes what was drawn and "
+                "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3; "
+                "Ctrl-C exits 130 and SIGTERM 143, after writing what was drawn.");
     return run;
 }
 
@@ -50,7 +53,8 @@ int reporting_failures(Command&& command, const std::string& file)
         std::cerr << "vexorbia-cli: " << e.what() << '\n';
         return file_error;
     } catch (const OutOfMemoryError& e) {
-        std::cerr << "vexorbia-cli: " << file << ": " << e.what() << '\n';
+        std::cerr << "vexorbia-cli: " << (file == "-" ? standard_input : file) << ": " << e.what()
+                  << '\n';
         return file_error;
     } catch (const std::exception& e) {
         std::cerr << "vexorbia-cli: " << e.what() << '\n';
@@ -77,6 +81,8 @@ int main(int argc, char** argv)
     CLI::App* make = app.add_subcommand("new", "Write the built-in system as a system file");
     make->add_option("PATH", new_path, "Where to write it")->required();
 
+    // A closed pipe is a write error of that one output, not the end.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -87,9 +93,12 @@ int main(int argc, char** argv)
         return usage_error(e.what());
     }
 
+    int code = file_error;
     if (*run)
-        return reporting_failures([&] { return run_command(ro); }, ro.file);
-    if (*show)
-        return reporting_failures([&] { return show_command(show_file); }, show_file);
-    return reporting_failures([&] { return new_command(new_path); }, new_path);
+        code = reporting_failures([&] { return run_command(ro); }, ro.file);
+    else if (*show)
+        code = reporting_failures([&] { return show_command(show_file); }, show_file);
+    else
+        code = reporting_failures([&] { return new_command(new_path); }, new_path);
+    return finish_standard_output() ? code : file_error;
 }

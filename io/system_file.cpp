@@ -331,12 +331,8 @@ bool can_belong(char c)
 // stops at the first 1A byte, a little after the first byte that cannot
 // belong to a system file (enough to quote the word it stands in), or with
 // an error beyond max_system_file_bytes. Reads pipes and devices too.
-std::string read_reader_data(const std::string& path)
+std::string read_reader_data(int fd, const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw SystemFileError(path, "cannot open: " + error_text(errno));
-    FdCloser closer{fd};
     // Enough bytes after a stray one for the message's quote of its word.
     constexpr std::size_t quoted_after = 41;
     std::string data;
@@ -392,14 +388,23 @@ void write_system_file(const std::string& path, const SystemState& s)
     }
 }
 
-void read_system_file(const std::string& path, SystemState& s)
+void read_system_file(int fd, const std::string& name, SystemState& s)
 {
     try {
-        const std::string data = read_reader_data(path);
-        s = parse_fields(data, path);
+        const std::string data = read_reader_data(fd, name);
+        s = parse_fields(data, name);
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryError();
     }
+}
+
+void read_system_file(const std::string& path, SystemState& s)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemFileError(path, "cannot open: " + error_text(errno));
+    FdCloser closer{fd};
+    read_system_file(fd, path, s);
 }
 
 } // namespace vx

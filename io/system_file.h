@@ -50,4 +50,8 @@ constexpr std::size_t max_system_file_bytes = std::size_t{128} << 20;
 // belong to a system file (a NUL from /dev/zero, say).
 void read_system_file(const std::string& path, SystemState& s);
 
+// The same from an open descriptor (standard input, say), named `name` in
+// messages; the descriptor stays open.
+void read_system_file(int fd, const std::string& name, SystemState& s);
+
 } // namespace vx
