@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick fonts-dejavu-core fonts-liberation
+  clang libclang-rt-14-dev llvm  # fuzz targets: libFuzzer, llvm-symbolizer
 )
 missing=()
 for p in "${packages[@]}"; do
