@@ -4,12 +4,14 @@
 // exit codes are in cli/usage.h.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
 
 #include "cli/bench_command.h"
 #include "cli/file_commands.h"
+#include "cli/outputs.h"
 #include "cli/run_command.h"
 #include "cli/usage.h"
 #include "io/file_error.h"
@@ -32,8 +34,7 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
     run->add_option("--png", ro.png, "Write the picture as PNG");
     run->add_option("--svg", ro.svg, "Write the trails as SVG, one polyline per unbroken piece");
     run->add_option("--trace", ro.trace, "Write time, positions and velocities every K-th step as CSV");
-    run->add_option("--every", ro.every, "Trace every K-th step (default: about 10000 rows)")
-        ->check(CLI::PositiveNumber);
+    run->add_option("--every", ro.every, "Trace every K-th step (default: about 10000 rows)");
     run->add_flag("--energy", ro.energy, "Print total energy and momentum at the start and the end "
                                          "and their drift (plain double, beside the exact run)");
     run->add_option("--threads", ro.threads, "Threads for the step (default: chosen from the "
@@ -42,8 +43,10 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
     run->add_option("--view", ro.views, "Also draw under this view, OX,OY,OZ[,XS,YS]; repeatable: "
                                         "the system runs once and each view writes its own "
                                         "outputs, %d in their paths standing for its number from 1");
-    run->footer("A run that faults prints the fault on standard error, writes what was drawn and "
-                "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3.");
+    run->footer("FILE may be - for standard input, and one output - for standard output.\n"
+                "A run that faults prints the fault on standard error, writes what was drawn and "
+                "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3; "
+                "Ctrl-C exits 130 and SIGTERM 143, after writing what was drawn.");
     return run;
 }
 
@@ -57,7 +60,8 @@ int reporting_failures(Command&& command, const std::string& file)
         std::cerr << "vexorbia-cli: " << e.what() << '\n';
         return file_error;
     } catch (const OutOfMemoryError& e) {
-        std::cerr << "vexorbia-cli: " << file << ": " << e.what() << '\n';
+        std::cerr << "vexorbia-cli: " << (file == "-" ? standard_input : file) << ": " << e.what()
+                  << '\n';
         return file_error;
     } catch (const std::exception& e) {
         std::cerr << "vexorbia-cli: " << e.what() << '\n';
@@ -86,6 +90,8 @@ int main(int argc, char** argv)
 
     CLI::App* bench = app.add_subcommand("bench", "Print the speed of the step on this machine");
 
+    // A closed pipe is a write error of that one output, not the end.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -96,11 +102,14 @@ int main(int argc, char** argv)
         return usage_error(e.what());
     }
 
+    int code = file_error;
     if (*run)
-        return reporting_failures([&] { return run_command(ro); }, ro.file);
-    if (*show)
-        return reporting_failures([&] { return show_command(show_file); }, show_file);
-    if (*bench)
-        return bench_command();
-    return reporting_failures([&] { return new_command(new_path); }, new_path);
+        code = reporting_failures([&] { return run_command(ro); }, ro.file);
+    else if (*show)
+        code = reporting_failures([&] { return show_command(show_file); }, show_file);
+    else if (*bench)
+        code = bench_command();
+    else
+        code = reporting_failures([&] { return new_command(new_path); }, new_path);
+    return finish_standard_output() ? code : file_error;
 }

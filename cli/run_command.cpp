@@ -2,24 +2,16 @@
 
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <vector>
 
 #include "cli/energy.h"
+#include "cli/outputs.h"
 #include "cli/progress.h"
-#include "cli/trace.h"
 #include "cli/usage.h"
 #include "cli/views.h"
-#include "draw/draw_log.h"
-#include "draw/raster.h"
-#include "draw/svg_trails.h"
-#include "io/atomic_file.h"
-#include "io/png_file.h"
-#include "io/system_file.h"
 #include "sim/fp.h"
 #include "sim/run.h"
-#include "sim/surface_fan_out.h"
 
 namespace vx::cli {
 
@@ -52,55 +44,9 @@ SystemState load_system(const std::string& file)
     SystemState s;
     set_defaults(s);
     if (!file.empty())
-        read_system_file(file, s);
+        read_input(file, s);
     return s;
 }
-
-// Everything the run draws into or samples, opened before it starts so
-// that a file that cannot be created fails before the run.
-struct Outputs {
-    Outputs(const RunOptions& o, Size size, const SystemState& s)
-        : raster(size.w, size.h)
-    {
-        std::vector<DrawSurface*> surfaces{&raster};
-        if (!o.log.empty()) {
-            std::ostream* out = &std::cout;
-            if (o.log != "-") {
-                log_file = std::make_unique<AtomicFile>(o.log, NewFileMode::readable);
-                out = &log_file->stream();
-            }
-            log = std::make_unique<DrawLog>(size.w, size.h, *out);
-            surfaces.push_back(log.get());
-        }
-        if (!o.svg.empty()) {
-            svg = std::make_unique<SvgTrails>(size.w, size.h);
-            surfaces.push_back(svg.get());
-        }
-        fan_out = std::make_unique<SurfaceFanOut>(surfaces);
-        if (!o.trace.empty())
-            trace = std::make_unique<Trace>(o.trace, s, o.every);
-        if (o.energy)
-            before = invariants(s, true);
-    }
-
-    // The log and the trace, which the run wrote as it went.
-    void finish_streams()
-    {
-        if (log_file)
-            log_file->commit();
-        std::cout.flush();
-        if (trace)
-            trace->finish();
-    }
-
-    Raster raster;
-    std::unique_ptr<AtomicFile> log_file;
-    std::unique_ptr<DrawLog> log;
-    std::unique_ptr<SvgTrails> svg;
-    std::unique_ptr<SurfaceFanOut> fan_out;
-    std::unique_ptr<Trace> trace;
-    std::optional<Invariants> before;
-};
 
 void print_state(const SystemState& s)
 {
@@ -116,29 +62,26 @@ struct RunEnd {
     bool refused; // the run never started: nothing was drawn
 };
 
-// Runs to the end, a fault or Ctrl-C and reports how it ended on standard
-// error.
-RunEnd run(SystemState& s, Outputs& out, ViewDraw* draw, std::int32_t threads)
+// Runs to the end, a fault or a stop signal and reports how it ended on
+// standard error.
+RunEnd run(SystemState& s, RunOutputs& out, ViewDraw* draw, std::int32_t threads)
 {
-    CliObserver observer(out.trace.get());
+    CliObserver observer(out.trace());
     const StepOptions options{threads, StepKernel::pipelined};
     std::string fault;
-    {
-        const InterruptCatcher catcher;
-        try {
-            if (draw)
-                draw->draw(s, *out.fan_out, observer, options);
-            else
-                run_simulation(s, *out.fan_out, &observer, options);
-        } catch (const RunRefused& e) {
-            observer.clear_line();
-            std::cerr << "vexorbia-cli: " << e.what() << '\n';
-            return {run_failed, true};
-        } catch (const FloatingPointError& e) {
-            fault = e.what();
-        } catch (const OutOfMemoryError& e) {
-            fault = e.what();
-        }
+    try {
+        if (draw)
+            draw->draw(s, out.surface(), observer, options);
+        else
+            run_simulation(s, out.surface(), &observer, options);
+    } catch (const RunRefused& e) {
+        observer.clear_line();
+        std::cerr << "vexorbia-cli: " << e.what() << '\n';
+        return {run_failed, true};
+    } catch (const FloatingPointError& e) {
+        fault = e.what();
+    } catch (const OutOfMemoryError& e) {
+        fault = e.what();
     }
     observer.clear_line();
     int status = ok;
@@ -148,23 +91,9 @@ RunEnd run(SystemState& s, Outputs& out, ViewDraw* draw, std::int32_t threads)
     }
     if (InterruptCatcher::interrupted()) {
         std::cerr << "vexorbia-cli: stopped; writing what was drawn\n";
-        status = interrupted;
+        status = InterruptCatcher::exit_code();
     }
     return {status, false};
-}
-
-// What the run drew and what was asked about the state it left.
-void write_outputs(const RunOptions& o, Outputs& out, const SystemState& s)
-{
-    out.finish_streams();
-    if (!o.png.empty())
-        write_png(out.raster, o.png);
-    if (out.svg)
-        write_file_atomically(o.svg, out.svg->svg(), NewFileMode::readable);
-    if (o.state)
-        print_state(s);
-    if (out.before)
-        print_energy(*out.before, invariants(s, false));
 }
 
 } // namespace
@@ -176,19 +105,46 @@ int run_command(const RunOptions& o)
     const std::optional<Size> size = parse_size(o.size);
     if (!size)
         return usage_error("--size takes WxH, each from 1 to 16384, not \"" + o.size + "\"");
-    if (o.every && o.trace.empty())
-        return usage_error("--every needs --trace");
+    std::uint64_t every = 0;
+    if (o.every) {
+        const std::optional<std::uint64_t> k = parse_every(*o.every);
+        if (!k)
+            return usage_error(every_range_message);
+        every = *k;
+        if (o.trace.empty())
+            return usage_error("--every needs --trace");
+    }
+    const std::string clash = clashing_paths(
+        o.file, {{"--log", o.log}, {"--png", o.png}, {"--svg", o.svg}, {"--trace", o.trace}});
+    if (!clash.empty())
+        return usage_error(clash);
 
     SystemState s = load_system(o.file); // before anything is drawn
     if (o.draw)
         o.draw->apply(s);
-    Outputs out(o, *size, s);
+    // From here on a first stop signal is honoured: the run stops and what
+    // was drawn is written; a second ends the program at once.
+    const InterruptCatcher catcher;
+    RunOutputs out({o.log, o.png, o.svg, o.trace, every}, size->w, size->h, s);
+    if (InterruptCatcher::interrupted()) {
+        std::cerr << "vexorbia-cli: stopped before the run; nothing written\n";
+        return InterruptCatcher::exit_code();
+    }
+    const std::optional<Invariants> before =
+        o.energy ? std::optional<Invariants>(invariants(s, true)) : std::nullopt;
     const RunEnd end = run(s, out, o.draw, o.threads);
     if (end.refused)
-        out.finish_streams(); // the log and the trace as they stood at the start
-    else
-        write_outputs(o, out, s);
-    return end.status;
+        return end.status; // nothing was drawn: every output stays as it was
+
+    const int stops = InterruptCatcher::count();
+    const bool written = out.write_all(stops);
+    if (InterruptCatcher::count() > stops)
+        return written ? InterruptCatcher::exit_code() : file_error;
+    if (o.state)
+        print_state(s);
+    if (before)
+        print_energy(*before, invariants(s, false));
+    return written ? end.status : file_error;
 }
 
 } // namespace vx::cli

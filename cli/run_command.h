@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,10 @@ namespace vx::cli {
 class ViewDraw;
 
 struct RunOptions {
-    std::string file; // empty for the built-in system
+    std::string file; // empty for the built-in system, "-" for standard input
     std::string size = "800x600";
-    std::string log, png, svg, trace; // empty when not asked for; log "-" is standard output
-    std::uint64_t every = 0;          // trace every K-th step; 0 picks K
+    std::string log, png, svg, trace; // empty when not asked for; "-" is standard output
+    std::optional<std::string> every; // trace every K-th step; none picks K
     std::int32_t threads = 0;         // threads for the step; 0: chosen from the body count
     bool state = false;
     bool energy = false;

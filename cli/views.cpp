@@ -236,7 +236,7 @@ View view_in(const KeptRun& kept, const ViewArg& v)
 
 int worse(int a, int b)
 {
-    const auto rank = [](int e) { return e == interrupted ? 2 : e == ok ? 0 : 1; };
+    const auto rank = [](int e) { return e == interrupted || e == terminated ? 2 : e == ok ? 0 : 1; };
     return rank(b) > rank(a) ? b : a;
 }
 
@@ -302,6 +302,9 @@ int run_views(const RunOptions& o)
         views.push_back(*v);
     }
 
+    // One catcher for all the views, so that a stop between two of them is
+    // honoured too.
+    const InterruptCatcher catcher;
     KeptRun kept;
     int status = ok;
     for (std::size_t i = 0; i < views.size(); ++i) {
@@ -329,7 +332,7 @@ int run_views(const RunOptions& o)
             draw = std::make_unique<Redraw>(view, kept, true);
             copy_trace = !one.trace.empty();
             one.trace.clear();
-            one.every = 0;
+            one.every.reset();
         } else {
             draw = std::make_unique<FreshRun>(view);
         }
@@ -343,7 +346,7 @@ int run_views(const RunOptions& o)
         if (result != ok && views.size() > 1)
             std::cerr << "vexorbia-cli: view " << number << " (" << o.views[i] << ") failed\n";
         status = worse(status, result);
-        if (result == interrupted)
+        if (result == interrupted || result == terminated)
             break;
     }
     return status;

@@ -2,7 +2,7 @@
 
 #include <png.h>
 
-#include "io/atomic_file.h"
+#include "io/output_file.h"
 
 namespace vx {
 
@@ -14,19 +14,19 @@ namespace {
     png_longjmp(png, 1);
 }
 
-// libpng's output: the atomic file, which reports write errors at commit.
+// libpng's output: the output file, which reports write errors at commit.
 void png_put(png_structp png, png_bytep data, png_size_t size)
 {
-    static_cast<AtomicFile*>(png_get_io_ptr(png))
+    static_cast<OutputFile*>(png_get_io_ptr(png))
         ->write({reinterpret_cast<const char*>(data), size});
 }
 
 void png_no_flush(png_structp) {}
 } // namespace
 
-void write_png(const Raster& raster, const std::string& path)
+void write_png(const Raster& raster, OutputFile& file)
 {
-    AtomicFile file(path, NewFileMode::readable);
+    const std::string& path = file.name();
     std::string error;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_fail, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;

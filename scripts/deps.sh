@@ -8,6 +8,7 @@ packages=(
   libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick fonts-dejavu-core fonts-liberation
+  clang libclang-rt-14-dev llvm  # fuzz targets: libFuzzer, llvm-symbolizer
 )
 missing=()
 for p in "${packages[@]}"; do
