@@ -69,11 +69,12 @@ RunEnd run(SystemState& s, RunOutputs& out, ViewDraw* draw, std::int32_t threads
     CliObserver observer(out.trace());
     const StepOptions options{threads, StepKernel::pipelined};
     std::string fault;
+    RunResult result;
     try {
         if (draw)
-            draw->draw(s, out.surface(), observer, options);
+            result = draw->draw(s, out.surface(), observer, options);
         else
-            run_simulation(s, out.surface(), &observer, options);
+            result = run_simulation(s, out.surface(), &observer, options);
     } catch (const RunRefused& e) {
         observer.clear_line();
         std::cerr << "vexorbia-cli: " << e.what() << '\n';
@@ -89,7 +90,13 @@ RunEnd run(SystemState& s, RunOutputs& out, ViewDraw* draw, std::int32_t threads
         std::cerr << fault << '\n';
         status = run_failed;
     }
-    if (InterruptCatcher::interrupted()) {
+    if (InterruptCatcher::interrupted() && result.stopped_inside_step) {
+        std::cerr << "vexorbia-cli: stopped inside step " << result.steps + 1 << ", after "
+                  << result.bodies_moved << " of its bodies had moved (they keep their new "
+                  << "state, the others that of step " << result.steps
+                  << "); writing what was drawn\n";
+        status = InterruptCatcher::exit_code();
+    } else if (InterruptCatcher::interrupted()) {
         std::cerr << "vexorbia-cli: stopped; writing what was drawn\n";
         status = InterruptCatcher::exit_code();
     }

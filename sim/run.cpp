@@ -235,6 +235,7 @@ RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* obse
             if (!step.whole) {
                 result.cancelled = true;
                 result.stopped_inside_step = step.bodies_moved > 0;
+                result.bodies_moved = step.bodies_moved;
                 break;
             }
             trails.end_step();

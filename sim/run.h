@@ -57,6 +57,8 @@ struct RunResult {
     // The stop came inside a step: the bodies before some index moved in
     // it, the others did not (they are as the last whole step left them).
     bool stopped_inside_step = false;
+    // With stopped_inside_step: how many active bodies moved in that step.
+    std::int32_t bodies_moved = 0;
 };
 
 // How the steps are computed; the results are the same bits whatever is
