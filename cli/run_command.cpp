@@ -8,6 +8,7 @@
 
 #include "cli/energy.h"
 #include "cli/progress.h"
+#include "cli/size.h"
 #include "cli/trace.h"
 #include "cli/usage.h"
 #include "draw/draw_log.h"
@@ -23,28 +24,6 @@
 namespace vx::cli {
 
 namespace {
-
-struct Size {
-    std::int32_t w = 800, h = 600;
-};
-
-// "WxH" with both sides from 1 to 16384.
-std::optional<Size> parse_size(const std::string& text)
-{
-    const auto x = text.find_first_of("xX");
-    if (x == std::string::npos)
-        return std::nullopt;
-    const auto side = [](const std::string& t) -> std::int32_t {
-        if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos)
-            return 0;
-        const int v = std::stoi(t);
-        return v >= 1 && v <= 16384 ? v : 0;
-    };
-    Size s{side(text.substr(0, x)), side(text.substr(x + 1))};
-    if (!s.w || !s.h)
-        return std::nullopt;
-    return s;
-}
 
 SystemState load_system(const std::string& file)
 {
@@ -77,7 +56,9 @@ struct Outputs {
         }
         fan_out = std::make_unique<SurfaceFanOut>(surfaces);
         if (!o.trace.empty())
-            trace = std::make_unique<Trace>(o.trace, s, o.every);
+            trace = std::make_unique<Trace>(o.trace, s, o.every,
+                                            o.trace_long ? TraceFormat::long_rows
+                                                         : TraceFormat::wide);
         if (o.energy)
             before = invariants(s, true);
     }
@@ -105,7 +86,7 @@ void print_state(const SystemState& s)
 {
     for (std::int32_t i = 0; i < s.body_count; ++i) {
         const TBody& b = s.bodies[i];
-        std::printf("body %d %d %.17g %.17g %.17g %.17g %.17g %.17g\n", i, b.active ? 1 : 0,
+        std::printf("body %d %d %.17g %.17g %.17g %.17g %.17g %.17g\n", i + 1, b.active ? 1 : 0,
                     b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z);
     }
 }
@@ -159,19 +140,14 @@ void write_outputs(const RunOptions& o, Outputs& out, const SystemState& s)
     if (o.state)
         print_state(s);
     if (out.before)
-        print_energy(*out.before, invariants(s, false));
+        print_energy(*out.before, invariants(s, false), std::cout, std::cerr);
 }
 
 } // namespace
 
 int run_command(const RunOptions& o)
 {
-    const std::optional<Size> size = parse_size(o.size);
-    if (!size)
-        return usage_error("--size takes WxH, each from 1 to 16384, not \"" + o.size + "\"");
-    if (o.every && o.trace.empty())
-        return usage_error("--every needs --trace");
-
+    const std::optional<Size> size = parse_size(o.size); // checked on the command line
     SystemState s = load_system(o.file); // before anything is drawn
     Outputs out(o, *size, s);
     const RunEnd end = run(s, out);

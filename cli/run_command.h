@@ -12,6 +12,7 @@ struct RunOptions {
     std::string size = "800x600";
     std::string log, png, svg, trace; // empty when not asked for; log "-" is standard output
     std::uint64_t every = 0;          // trace every K-th step; 0 picks K
+    bool trace_long = false;          // --trace-format long
     bool state = false;
     bool energy = false;
 };

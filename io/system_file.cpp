@@ -50,7 +50,7 @@ std::string format_real(double value)
 std::string system_file_text(const SystemState& s)
 {
     std::string out;
-    append_line(out, {format_real(0.961), int_to_text(s.body_count), format_real(s.dt),
+    append_line(out, {format_real(system_file_version), int_to_text(s.body_count), format_real(s.dt),
                       format_real(s.steps), format_real(s.xs), format_real(s.ys), "0"});
     for (std::int32_t i = 0; i < s.body_count; ++i) {
         const TBody& b = s.bodies[i];

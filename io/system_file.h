@@ -23,6 +23,9 @@ public:
     explicit SystemFileError(const FileError& e) : FileError(e) {}
 };
 
+// The format version that the header line carries; the reader ignores it.
+inline constexpr double system_file_version = 0.961;
+
 // "%g" with six significant digits, '.' always; "+INF", "-INF", "+NAN",
 // "-NAN" for the non-finite values; "0" for either zero.
 std::string format_real(double value);
