@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/file_commands.h"
+#include "cli/overrides.h"
 #include "cli/run_command.h"
 #include "cli/size.h"
 #include "cli/usage.h"
@@ -68,6 +69,20 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
     run->add_flag("--energy", ro.energy, "Print total energy and momentum at the start and the end, "
                                          "their drift and the centre-of-mass velocity (plain "
                                          "double, beside the exact run)");
+    run->add_option("--set", ro.sets, "Change a field after reading the file: dt, steps, xs, ys, "
+                                      "ox, oy, oz, bodyN.mass, bodyN.pos0.x .. bodyN.vel0.z (N "
+                                      "from 1); read as the file reads it; repeatable")
+        ->type_name("KEY=VALUE")
+        ->take_last()
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    CLI::Option* json =
+        run->add_flag("--json", ro.json, "Print one JSON object: inputs, steps, fault, final "
+                                         "state, energy and momentum, the drawing's bounding box");
+    run->add_flag("--summary", ro.summary, "Print the summary (steps made, simulated time, "
+                                           "bodies active, the fault) also with other outputs; "
+                                           "without any output it is printed anyway")
+        ->excludes(json);
+    json->excludes("--state")->excludes("--energy");
     run->footer("A run that faults prints the fault on standard error, writes what was drawn and "
                 "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3; "
                 "Ctrl-C exits 130.\n");
@@ -80,6 +95,8 @@ int reporting_failures(Command&& command, const std::string& file)
 {
     try {
         return command();
+    } catch (const OverrideError& e) {
+        return usage_error(e.what());
     } catch (const FileError& e) {
         std::cerr << "vexorbia-cli: " << e.what() << '\n';
         return file_error;

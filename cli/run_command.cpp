@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "cli/energy.h"
+#include "cli/json_report.h"
+#include "cli/overrides.h"
 #include "cli/progress.h"
 #include "cli/size.h"
+#include "cli/summary.h"
 #include "cli/trace.h"
 #include "cli/usage.h"
 #include "draw/draw_log.h"
@@ -38,9 +41,11 @@ SystemState load_system(const std::string& file)
 // that a file that cannot be created fails before the run.
 struct Outputs {
     Outputs(const RunOptions& o, Size size, const SystemState& s)
-        : raster(size.w, size.h)
+        : raster(size.w, size.h), bounds(size.w, size.h), before(invariants(s, true))
     {
         std::vector<DrawSurface*> surfaces{&raster};
+        if (o.json)
+            surfaces.push_back(&bounds);
         if (!o.log.empty()) {
             std::ostream* out = &std::cout;
             if (o.log != "-") {
@@ -59,8 +64,6 @@ struct Outputs {
             trace = std::make_unique<Trace>(o.trace, s, o.every,
                                             o.trace_long ? TraceFormat::long_rows
                                                          : TraceFormat::wide);
-        if (o.energy)
-            before = invariants(s, true);
     }
 
     // The log and the trace, which the run wrote as it went.
@@ -74,12 +77,13 @@ struct Outputs {
     }
 
     Raster raster;
+    BoundsSurface bounds;
     std::unique_ptr<AtomicFile> log_file;
     std::unique_ptr<DrawLog> log;
     std::unique_ptr<SvgTrails> svg;
     std::unique_ptr<SurfaceFanOut> fan_out;
     std::unique_ptr<Trace> trace;
-    std::optional<Invariants> before;
+    Invariants before;
 };
 
 void print_state(const SystemState& s)
@@ -93,7 +97,7 @@ void print_state(const SystemState& s)
 
 struct RunEnd {
     int status;
-    bool refused; // the run never started: nothing was drawn
+    RunEnding ending;
 };
 
 // Runs to the end, a fault or Ctrl-C and reports how it ended on standard
@@ -101,32 +105,26 @@ struct RunEnd {
 RunEnd run(SystemState& s, Outputs& out)
 {
     CliObserver observer(out.trace.get());
-    std::string fault;
+    RunEnding ending;
     {
         const InterruptCatcher catcher;
-        try {
-            run_simulation(s, *out.fan_out, &observer);
-        } catch (const RunRefused& e) {
-            observer.clear_line();
-            std::cerr << "vexorbia-cli: " << e.what() << '\n';
-            return {run_failed, true};
-        } catch (const FloatingPointError& e) {
-            fault = e.what();
-        } catch (const OutOfMemoryError& e) {
-            fault = e.what();
-        }
+        ending = run_catching(s, *out.fan_out, &observer);
     }
     observer.clear_line();
+    if (ending.refused()) {
+        std::cerr << "vexorbia-cli: " << ending.fault << '\n';
+        return {run_failed, ending};
+    }
     int status = ok;
-    if (!fault.empty()) {
-        std::cerr << fault << '\n';
+    if (!ending.fault.empty()) {
+        std::cerr << ending.fault << '\n';
         status = run_failed;
     }
     if (InterruptCatcher::interrupted()) {
         std::cerr << "vexorbia-cli: stopped; writing what was drawn\n";
         status = interrupted;
     }
-    return {status, false};
+    return {status, ending};
 }
 
 // What the run drew and what was asked about the state it left.
@@ -139,8 +137,26 @@ void write_outputs(const RunOptions& o, Outputs& out, const SystemState& s)
         write_file_atomically(o.svg, out.svg->svg(), NewFileMode::readable);
     if (o.state)
         print_state(s);
-    if (out.before)
-        print_energy(*out.before, invariants(s, false), std::cout, std::cerr);
+    if (o.energy)
+        print_energy(out.before, invariants(s, false), std::cout, std::cerr);
+}
+
+bool asks_for_output(const RunOptions& o)
+{
+    return !o.log.empty() || !o.png.empty() || !o.svg.empty() || !o.trace.empty() || o.state ||
+           o.energy || o.json;
+}
+
+// The summary and the JSON report, after everything else.
+void report(const RunOptions& o, const Size& size, const Outputs& out, const SystemState& s,
+            const RunEnding& ending)
+{
+    const RunSummary summary = summarize(s, s.dt, out.before, ending);
+    if (o.summary || !asks_for_output(o))
+        print_summary(summary, std::cout);
+    if (o.json)
+        print_json({o.file, size.w, size.h, o.sets}, s, out.before, summary, out.bounds.box(),
+                   std::cout);
 }
 
 } // namespace
@@ -149,12 +165,14 @@ int run_command(const RunOptions& o)
 {
     const std::optional<Size> size = parse_size(o.size); // checked on the command line
     SystemState s = load_system(o.file); // before anything is drawn
+    apply_overrides(s, o.sets);
     Outputs out(o, *size, s);
     const RunEnd end = run(s, out);
-    if (end.refused)
+    if (end.ending.refused())
         out.finish_streams(); // the log and the trace as they stood at the start
     else
         write_outputs(o, out, s);
+    report(o, *size, out, s, end.ending);
     return end.status;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vx::cli {
 
@@ -15,10 +16,14 @@ struct RunOptions {
     bool trace_long = false;          // --trace-format long
     bool state = false;
     bool energy = false;
+    bool summary = false;          // also when no output is asked for
+    bool json = false;             // the JSON report alone on standard output
+    std::vector<std::string> sets; // KEY=VALUE, applied after reading
 };
 
 // Returns the exit code (cli/usage.h); throws FileError for files that
-// cannot be read or written, OutOfMemoryError when the file does not fit.
+// cannot be read or written, OutOfMemoryError when the file does not fit,
+// OverrideError for a --set that cannot be applied.
 int run_command(const RunOptions& o);
 
 } // namespace vx::cli

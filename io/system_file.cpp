@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -163,6 +165,13 @@ public:
             v = 0u - v;
         pos_ = p;
         return static_cast<std::int32_t>(v);
+    }
+
+    // Whether only white space is left.
+    bool at_end()
+    {
+        skip_space();
+        return pos_ >= d_.size();
     }
 
     // Nothing but white space may follow the view line.
@@ -331,7 +340,34 @@ std::string read_whole_file(const std::string& path)
     return text;
 }
 
+// A text that is one field and nothing else, read by `read`.
+template <class Read>
+auto read_one_field(std::string_view text, Read read) -> std::optional<decltype(read(
+    std::declval<FieldReader&>()))>
+{
+    const std::string name;
+    FieldReader r(text, name);
+    try {
+        const auto v = read(r);
+        if (!r.at_end())
+            return std::nullopt;
+        return v;
+    } catch (const SystemFileError&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+std::optional<double> read_real_text(std::string_view text)
+{
+    return read_one_field(text, [](FieldReader& r) { return r.real({a_real, "the value"}); });
+}
+
+std::optional<std::int32_t> read_integer_text(std::string_view text)
+{
+    return read_one_field(text, [](FieldReader& r) { return r.integer({an_integer, "the value"}); });
+}
 
 SystemState parse_system_file(std::string_view text, const std::string& name)
 {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,11 @@ std::string format_real(double value);
 
 // The whole file text of a system.
 std::string system_file_text(const SystemState& s);
+
+// A text that is exactly one real (or integer) field as the reader reads it,
+// white space around it allowed; nothing when it is not.
+std::optional<double> read_real_text(std::string_view text);
+std::optional<std::int32_t> read_integer_text(std::string_view text);
 
 // Parses a file text into a new system (bodies active where mass != 0).
 // `name` is used in error messages. Throws SystemFileError, or

@@ -80,9 +80,23 @@ expect_rc 1 $? "fault"
 
 # A run that could never end is refused.
 printf '0.961 1 -5 -3 4e+11 4e+11 0\r\n1 0 0 0 0 0 0\r\n0 0 0\r\n' > never.ssf
-"$cli" run never.ssf 2> nerr.txt
+"$cli" run never.ssf > /dev/null 2> nerr.txt
 expect_rc 1 $? "refused run"
 grep -q 'cannot end' nerr.txt || fail "refusal message: $(cat nerr.txt)"
+
+# The summary: alone when nothing else is asked for, with outputs on --summary.
+"$cli" run > summary.txt
+expect_rc 0 $? "summary"
+[ "$(tr '\n' '|' < summary.txt)" = "steps made: 3640|simulated time: 31449600 s (364 days)|bodies active: 2 of 2|energy drift: 1.015e-02|fault: none|" ] \
+    || fail "summary: $(cat summary.txt)"
+"$cli" run --png s.png > quiet.txt && [ ! -s quiet.txt ] || fail "a run with an output printed: $(cat quiet.txt)"
+"$cli" run --png s.png --summary --set steps=1.5 --set dt=2 > summary.txt
+[ "$(tr '\n' '|' < summary.txt | cut -d'|' -f1,2)" = "steps made: 2|simulated time: 4 s" ] || fail "--summary: $(cat summary.txt)"
+"$cli" run fast.ssf > fsummary.txt 2>/dev/null
+grep -qx 'switched off by the light-speed test: body 2' fsummary.txt || fail "summary of a switched-off body: $(cat fsummary.txt)"
+"$cli" run zero.ssf > zsummary.txt 2>/dev/null
+expect_rc 1 $? "summary of a fault"
+grep -qx 'fault: Floating point division by zero' zsummary.txt || fail "summary of a fault: $(cat zsummary.txt)"
 
 # Usage errors: exit 2, one message naming the fault and a pointer to
 # --help, no usage block of our own.
@@ -104,6 +118,20 @@ run --size abc|--size: takes WxH, each side from 1 to 16384, not "abc"
 run --every 5|--every requires --trace
 run --trace t.csv --trace-format tall|--trace-format: tall not in {wide,long}
 show|FILE is required
+run --json --state|--state excludes --json
+run --json --summary|--json excludes --summary
+run --set dt|--set dt: expected KEY=VALUE
+run --set foo=1|--set: unknown key "foo"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1)
+run --set body2.spin=1|--set: unknown key "body2.spin"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1)
+run --set body02.mass=1|--set: unknown key "body02.mass"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1)
+run --set body0.mass=1|--set body0.mass: bodies are numbered from 1
+run --set body3.mass=1|--set body3.mass=1: there is no body 3; the system has 2 bodies
+run --set dt=1,5|--set dt=1,5: expected a real such as 8640, 1.5e+11 or -0.25
+run --set dt=|--set dt=: expected a real such as 8640, 1.5e+11 or -0.25
+run --set dt=1e|--set dt=1e: expected a real such as 8640, 1.5e+11 or -0.25
+run --set dt=INF|--set dt=INF: expected a real such as 8640, 1.5e+11 or -0.25
+run --set ox=1.5|--set ox=1.5: expected an integer (decimal, 0x hexadecimal or 0 octal)
+run --set oy=0x|--set oy=0x: expected an integer (decimal, 0x hexadecimal or 0 octal)
 EOF
 "$cli" --version > version.txt
 expect_rc 0 $? "--version"
