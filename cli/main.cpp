@@ -12,6 +12,7 @@
 #include "cli/overrides.h"
 #include "cli/run_command.h"
 #include "cli/size.h"
+#include "cli/sweep_command.h"
 #include "cli/usage.h"
 #include "io/file_error.h"
 #include "io/system_file.h"
@@ -170,6 +171,9 @@ int main(int argc, char** argv)
     CLI::App* make = app.add_subcommand("new", "Write the built-in system as a system file");
     make->add_option("PATH", new_path, "Where to write it")->required()->type_name("PATH");
 
+    SweepOptions so;
+    CLI::App* sweep = add_sweep(app, so);
+
     const std::string unknown = unknown_first_argument(app, argc, argv);
     if (!unknown.empty())
         return usage_error(unknown);
@@ -190,6 +194,8 @@ int main(int argc, char** argv)
         return usage_error(extra);
     if (*run)
         return reporting_failures([&] { return run_command(ro); }, ro.file);
+    if (*sweep)
+        return reporting_failures([&] { return sweep_command(so); }, so.file);
     if (*show)
         return reporting_failures([&] { return show_command(show_file); }, show_file);
     return reporting_failures([&] { return new_command(new_path); }, new_path);

@@ -14,14 +14,14 @@ const char* const key_list = "dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.p
                              "bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, "
                              "bodyN.vel0.z (N from 1)";
 
-[[noreturn]] void unknown_key(const std::string& key)
+[[noreturn]] void unknown_key(const std::string& key, const std::string& option)
 {
-    throw OverrideError("--set: unknown key \"" + key + "\"; the keys are " + key_list);
+    throw OverrideError(option + ": unknown key \"" + key + "\"; the keys are " + key_list);
 }
 
 } // namespace
 
-OverrideKey parse_key(const std::string& key)
+OverrideKey parse_key(const std::string& key, const std::string& option)
 {
     static const std::pair<const char*, OverrideKey::Field> settings[] = {
         {"dt", OverrideKey::dt}, {"steps", OverrideKey::steps}, {"xs", OverrideKey::xs},
@@ -33,14 +33,14 @@ OverrideKey parse_key(const std::string& key)
 
     // bodyN.field, N a decimal number without leading zeros.
     if (key.rfind("body", 0) != 0)
-        unknown_key(key);
+        unknown_key(key, option);
     std::size_t p = 4;
     while (p < key.size() && is_digit(key[p]))
         ++p;
     const std::string number = key.substr(4, p - 4);
     if (number.empty() || number.size() > 10 || (number[0] == '0' && number != "0") ||
         p >= key.size() || key[p] != '.')
-        unknown_key(key);
+        unknown_key(key, option);
     const long long n = std::stoll(number);
     const std::string field = key.substr(p + 1);
     OverrideKey k{OverrideKey::mass, 0, 0, key};
@@ -51,17 +51,18 @@ OverrideKey parse_key(const std::string& key)
         k.field = field[0] == 'p' ? OverrideKey::pos0 : OverrideKey::vel0;
         k.axis = field[5] - 'x';
     } else {
-        unknown_key(key);
+        unknown_key(key, option);
     }
     if (n < 1 || n > INT32_MAX)
-        throw OverrideError("--set " + key + ": bodies are numbered from 1");
+        throw OverrideError(option + " " + key + ": bodies are numbered from 1");
     k.body = static_cast<std::int32_t>(n);
     return k;
 }
 
-void apply_value(SystemState& s, const OverrideKey& key, const std::string& value)
+void apply_value(SystemState& s, const OverrideKey& key, const std::string& value,
+                 const std::string& option)
 {
-    const std::string where = "--set " + key.text + "=" + value + ": ";
+    const std::string where = option + " " + key.text + "=" + value + ": ";
     if (key.is_integer()) {
         const std::optional<std::int32_t> v = read_integer_text(value);
         if (!v)

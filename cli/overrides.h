@@ -33,12 +33,13 @@ struct OverrideKey {
 };
 
 // Throws OverrideError for a key that names no field; body numbers are
-// checked against a system only when applied.
-OverrideKey parse_key(const std::string& key);
+// checked against a system only when applied. `option` starts the messages.
+OverrideKey parse_key(const std::string& key, const std::string& option = "--set");
 
 // Sets the field to the value text; throws OverrideError when the text is
 // no single field of the key's kind or the body does not exist.
-void apply_value(SystemState& s, const OverrideKey& key, const std::string& value);
+void apply_value(SystemState& s, const OverrideKey& key, const std::string& value,
+                 const std::string& option = "--set");
 
 // Applies "KEY=VALUE" texts in order.
 void apply_overrides(SystemState& s, const std::vector<std::string>& sets);

@@ -132,6 +132,18 @@ run --set dt=1e|--set dt=1e: expected a real such as 8640, 1.5e+11 or -0.25
 run --set dt=INF|--set dt=INF: expected a real such as 8640, 1.5e+11 or -0.25
 run --set ox=1.5|--set ox=1.5: expected an integer (decimal, 0x hexadecimal or 0 octal)
 run --set oy=0x|--set oy=0x: expected an integer (decimal, 0x hexadecimal or 0 octal)
+sweep --out x.csv|sweep needs --vary (or --merge)
+sweep --vary dt=1:2:3|--out is required
+sweep --vary dt=1:2 --out x.csv|--vary dt=1:2: expected KEY=FROM:TO:COUNT
+sweep --vary dt=1:x:2 --out x.csv|--vary dt=1:x:2: FROM and TO must be finite reals
+sweep --vary dt=1:2:0 --out x.csv|--vary dt=1:2:0: COUNT must be a whole number from 1 to 999999
+sweep --vary spin=1:2:3 --out x.csv|--vary: unknown key "spin"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1)
+sweep --vary body3.mass=1:2:2 --out x.csv|--vary body3.mass=1: there is no body 3; the system has 2 bodies
+sweep --vary dt=1:2:3 --index 3 --out x.csv|--index 3: the grid has 3 points, 0 to 2
+sweep --vary dt=1:2:3 --jobs 0 --out x.csv|--jobs: Value 0 not in range 1 to 4096
+sweep --vary dt=1:2:3 --map m.png --out x.csv|--map requires --value
+sweep --vary dt=1:2:3 --map m.png --value fault --out x.csv|--map needs two varied keys; the sweep has 1
+sweep --vary dt=1:2:3 --vary ox=0:90:4 --map m.png --value drift --out x.csv|--value drift: no such column; the columns are dt, ox, steps, time_s, active, switched_off, escaping, fault, energy_drift, momentum_drift
 EOF
 "$cli" --version > version.txt
 expect_rc 0 $? "--version"
