@@ -47,9 +47,12 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
     run->add_option("--log", ro.log, "Drawing log, one line per operation (\"clear W H\", "
                                      "\"move X Y\", \"line X Y\"); - for standard output")
         ->type_name("PATH");
+    run->add_flag("--colors", ro.colors, "Draw each body's trail in its own colour in the PNG "
+                                         "and the SVG (a fixed palette of ten); black without it");
     run->add_flag("--state", ro.state, "After the run print each body: body N ACTIVE X Y Z VX VY VZ "
                                        "(N from 1; m, m/s)");
-    run->add_option("--png", ro.png, "Write the picture as PNG")->type_name("PATH");
+    run->add_option("--png", ro.png, "Write the picture as PNG (grey, or paletted with "
+                                     "--colors), with the program, version and view as text")->type_name("PATH");
     run->add_option("--svg", ro.svg, "Write the trails as SVG, one group per body (id=\"body-N\")")
         ->type_name("PATH");
     CLI::Option* trace =

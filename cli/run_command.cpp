@@ -9,6 +9,7 @@
 #include "cli/energy.h"
 #include "cli/json_report.h"
 #include "cli/overrides.h"
+#include "cli/picture.h"
 #include "cli/progress.h"
 #include "cli/size.h"
 #include "cli/summary.h"
@@ -43,6 +44,7 @@ struct Outputs {
     Outputs(const RunOptions& o, Size size, const SystemState& s)
         : raster(size.w, size.h), bounds(size.w, size.h), before(invariants(s, true))
     {
+        raster.set_body_inks(o.colors);
         std::vector<DrawSurface*> surfaces{&raster};
         if (o.json)
             surfaces.push_back(&bounds);
@@ -128,13 +130,14 @@ RunEnd run(SystemState& s, Outputs& out)
 }
 
 // What the run drew and what was asked about the state it left.
-void write_outputs(const RunOptions& o, Outputs& out, const SystemState& s)
+void write_outputs(const RunOptions& o, const Size& size, Outputs& out, const SystemState& s)
 {
     out.finish_streams();
     if (!o.png.empty())
-        write_png(out.raster, o.png);
+        write_png(out.raster, o.png, picture_texts(o.file, size, s),
+                  o.colors ? ink_palette() : std::vector<Rgb>{});
     if (out.svg)
-        write_file_atomically(o.svg, out.svg->svg(), NewFileMode::readable);
+        write_file_atomically(o.svg, out.svg->svg(o.colors), NewFileMode::readable);
     if (o.state)
         print_state(s);
     if (o.energy)
@@ -171,7 +174,7 @@ int run_command(const RunOptions& o)
     if (end.ending.refused())
         out.finish_streams(); // the log and the trace as they stood at the start
     else
-        write_outputs(o, out, s);
+        write_outputs(o, *size, out, s);
     report(o, *size, out, s, end.ending);
     return end.status;
 }

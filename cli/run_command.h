@@ -16,6 +16,7 @@ struct RunOptions {
     bool trace_long = false;          // --trace-format long
     bool state = false;
     bool energy = false;
+    bool colors = false;           // each body's trail in its own colour
     bool summary = false;          // also when no output is asked for
     bool json = false;             // the JSON report alone on standard output
     std::vector<std::string> sets; // KEY=VALUE, applied after reading

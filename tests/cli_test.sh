@@ -27,6 +27,13 @@ expect_rc 0 $? "log to stdout"
 [ "$(head -n 1 both.txt)" = "clear 320 200" ] || fail "stdout log starts $(head -n 1 both.txt)"
 [ "$(tail -n 2 both.txt | cut -c1-5 | tr '\n' '|')" = "body |body |" ] || fail "state after the log"
 
+# The SVG: one group per body, black; with --colors in the bodies' colours.
+"$cli" run --svg plain.svg --png plain.png && "$cli" run --svg colours.svg --colors
+expect_rc 0 $? "svg"
+[ "$(grep -c '^<g id="body-[12]">$' plain.svg)" = 2 ] || fail "svg groups: $(grep '<g' plain.svg)"
+grep -q 'stroke="black"' plain.svg || fail "svg not black"
+grep -qx '<g id="body-2" stroke="#ff7f0e">' colours.svg || fail "svg colours: $(grep '<g' colours.svg)"
+
 # new writes the 92 bytes; show prints them back; run FILE runs them.
 "$cli" new sys.ssf
 expect_rc 0 $? "new"
