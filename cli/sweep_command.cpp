@@ -315,7 +315,7 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
                              ->type_name("K");
     sweep->add_option("--merge", o.merge, "Join the rows of parts written with --index (or "
                                               "any sweeps of the same keys) in index order")
-            ->type_name("PATH ...")
+            ->type_name("PATH")
             ->expected(1, -1)
             ->excludes(index);
     CLI::Option* map = sweep->add_option("--map", o.map, "With two varied keys, draw the grid as "
@@ -328,7 +328,7 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
         ->needs(map);
     map->needs("--value");
     sweep->footer("Rows are in index order whatever --jobs says; runs that fault are rows with "
-                  "their fault.\nSee docs/sweeps.md for sweeps across machines.\n");
+                  "their fault.\nSweeps across machines (GNU parallel, Slurm): sweeps.md in the documentation.\n");
     return sweep;
 }
 

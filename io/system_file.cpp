@@ -381,7 +381,7 @@ SystemState parse_system_file(std::string_view text, const std::string& name)
 void write_system_file(const std::string& path, const SystemState& s)
 {
     try {
-        write_file_atomically(path, system_file_text(s), NewFileMode::owner_only);
+        write_file_atomically(path, system_file_text(s), NewFileMode::readable);
     } catch (const FileError& e) {
         throw SystemFileError(e);
     }

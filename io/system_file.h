@@ -44,8 +44,8 @@ std::optional<std::int32_t> read_integer_text(std::string_view text);
 // OutOfMemoryError when the bodies present do not fit in memory.
 SystemState parse_system_file(std::string_view text, const std::string& name);
 
-// Writes s to path atomically (AtomicFile); a new file is owner read and
-// write, a replaced one keeps its permission bits.
+// Writes s to path atomically (AtomicFile); a new file gets read and write
+// for everyone less the umask, a replaced one keeps its permission bits.
 void write_system_file(const std::string& path, const SystemState& s);
 
 // Replaces s by the file's system only when the whole file was read.
