@@ -195,6 +195,8 @@ int main(int argc, char** argv)
     const std::string extra = extra_argument(app);
     if (!extra.empty())
         return usage_error(extra);
+    if (*run && ro.json && ro.log == "-")
+        return usage_error("--json and --log - both write to standard output");
     if (*run)
         return reporting_failures([&] { return run_command(ro); }, ro.file);
     if (*sweep)

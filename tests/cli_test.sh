@@ -127,6 +127,7 @@ run --trace t.csv --trace-format tall|--trace-format: tall not in {wide,long}
 show|FILE is required
 run --json --state|--state excludes --json
 run --json --summary|--json excludes --summary
+run --json --log -|--json and --log - both write to standard output
 run --set dt|--set dt: expected KEY=VALUE
 run --set foo=1|--set: unknown key "foo"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1)
 run --set body2.spin=1|--set: unknown key "body2.spin"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1)

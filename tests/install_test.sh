@@ -17,7 +17,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 cli=$prefix/bin/vexorbia-cli
 expected=(bin/vexorbia-cli share/man/man1/vexorbia-cli.1
           share/bash-completion/completions/vexorbia-cli
-          share/doc/vexorbia/file-format.md share/doc/vexorbia/sweeps.md)
+          share/doc/vexorbia/file-format.md share/doc/vexorbia/sweeps.md
+          share/doc/vexorbia/installing.md)
 [ "$gui" = ON ] && expected+=(bin/vexorbia share/man/man1/vexorbia.1
                               share/mime/packages/vexorbia.xml
                               share/applications/vexorbia.desktop)
