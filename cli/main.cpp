@@ -25,12 +25,6 @@ namespace {
 using namespace vx;
 using namespace vx::cli;
 
-const CLI::Validator size_check(
-    [](std::string& text) -> std::string {
-        return parse_size(text) ? "" : "takes WxH, each side from 1 to 16384, not \"" + text + "\"";
-    },
-    "");
-
 // CLI11's checks without their notes in the help, which shows the type.
 CLI::Validator quiet(CLI::Validator v) { return v.description(""); }
 
@@ -42,7 +36,7 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
         ->type_name("PATH");
     run->add_option("--size", ro.size, "Drawing area in pixels")
         ->type_name("WxH")
-        ->check(size_check)
+        ->check(CLI::Validator(size_error, ""))
         ->default_str("800x600");
     run->add_option("--log", ro.log, "Drawing log, one line per operation (\"clear W H\", "
                                      "\"move X Y\", \"line X Y\"); - for standard output")
@@ -83,7 +77,7 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
         run->add_flag("--json", ro.json, "Print one JSON object: inputs, steps, fault, final "
                                          "state, energy and momentum, the drawing's bounding box");
     run->add_flag("--summary", ro.summary, "Print the summary (steps made, simulated time, "
-                                           "bodies active, the fault) also with other outputs; "
+                                           "bodies still active, the fault) also with other outputs; "
                                            "without any output it is printed anyway")
         ->excludes(json);
     json->excludes("--state")->excludes("--energy");

@@ -21,7 +21,6 @@
 #include "io/atomic_file.h"
 #include "io/png_file.h"
 #include "io/system_file.h"
-#include "sim/fp.h"
 #include "sim/run.h"
 #include "sim/surface_fan_out.h"
 

@@ -19,4 +19,9 @@ std::optional<Size> parse_size(const std::string& text)
     return s;
 }
 
+std::string size_error(const std::string& text)
+{
+    return parse_size(text) ? "" : "takes WxH, each side from 1 to 16384, not \"" + text + "\"";
+}
+
 } // namespace vx::cli

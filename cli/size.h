@@ -14,4 +14,7 @@ struct Size {
 // "WxH" (or "WXH") with both sides from 1 to 16384; nothing else.
 std::optional<Size> parse_size(const std::string& text);
 
+// What the command line says about a text that is no size; empty for a size.
+std::string size_error(const std::string& text);
+
 } // namespace vx::cli

@@ -136,7 +136,7 @@ void print_summary(const RunSummary& r, std::ostream& out)
     out << "steps made: " << r.steps << (r.stopped ? " (stopped)" : "") << '\n';
     std::snprintf(buf, sizeof buf, "%.17g", r.time_s);
     out << "simulated time: " << buf << " s" << human_time(r.time_s) << '\n';
-    out << "bodies active: " << r.active << " of " << r.active_start << '\n';
+    out << "bodies still active: " << r.active << " of " << r.active_start << '\n';
     if (!r.switched_off.empty())
         out << "switched off by the light-speed test: body " << body_list(r.switched_off) << '\n';
     if (!r.escaping.empty())

@@ -50,7 +50,7 @@ std::vector<std::int32_t> escaping_bodies(const SystemState& s);
 RunSummary summarize(const SystemState& s, double dt, const Invariants& start,
                      const RunEnding& end);
 
-// A few lines for people: steps made, simulated time, bodies active, the
+// A few lines for people: steps made, simulated time, bodies still active, the
 // energy drift and the fault.
 void print_summary(const RunSummary& r, std::ostream& out);
 

@@ -301,11 +301,7 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
     sweep->add_option("--out", o.out, "Where to write the rows (CSV)")->type_name("PATH")->required();
     sweep->add_option("--size", o.size, "Drawing area in pixels, as for run")
         ->type_name("WxH")
-        ->check(CLI::Validator(
-            [](std::string& t) -> std::string {
-                return parse_size(t) ? "" : "takes WxH, each side from 1 to 16384, not \"" + t + "\"";
-            },
-            ""))
+        ->check(CLI::Validator(size_error, ""))
         ->default_str("800x600");
     sweep->add_option("--jobs", o.jobs, "Runs at the same time (default: one per core)")
         ->type_name("N")

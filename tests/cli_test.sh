@@ -94,7 +94,7 @@ grep -q 'cannot end' nerr.txt || fail "refusal message: $(cat nerr.txt)"
 # The summary: alone when nothing else is asked for, with outputs on --summary.
 "$cli" run > summary.txt
 expect_rc 0 $? "summary"
-[ "$(tr '\n' '|' < summary.txt)" = "steps made: 3640|simulated time: 31449600 s (364 days)|bodies active: 2 of 2|energy drift: 1.015e-02|fault: none|" ] \
+[ "$(tr '\n' '|' < summary.txt)" = "steps made: 3640|simulated time: 31449600 s (364 days)|bodies still active: 2 of 2|energy drift: 1.015e-02|fault: none|" ] \
     || fail "summary: $(cat summary.txt)"
 "$cli" run --png s.png > quiet.txt && [ ! -s quiet.txt ] || fail "a run with an output printed: $(cat quiet.txt)"
 "$cli" run --png s.png --summary --set steps=1.5 --set dt=2 > summary.txt
