@@ -160,6 +160,9 @@ int main(int argc, char** argv)
     RunOptions ro;
     CLI::App* run = add_run(app, ro);
 
+    SweepOptions so;
+    CLI::App* sweep = add_sweep(app, so);
+
     std::string show_file;
     CLI::App* show = app.add_subcommand("show", "Print what a system file holds, one field a line");
     show->add_option("FILE", show_file, "System file")->required()->type_name("PATH");
@@ -167,9 +170,6 @@ int main(int argc, char** argv)
     std::string new_path;
     CLI::App* make = app.add_subcommand("new", "Write the built-in system as a system file");
     make->add_option("PATH", new_path, "Where to write it")->required()->type_name("PATH");
-
-    SweepOptions so;
-    CLI::App* sweep = add_sweep(app, so);
 
     const std::string unknown = unknown_first_argument(app, argc, argv);
     if (!unknown.empty())

@@ -153,7 +153,7 @@ bool asks_for_output(const RunOptions& o)
 void report(const RunOptions& o, const Size& size, const Outputs& out, const SystemState& s,
             const RunEnding& ending)
 {
-    const RunSummary summary = summarize(s, s.dt, out.before, ending);
+    const RunSummary summary = summarize(s, out.before, ending);
     if (o.summary || !asks_for_output(o))
         print_summary(summary, std::cout);
     if (o.json)

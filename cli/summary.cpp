@@ -70,12 +70,11 @@ std::vector<std::int32_t> escaping_bodies(const SystemState& s)
     return out;
 }
 
-RunSummary summarize(const SystemState& s, double dt, const Invariants& start,
-                     const RunEnding& end)
+RunSummary summarize(const SystemState& s, const Invariants& start, const RunEnding& end)
 {
     RunSummary r;
     r.steps = end.steps;
-    r.time_s = end.steps > 0 ? static_cast<double>(end.steps) * dt : 0.0;
+    r.time_s = end.steps > 0 ? static_cast<double>(end.steps) * s.dt : 0.0;
     r.active_start = static_cast<std::int32_t>(start.active.size());
     r.fault_code = end.fault_code;
     r.fault = end.fault;

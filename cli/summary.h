@@ -47,8 +47,7 @@ struct RunSummary {
 std::vector<std::int32_t> escaping_bodies(const SystemState& s);
 
 // `start` holds the invariants taken before the run; s is the state after.
-RunSummary summarize(const SystemState& s, double dt, const Invariants& start,
-                     const RunEnding& end);
+RunSummary summarize(const SystemState& s, const Invariants& start, const RunEnding& end);
 
 // A few lines for people: steps made, simulated time, bodies still active, the
 // energy drift and the fault.

@@ -137,7 +137,7 @@ std::vector<std::string> run_point(const SystemState& base, const Grid& g, std::
     BlankSurface surface(size);
     StopOnInterrupt observer;
     const RunEnding end = run_catching(s, surface, &observer);
-    for (std::string& f : summary_fields(summarize(s, s.dt, start, end)))
+    for (std::string& f : summary_fields(summarize(s, start, end)))
         row.push_back(std::move(f));
     return row;
 }
