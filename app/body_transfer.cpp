@@ -1,12 +1,8 @@
 // The main window's transfers between its bodies and the body table.
 #include <algorithm>
 
-#include <QTableWidgetItem>
-
 #include "app/f_main.h"
 #include "sim/fp.h"
-#include "text/number_text.h"
-#include "ui/exact_text.h"
 #include "ui/f_dane.h"
 
 namespace vx {
@@ -25,28 +21,20 @@ double* quantity(TBody& b, int row)
 
 void Tf_main::bodies_to_grid()
 {
-    const std::int32_t n = std::max(state.body_count, 0);
-    f_dane->set_body_count(n);
-    for (std::int32_t i = 0; i < n; ++i) {
-        f_dane->set_heading(i, to_qstring(int_to_text(i + 1)));
-        TBody& b = state.bodies[i];
-        for (int row = 1; row <= Tf_dane::quantity_rows; ++row) {
-            const double v = *quantity(b, row);
-            write_real(f_dane->body_cell(i, row), format_number(v, "%.4e", 100), v);
-        }
-    }
+    f_dane->fill(std::max(state.body_count, 0),
+                 [this](int i, int row) { return *quantity(state.bodies[i], row); });
 }
 
 void Tf_main::grid_to_bodies()
 {
     for (std::int32_t i = 0; i < state.body_count; ++i) {
         TBody& b = state.bodies[i];
-        b.mass = read_real(f_dane->find_body_cell(i, 1));
+        b.mass = f_dane->read_cell(i, 1);
         // A signalling comparison: a mass that is not a number is an
         // invalid operation, which ends the reading at this body.
         b.active = !fp::equal(b.mass, 0);
         for (int row = 2; row <= Tf_dane::quantity_rows; ++row)
-            *quantity(b, row) = read_real(f_dane->find_body_cell(i, row));
+            *quantity(b, row) = f_dane->read_cell(i, row);
     }
 }
 

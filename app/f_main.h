@@ -12,16 +12,28 @@
 //   btn_run     "Zapuść w ruch!": a run
 //   btn_open    "Wczytaj System": the open command, through opd
 //   btn_save    "Zapisz System": the save command, through svd
-//   opd, svd    the open and save file dialogs for system files (*.ssf)
+//   opd, svd    the open and save file dialogs for system files (*.ssf),
+//               Qt's own, keeping nothing between starts; svd asks before
+//               it replaces a file
+// The caption names the file last opened or saved; a system file dropped
+// on the window opens as through opd.
 //   Label1      "obszar obserwacji", with ed_xs: the observation area in m
 //   Label2      "oddalenie", with ed_ys: the distance in m
 //   Label6      "rot OX", with ed_ox: the rotation about x in degrees
 //   Label3      "rot OY", with ed_oy: the rotation about y in degrees
 //   Label4      "rot OZ", with ed_oz: the rotation about z in degrees
-//   run_progress, btn_cancel  shown while a run that has lasted half a
-//               second goes on: its progress and "Przerwij" to stop it
+//   run_panel   over the drawing area's bottom-right corner, so that it is
+//               seen at any width, while a run that has lasted half a
+//               second goes on:
+//     run_progress  the share of the simulated time done
+//     run_info      the steps done and the time left
+//     btn_cancel    "Przerwij" to stop the run
+//   act_settings, act_run, act_open, act_save, act_stop, act_quit, act_help
+//               the commands with their keys (F2; F5 and Ctrl+R; Ctrl+O;
+//               Ctrl+S; Esc; Ctrl+Q; F1), also named in the hints
 //   f_lp        the settings dialog
 //   f_dane      the body table
+//   help        the help window
 #pragma once
 
 #include <cstdint>
@@ -33,18 +45,20 @@
 
 #include "sim/body.h"
 
+class QAction;
+class QDialog;
 class QFileDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QShortcut;
 class QToolButton;
 
 namespace vx {
 
 class DrawingArea;
+class HelpBox;
 class RunSession;
 class Tf_dane;
 class Tf_lp;
@@ -72,18 +86,30 @@ public:
     void grid_to_bodies();
 
     // The open command once a file is chosen: read the file, refresh the
-    // view edits, the settings dialog and the body table. A file that
-    // cannot be read changes nothing and throws.
+    // view edits, the settings dialog and the body table, name the file in
+    // the caption. A file that cannot be read, or is not a regular file,
+    // changes nothing and throws.
     void open_system(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // "Vexorbia v. 0.961 [5.XI.2k] – " and the notice.
+    void set_caption(const QString& notice);
+    void build_actions();
     void build_panel();
     void build_run_controls();
     void build_file_dialogs();
     void connect_handlers();
+    // Shows a dialog modally, then gives the main window the keyboard
+    // again, so that its keys work at once.
+    void show_dialog(QDialog& dialog);
+    void show_help();
+    void place_run_panel();
 
     void FormCreate();
     void FormDestroy();
@@ -120,11 +146,20 @@ private:
     QLineEdit* ed_oz;
     QLabel* Label6;
     QLineEdit* ed_ox;
+    QFrame* run_panel;
     QProgressBar* run_progress;
+    QLabel* run_info;
     QPushButton* btn_cancel;
-    QShortcut* cancel_key_;
+    QAction* act_settings;
+    QAction* act_run;
+    QAction* act_open;
+    QAction* act_save;
+    QAction* act_stop;
+    QAction* act_quit;
+    QAction* act_help;
     Tf_lp* f_lp;
     Tf_dane* f_dane;
+    HelpBox* help;
 
     std::unique_ptr<RunSession> session_;
     // Counts the runs started, so that the end of a run that the window
@@ -133,8 +168,9 @@ private:
     // Brings the picture and the progress up to date while a run goes on.
     QTimer run_timer_;
     QElapsedTimer run_clock_;
-    // The file each file dialog starts with: the one chosen last time.
-    QString opd_file_, svd_file_;
+    // The file each file dialog starts with: the one chosen last time; the
+    // folder of the last file chosen, opened or saved since start-up.
+    QString opd_file_, svd_file_, folder_;
 };
 
 } // namespace vx

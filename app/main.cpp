@@ -1,14 +1,17 @@
-// Start-up: the application, the main window (which creates the two
-// dialogs), an optional system file to open, and the event loop with the
-// main window maximised.
+// Start-up: the application, the window's language, the main window (which
+// creates the two dialogs), an optional system file to open, and the event
+// loop with the main window maximised.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFont>
 #include <QIcon>
 
+#include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 #include "app/f_main.h"
+#include "app/language.h"
 #include "ui/hooks.h"
 #include "vexorbia_version.h"
 
@@ -40,7 +43,20 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A system file (.ssf) to open at start-up."),
                                  QStringLiteral("[FILE]"));
+    const QCommandLineOption lang(
+        QStringLiteral("lang"),
+        QStringLiteral("The window's language: pl or en (default: the preferred language "
+                       "of the environment, Polish when none is set)."),
+        QStringLiteral("pl|en"));
+    parser.addOption(lang);
     parser.process(app);
+    try {
+        vx::use_language(
+            vx::chosen_language(parser.value(lang), QProcessEnvironment::systemEnvironment()));
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "vexorbia: %s\n", e.what());
+        return 1;
+    }
 
     std::unique_ptr<vx::Tf_main> f_main;
     vx::guarded([&] {

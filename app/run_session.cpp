@@ -48,6 +48,7 @@ void RunSession::line_to(std::int32_t x, std::int32_t y)
 bool RunSession::keep_going(const RunProgress& progress)
 {
     fraction_.store(progress.fraction(), std::memory_order_relaxed);
+    steps_done_.store(progress.steps_done, std::memory_order_relaxed);
     return !cancel_.load(std::memory_order_relaxed);
 }
 

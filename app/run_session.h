@@ -39,6 +39,7 @@ public:
     bool finished() const { return finished_.load(std::memory_order_acquire); }
     // Share of the simulated time done, 0 .. 1.
     double fraction() const { return fraction_.load(std::memory_order_relaxed); }
+    std::uint64_t steps_done() const { return steps_done_.load(std::memory_order_relaxed); }
 
     // A copy of the picture if it changed since the last call.
     std::optional<QImage> take_changed_picture();
@@ -63,6 +64,7 @@ private:
     std::atomic<bool> cancel_{false};
     std::atomic<bool> finished_{false};
     std::atomic<double> fraction_{0};
+    std::atomic<std::uint64_t> steps_done_{0};
     RunResult result_;
     std::exception_ptr error_;
     std::function<void()> ended_;

@@ -73,7 +73,7 @@ void Tf_main::edit_settings()
 {
     const std::int32_t old_count = state.body_count;
     settings_to_dialog();
-    show_modal(*f_lp);
+    show_dialog(*f_lp);
     dialog_to_settings();
     if (state.body_count < 1)
         return;
@@ -96,7 +96,7 @@ void Tf_main::edit_settings()
     state.bodies = std::move(fresh);
 
     bodies_to_grid();
-    show_modal(*f_dane);
+    show_dialog(*f_dane);
     grid_to_bodies();
     start_run();
 }

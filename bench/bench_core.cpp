@@ -1,75 +1,68 @@
-// Speed of the simulation core: the pair term, a whole step for a range of
-// body counts, and the built-in run end to end on an 800 x 600 raster.
+// Speed of the step, side by side: the plain transcription (no checks) next
+// to each exact kernel, for 2 to 3000 bodies and 1 to 8 threads, and the
+// built-in run end to end on an 800 x 600 raster. Counters: ns per pair
+// term and per step; "ratio" is the time over the plain transcription's.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <atomic>
 
-#include "sim/physics.h"
-#include "sim/run.h"
 #include "draw/raster.h"
+#include "sim/run.h"
+#include "tests/support/recording_surface.h"
+#include "tests/support/scenarios.h"
 
 namespace {
 
 using namespace vx;
 
-// n bodies of one solar mass on a ring of 1e11 m radius, tilted a little.
-SystemState ring(std::int32_t n)
-{
-    SystemState s;
-    set_defaults(s);
-    s.body_count = n;
-    s.bodies = alloc_bodies(n);
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double a = 2 * 3.141592653589793 * i / n;
-        TBody& b = s.bodies[i];
-        b.mass = 2e30;
-        b.pos0 = b.pos = {1e11 * std::cos(a), 1e11 * std::sin(a), 1e9 * std::sin(3 * a)};
-        b.vel0 = b.vel = {-1e3 * std::sin(a), 1e3 * std::cos(a), 0};
-        b.active = true;
-    }
-    s.dt = 1;
-    return s;
-}
+// Steps per run: enough to make the set-up negligible.
+double steps_for(std::int32_t n) { return n >= 1000 ? 3 : n >= 100 ? 100 : n >= 10 ? 5000 : 100000; }
 
-struct NullSurface : DrawSurface {
-    void repaint_now() override {}
-    std::int32_t width() const override { return 800; }
-    std::int32_t height() const override { return 600; }
-    void move_to(std::int32_t, std::int32_t) override {}
-    void line_to(std::int32_t, std::int32_t) override {}
+struct StopNever : RunObserver {
+    std::atomic<bool> flag{false};
+    bool keep_going(const RunProgress&) override { return true; }
+    const std::atomic<bool>* stop_flag() const override { return &flag; }
 };
 
-void BM_PairTerms(benchmark::State& state)
+void run_steps(benchmark::State& state, StepKernel kernel, bool with_stop_flag)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
-    SystemState s = ring(n);
-    for (auto _ : state) {
-        for (std::int32_t j = 0; j < n; ++j)
-            compute_acceleration(s.bodies[j], s.bodies.data(), n);
-        benchmark::ClobberMemory();
-    }
-    state.counters["pair_term"] = benchmark::Counter(
-        static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate |
-                                        benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_PairTerms)->Arg(2)->Arg(3)->Arg(10)->Arg(100)->Arg(1000);
-
-// Whole steps inside run_simulation: physics, projection and drawing calls.
-void BM_Step(benchmark::State& state)
-{
-    const auto n = static_cast<std::int32_t>(state.range(0));
-    const double steps = n >= 1000 ? 2 : n >= 100 ? 50 : 2000;
-    SystemState s = ring(n);
-    s.steps = steps;
+    const auto threads = static_cast<std::int32_t>(state.range(1));
+    SystemState s = ring_system(n);
+    s.steps = steps_for(n);
     NullSurface surface;
+    StopNever observer;
     for (auto _ : state)
-        benchmark::DoNotOptimize(run_simulation(s, surface));
-    state.counters["step"] = benchmark::Counter(
-        steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["pair_term"] = benchmark::Counter(
-        steps * n * n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::DoNotOptimize(run_simulation(s, surface, with_stop_flag ? &observer : nullptr,
+                                                {threads, kernel}));
+    state.counters["ns_step"] = benchmark::Counter(
+        s.steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_pair"] = benchmark::Counter(
+        s.steps * n * n,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Step)->Arg(2)->Arg(3)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_Plain(benchmark::State& state) { run_steps(state, StepKernel::plain, false); }
+void BM_PerBody(benchmark::State& state) { run_steps(state, StepKernel::per_body, false); }
+void BM_Pipelined(benchmark::State& state) { run_steps(state, StepKernel::pipelined, false); }
+void BM_PipelinedStopFlag(benchmark::State& state) { run_steps(state, StepKernel::pipelined, true); }
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    for (int n : {2, 3, 10, 100, 1000, 3000})
+        b->Args({n, 1});
+}
+void sizes_threads(benchmark::internal::Benchmark* b)
+{
+    for (int n : {2, 3, 10, 100, 1000, 3000})
+        for (int t : {1, 2, 4, 8})
+            b->Args({n, t});
+}
+
+BENCHMARK(BM_Plain)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PerBody)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pipelined)->Apply(sizes_threads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PipelinedStopFlag)->Args({1000, 1})->Unit(benchmark::kMicrosecond);
 
 void BM_DefaultRun(benchmark::State& state)
 {
@@ -78,6 +71,8 @@ void BM_DefaultRun(benchmark::State& state)
     Raster raster(800, 600);
     for (auto _ : state)
         benchmark::DoNotOptimize(run_simulation(s, raster));
+    state.counters["ns_step"] = benchmark::Counter(
+        s.steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DefaultRun)->Unit(benchmark::kMicrosecond);
 

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "cli/outputs.h"
 #include "cli/usage.h"
+#include "io/output_file.h"
 #include "io/system_file.h"
 
 namespace vx::cli {
@@ -10,7 +12,7 @@ namespace vx::cli {
 int show_command(const std::string& file)
 {
     SystemState s;
-    read_system_file(file, s);
+    read_input(file, s);
     std::printf("body_count %d\n", s.body_count);
     std::printf("dt %.17g\nsteps %.17g\nxs %.17g\nys %.17g\n", s.dt, s.steps, s.xs, s.ys);
     std::printf("ox %d\noy %d\noz %d\n", s.ox, s.oy, s.oz);
@@ -27,7 +29,9 @@ int new_command(const std::string& path)
 {
     SystemState s;
     set_defaults(s);
-    write_system_file(path, s);
+    OutputFile out(path, NewFileMode::owner_only);
+    out.write(system_file_text(s));
+    out.commit();
     return ok;
 }
 

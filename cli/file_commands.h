@@ -5,10 +5,12 @@
 
 namespace vx::cli {
 
-// Prints what the file holds, one field a line; throws FileError.
+// Prints what the file ("-": standard input) holds, one field a line;
+// throws FileError.
 int show_command(const std::string& file);
 
-// Writes the built-in system as a system file; throws FileError.
+// Writes the built-in system as a system file ("-": to standard output);
+// throws FileError.
 int new_command(const std::string& path);
 
 } // namespace vx::cli

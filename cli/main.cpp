@@ -4,11 +4,14 @@
 // exit codes are in cli/usage.h.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
 
+#include "cli/bench_command.h"
 #include "cli/file_commands.h"
+#include "cli/outputs.h"
 #include "cli/overrides.h"
 #include "cli/run_command.h"
 #include "cli/size.h"
@@ -32,7 +35,8 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
 {
     CLI::App* run = app.add_subcommand("run", "Run a system file (or the built-in system) and write "
                                               "what it drew");
-    run->add_option("FILE", ro.file, "System file (.ssf); without it the built-in two-body system")
+    run->add_option("FILE", ro.file, "System file (.ssf), - for standard input; without it the "
+                                     "built-in two-body system")
         ->type_name("PATH");
     run->add_option("--size", ro.size, "Drawing area in pixels")
         ->type_name("WxH")
@@ -55,7 +59,6 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
             ->type_name("PATH");
     run->add_option("--every", ro.every, "Trace every N-th step (default: about 10000 samples)")
         ->type_name("N")
-        ->check(quiet(CLI::PositiveNumber))
         ->needs(trace);
     run->add_option_function<std::string>(
            "--trace-format", [&ro](const std::string& f) { ro.trace_long = f == "long"; },
@@ -81,9 +84,21 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
                                            "without any output it is printed anyway")
         ->excludes(json);
     json->excludes("--state")->excludes("--energy");
-    run->footer("A run that faults prints the fault on standard error, writes what was drawn and "
+    run->add_option("--threads", ro.threads, "Threads for the step (default: chosen from the "
+                                             "number of bodies; the results are the same)")
+        ->type_name("N")
+        ->check(quiet(CLI::Range(1, 256)));
+    CLI::Option* view =
+        run->add_option("--view", ro.views, "Also draw under this view, OX,OY,OZ[,XS,YS]; "
+                                            "repeatable: the system runs once and each view writes "
+                                            "its own outputs, %d in their paths standing for its "
+                                            "number from 1")
+            ->type_name("OX,OY,OZ[,XS,YS]");
+    json->excludes(view);
+    run->footer("FILE may be - for standard input, and one output - for standard output.\n"
+                "A run that faults prints the fault on standard error, writes what was drawn and "
                 "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3; "
-                "Ctrl-C exits 130.\n");
+                "Ctrl-C exits 130 and SIGTERM 143, after writing what was drawn.\n");
     return run;
 }
 
@@ -99,7 +114,8 @@ int reporting_failures(Command&& command, const std::string& file)
         std::cerr << "vexorbia-cli: " << e.what() << '\n';
         return file_error;
     } catch (const OutOfMemoryError& e) {
-        std::cerr << "vexorbia-cli: " << file << ": " << e.what() << '\n';
+        std::cerr << "vexorbia-cli: " << (file == "-" ? standard_input : file) << ": " << e.what()
+                  << '\n';
         return file_error;
     } catch (const std::exception& e) {
         std::cerr << "vexorbia-cli: " << e.what() << '\n';
@@ -171,6 +187,11 @@ int main(int argc, char** argv)
     CLI::App* make = app.add_subcommand("new", "Write the built-in system as a system file");
     make->add_option("PATH", new_path, "Where to write it")->required()->type_name("PATH");
 
+    CLI::App* bench = app.add_subcommand("bench", "Print the speed of the step on this machine");
+
+    // A closed pipe is a write error of that one output, not the end.
+    std::signal(SIGPIPE, SIG_IGN);
+
     const std::string unknown = unknown_first_argument(app, argc, argv);
     if (!unknown.empty())
         return usage_error(unknown);
@@ -191,11 +212,16 @@ int main(int argc, char** argv)
         return usage_error(extra);
     if (*run && ro.json && ro.log == "-")
         return usage_error("--json and --log - both write to standard output");
+    int code = file_error;
     if (*run)
-        return reporting_failures([&] { return run_command(ro); }, ro.file);
-    if (*sweep)
-        return reporting_failures([&] { return sweep_command(so); }, so.file);
-    if (*show)
-        return reporting_failures([&] { return show_command(show_file); }, show_file);
-    return reporting_failures([&] { return new_command(new_path); }, new_path);
+        code = reporting_failures([&] { return run_command(ro); }, ro.file);
+    else if (*sweep)
+        code = reporting_failures([&] { return sweep_command(so); }, so.file);
+    else if (*show)
+        code = reporting_failures([&] { return show_command(show_file); }, show_file);
+    else if (*bench)
+        code = bench_command();
+    else
+        code = reporting_failures([&] { return new_command(new_path); }, new_path);
+    return finish_standard_output() ? code : file_error;
 }

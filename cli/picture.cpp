@@ -6,15 +6,13 @@
 
 namespace vx::cli {
 
-PngTexts picture_texts(const std::string& file, Size size, const SystemState& s)
+PngTexts picture_texts(Size size, const SystemState& s)
 {
     const std::string view = "view: " + std::to_string(size.w) + "x" + std::to_string(size.h) +
                              " pixels, xs " + real_text(s.xs) + " m, ys " + real_text(s.ys) +
                              " m, ox " + std::to_string(s.ox) + ", oy " + std::to_string(s.oy) +
                              ", oz " + std::to_string(s.oz) + " degrees";
-    return {{"Software", std::string("vexorbia-cli ") + program_version},
-            {"Title", file.empty() ? "built-in system" : file},
-            {"Description", view}};
+    return {{"Software", std::string("vexorbia-cli ") + program_version}, {"Description", view}};
 }
 
 std::vector<Rgb> ink_palette()

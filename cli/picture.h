@@ -1,5 +1,5 @@
 // What the command line's pictures carry besides their pixels: the PNG's
-// text chunks (program, version, system and view) and the palette of the
+// text chunks (program, version and view) and the palette of the
 // trail inks for --colors.
 #pragma once
 
@@ -12,9 +12,10 @@
 
 namespace vx::cli {
 
-// Software "vexorbia-cli <version>", Title (the file, or "built-in
-// system") and Description (the drawing area and the view settings).
-PngTexts picture_texts(const std::string& file, Size size, const SystemState& s);
+// Software "vexorbia-cli <version>" and Description (the drawing area and
+// the view settings). Nothing names the file, so a picture depends only on
+// what was drawn and how.
+PngTexts picture_texts(Size size, const SystemState& s);
 
 // 256 colours: each raster ink as draw/trail_colours.h shows it.
 std::vector<Rgb> ink_palette();

@@ -5,16 +5,52 @@
 #include <atomic>
 #include <cstdio>
 
+#include "cli/usage.h"
+#include "io/atomic_file.h"
+
 namespace vx::cli {
 
 namespace {
-std::atomic<bool> g_interrupted{false};
-extern "C" void on_sigint(int) { g_interrupted = true; }
+std::atomic<int> g_count{0};
+std::atomic<int> g_first{0};
+// Set by the first signal; the run reads it before every body.
+std::atomic<bool> g_stop{false};
+
+extern "C" void on_stop_signal(int sig)
+{
+    if (g_count.fetch_add(1) == 0) {
+        g_first.store(sig);
+        g_stop.store(true);
+        return;
+    }
+    remove_temporaries_now();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
 } // namespace
 
-InterruptCatcher::InterruptCatcher() : previous_(std::signal(SIGINT, on_sigint)) {}
-InterruptCatcher::~InterruptCatcher() { std::signal(SIGINT, previous_); }
-bool InterruptCatcher::interrupted() { return g_interrupted; }
+InterruptCatcher::InterruptCatcher()
+{
+    struct sigaction act {};
+    act.sa_handler = on_stop_signal;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &act, &previous_int_);
+    ::sigaction(SIGTERM, &act, &previous_term_);
+}
+
+InterruptCatcher::~InterruptCatcher()
+{
+    ::sigaction(SIGINT, &previous_int_, nullptr);
+    ::sigaction(SIGTERM, &previous_term_, nullptr);
+}
+
+bool InterruptCatcher::interrupted() { return g_count.load() > 0; }
+int InterruptCatcher::count() { return g_count.load(); }
+int InterruptCatcher::exit_code()
+{
+    return g_first.load() == SIGTERM ? Exit::terminated : Exit::interrupted;
+}
 
 CliObserver::CliObserver(Trace* trace) : trace_(trace), tty_(isatty(STDERR_FILENO) == 1) {}
 
@@ -24,8 +60,10 @@ bool CliObserver::keep_going(const RunProgress& p)
         trace_->after_step(p.steps_done);
     if ((p.steps_done & 255) == 0 && tty_)
         show_progress(p);
-    return !g_interrupted;
+    return g_count.load() == 0;
 }
+
+const std::atomic<bool>* CliObserver::stop_flag() const { return &g_stop; }
 
 void CliObserver::show_progress(const RunProgress& p)
 {

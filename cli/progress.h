@@ -2,15 +2,22 @@
 // terminal once the run has taken a second, and the trace's samples.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+
+#include <signal.h>
 
 #include "cli/trace.h"
 #include "sim/run.h"
 
 namespace vx::cli {
 
-// Catches SIGINT while it lives; the previous handling comes back after.
+// Catches SIGINT (Ctrl-C) and SIGTERM (what `timeout` and batch schedulers
+// send) while it lives; the previous handling comes back after. The first
+// signal only asks to stop: the run stops and what was drawn is written. A
+// second one ends the program at once, removing its temporary files, as
+// the signal itself would have.
 class InterruptCatcher {
 public:
     InterruptCatcher();
@@ -18,11 +25,16 @@ public:
     InterruptCatcher(const InterruptCatcher&) = delete;
     InterruptCatcher& operator=(const InterruptCatcher&) = delete;
 
-    // Whether Ctrl-C came since the program started.
+    // Whether a stop was asked for since the program started.
     static bool interrupted();
+    // How many stops were asked for: a new one shows as a larger count.
+    static int count();
+    // Exit::interrupted (130) after SIGINT, Exit::terminated (143) after SIGTERM.
+    static int exit_code();
 
 private:
-    void (*previous_)(int);
+    struct sigaction previous_int_ {};
+    struct sigaction previous_term_ {};
 };
 
 // Stops the run after Ctrl-C; the trace rides along, since it samples after
@@ -33,6 +45,8 @@ public:
     ~CliObserver() override { clear_line(); }
 
     bool keep_going(const RunProgress& p) override;
+    // Ctrl-C takes effect before the next body, even inside a long step.
+    const std::atomic<bool>* stop_flag() const override;
     // Removes the progress line from the terminal.
     void clear_line();
 

@@ -10,11 +10,11 @@
 
 namespace vx::cli {
 
-RunEnding run_catching(SystemState& s, DrawSurface& surface, RunObserver* observer)
+RunEnding run_catching(const std::function<RunResult()>& run)
 {
     RunEnding end;
     try {
-        const RunResult r = run_simulation(s, surface, observer);
+        const RunResult r = run();
         end.steps = r.steps;
         end.stopped = r.cancelled;
     } catch (const RunRefused& e) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "cli/energy.h"
 #include "sim/body.h"
 #include "sim/run.h"
-#include "sim/surface.h"
 
 namespace vx::cli {
 
@@ -25,8 +25,9 @@ struct RunEnding {
     bool refused() const { return fault_code == "refused"; }
 };
 
-// run_simulation with its faults caught into the ending.
-RunEnding run_catching(SystemState& s, DrawSurface& surface, RunObserver* observer);
+// A run (run_simulation, or a view's draw) with its faults caught into the
+// ending.
+RunEnding run_catching(const std::function<RunResult()>& run);
 
 struct RunSummary {
     std::uint64_t steps = 0;

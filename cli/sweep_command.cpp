@@ -13,13 +13,14 @@
 #include <unistd.h>
 
 #include "cli/energy.h"
+#include "cli/outputs.h"
 #include "cli/overrides.h"
 #include "cli/progress.h"
 #include "cli/size.h"
 #include "cli/summary.h"
 #include "cli/sweep_map.h"
 #include "cli/usage.h"
-#include "io/atomic_file.h"
+#include "io/output_file.h"
 #include "io/system_file.h"
 
 namespace vx::cli {
@@ -136,7 +137,7 @@ std::vector<std::string> run_point(const SystemState& base, const Grid& g, std::
     const Invariants start = invariants(s, true);
     BlankSurface surface(size);
     StopOnInterrupt observer;
-    const RunEnding end = run_catching(s, surface, &observer);
+    const RunEnding end = run_catching([&] { return run_simulation(s, surface, &observer); });
     for (std::string& f : summary_fields(summarize(s, start, end)))
         row.push_back(std::move(f));
     return row;
@@ -218,7 +219,7 @@ std::vector<std::string> split_csv(const std::string& line)
 
 void write_table(const SweepTable& t, const std::string& path)
 {
-    AtomicFile out(path, NewFileMode::readable);
+    OutputFile out(path, NewFileMode::readable);
     out.write(csv_line(t.columns));
     for (const auto& row : t.rows)
         out.write(csv_line(row));
@@ -288,7 +289,8 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
     CLI::App* sweep = app.add_subcommand(
         "sweep", "Run a grid of systems made by varying keys of one file and write one CSV row "
                  "per run");
-    sweep->add_option("FILE", o.file, "System file (.ssf); without it the built-in system")
+    sweep->add_option("FILE", o.file, "System file (.ssf), - for standard input; without it the "
+                                      "built-in system")
         ->type_name("PATH");
     sweep->add_option("--vary", o.vary, "Vary a key (as --set takes it) over COUNT values from "
                                         "FROM to TO; repeatable, the last one varies fastest")
@@ -298,7 +300,7 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
                                        "repeatable")
         ->type_name("KEY=VALUE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    sweep->add_option("--out", o.out, "Where to write the rows (CSV)")->type_name("PATH")->required();
+    sweep->add_option("--out", o.out, "Where to write the rows (CSV); - for standard output")->type_name("PATH")->required();
     sweep->add_option("--size", o.size, "Drawing area in pixels, as for run")
         ->type_name("WxH")
         ->check(CLI::Validator(size_error, ""))
@@ -356,7 +358,7 @@ int sweep_command(const SweepOptions& o)
         SystemState base;
         set_defaults(base);
         if (!o.file.empty())
-            read_system_file(o.file, base);
+            read_input(o.file, base);
         apply_overrides(base, o.sets);
         // A key that names no body of this system fails here, before any run.
         SystemState probe = copy_system(base);

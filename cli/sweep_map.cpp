@@ -243,7 +243,8 @@ void write_sweep_map(const SweepTable& t, const std::string& column, const std::
             y += 16;
         }
     }
-    write_rgb_png(img.width, img.height, img.rgb, path,
+    OutputFile file(path, NewFileMode::readable);
+    write_rgb_png(img.width, img.height, img.rgb, file,
                   {{"Software", std::string("vexorbia-cli ") + program_version},
                    {"Title", title}});
 }

@@ -1,12 +1,13 @@
 // The CSV trace of a run: time, positions and velocities of the bodies,
-// written through an atomic file that appears only when the trace is done.
+// written through an output file: atomic, so a file appears only when the
+// trace is done, or straight to standard output or a pipe.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "io/atomic_file.h"
+#include "io/output_file.h"
 #include "sim/body.h"
 
 namespace vx {
@@ -30,6 +31,7 @@ public:
     // Writes the last row if it is not written yet and puts the file in
     // place; throws FileError.
     void finish();
+    const OutputFile& output() const { return out_; }
 
 private:
     void row(std::uint64_t step, bool initial);
@@ -41,7 +43,7 @@ private:
     std::uint64_t last_step_ = 0;
     std::uint64_t last_written_ = 0;
     std::vector<std::int32_t> traced_;
-    AtomicFile out_;
+    OutputFile out_;
 };
 
 } // namespace vx

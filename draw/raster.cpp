@@ -41,6 +41,13 @@ void Raster::line_to(std::int32_t x, std::int32_t y)
     const std::int64_t dx = std::int64_t{x} - x0, dy = std::int64_t{y} - y0;
     cur_x_ = x;
     cur_y_ = y;
+    // Most trail lines go to a neighbouring pixel: they cover their start
+    // pixel only, as the general walk below would.
+    if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
+        if (dx != 0 || dy != 0)
+            plot(x0, y0);
+        return;
+    }
     const bool steep = std::llabs(dy) > std::llabs(dx);
     const std::int64_t n = steep ? std::llabs(dy) : std::llabs(dx);
     if (n == 0)

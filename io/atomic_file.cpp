@@ -1,9 +1,10 @@
 #include "io/atomic_file.h"
 
+#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,26 +13,9 @@
 namespace vx {
 namespace {
 
-constexpr std::size_t buffer_size = 65536;
-
 [[noreturn]] void refuse(const std::string& path, const std::string& reason)
 {
     throw FileError(path, "cannot save: " + reason);
-}
-
-// Saving through a symbolic link replaces the file it points to and keeps
-// the link.
-std::string resolve_target(const std::string& path)
-{
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return path;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
-        refuse(path, std::strerror(errno));
-    std::string target = real;
-    std::free(real);
-    return target;
 }
 
 std::string folder_of(const std::string& target)
@@ -40,15 +24,52 @@ std::string folder_of(const std::string& target)
     return slash == std::string::npos ? "" : target.substr(0, slash + 1);
 }
 
+// Saving through a symbolic link replaces the file it points to and keeps
+// the link; a dangling link's target is created. Followed link by link, as
+// the system would, up to its limit of 40.
+std::string resolve_target(const std::string& path)
+{
+    std::string target = path;
+    for (int hops = 0;; ++hops) {
+        struct stat link {};
+        if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return target;
+        if (hops == 40)
+            refuse(path, std::strerror(ELOOP));
+        std::vector<char> buf(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : 255) + 1);
+        const ssize_t n = ::readlink(target.c_str(), buf.data(), buf.size());
+        if (n < 0)
+            refuse(path, std::strerror(errno));
+        const std::string next(buf.data(), static_cast<std::size_t>(n));
+        target = next.starts_with('/') ? next : folder_of(target) + next;
+    }
+}
+
+// The temporaries that remove_temporaries_now() removes: a fixed table, so
+// that a signal handler can read it.
+constexpr int max_listed = 64;
+std::atomic<const char*> listed[max_listed];
+
+int list_temporary(const char* name)
+{
+    for (int k = 0; k < max_listed; ++k) {
+        const char* empty = nullptr;
+        if (listed[k].compare_exchange_strong(empty, name))
+            return k;
+    }
+    return -1;
+}
+
 // A fresh hidden file beside the target, ".<name>.XXXXXX", created with
-// `mode` less the umask.
+// `mode` less the umask. When that name would be too long, the name is cut
+// so that the temporary's name is no longer than the target's.
 int create_temp(const std::string& path, const std::string& target, mode_t mode, std::string& temp)
 {
     static constexpr char letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
     const std::string dir = folder_of(target);
-    const std::string base = target.substr(dir.size());
+    std::string base = target.substr(dir.size());
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = dir + "." + base + ".";
         for (int k = 0; k < 6; ++k)
@@ -56,6 +77,10 @@ int create_temp(const std::string& path, const std::string& target, mode_t mode,
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0)
             return fd;
+        if (errno == ENAMETOOLONG && base.size() > 8 && base.size() == target.size() - dir.size()) {
+            base.resize(base.size() - 8);
+            continue;
+        }
         if (errno != EEXIST)
             refuse(path, std::strerror(errno));
     }
@@ -77,7 +102,7 @@ void sync_folder(const std::string& target)
 } // namespace
 
 AtomicFile::AtomicFile(const std::string& path, NewFileMode mode)
-    : path_(path), target_(resolve_target(path)), buffer_(*this), stream_(&buffer_)
+    : path_(path), target_(resolve_target(path)), stream_(&writer_)
 {
     // Only a regular file is replaced: a rename over a device, a pipe or a
     // folder would destroy it.
@@ -85,14 +110,29 @@ AtomicFile::AtomicFile(const std::string& path, NewFileMode mode)
     const bool replacing = ::stat(target_.c_str(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode))
         refuse(path_, S_ISDIR(old.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    if (replacing && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 &&
+        errno == EACCES)
+        refuse(path_, "the file is read-only");
 
-    fd_ = create_temp(path_, target_, static_cast<mode_t>(mode), temp_);
-    if (replacing && ::fchmod(fd_, old.st_mode & 07777) != 0) {
-        const int err = errno;
-        ::close(fd_);
-        ::unlink(temp_.c_str());
-        refuse(path_, std::strerror(err));
+    const int fd = create_temp(path_, target_, static_cast<mode_t>(mode), temp_);
+    if (replacing) {
+        // Owner and group as before where the system lets us (always for
+        // root; an ordinary user keeps at least a group of theirs); the
+        // permission bits come after, since a change of owner can clear some.
+        struct stat now {};
+        if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+            ::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+            const int err = errno;
+            ::close(fd);
+            ::unlink(temp_.c_str());
+            refuse(path_, std::strerror(err));
+        }
     }
+    fd_ = fd;
+    slot_ = list_temporary(temp_.c_str());
+    writer_.attach(fd_);
 }
 
 AtomicFile::~AtomicFile()
@@ -101,32 +141,21 @@ AtomicFile::~AtomicFile()
         ::close(fd_);
         ::unlink(temp_.c_str());
     }
+    forget_temporary();
 }
 
-void AtomicFile::write(std::string_view bytes)
+void AtomicFile::forget_temporary()
 {
-    stream_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void AtomicFile::write_now(const char* data, std::size_t size)
-{
-    while (size > 0 && write_errno_ == 0) {
-        const ssize_t n = ::write(fd_, data, size);
-        if (n < 0) {
-            if (errno != EINTR)
-                write_errno_ = errno;
-            continue;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    if (slot_ >= 0)
+        listed[slot_].store(nullptr);
+    slot_ = -1;
 }
 
 void AtomicFile::commit()
 {
-    buffer_.flush_out();
-    if (write_errno_ != 0)
-        fail(write_errno_);
+    writer_.flush_out();
+    if (writer_.error() != 0)
+        fail(writer_.error());
     if (::fsync(fd_) != 0)
         fail(errno);
     const int fd = fd_;
@@ -141,57 +170,25 @@ void AtomicFile::commit()
         ::unlink(temp_.c_str());
         refuse(path_, std::strerror(err));
     }
+    forget_temporary();
     sync_folder(target_);
 }
 
 // The destructor then removes the temporary file.
 void AtomicFile::fail(int err) { refuse(path_, std::strerror(err)); }
 
-AtomicFile::Buffer::Buffer(AtomicFile& file) : file_(file), buf_(buffer_size)
-{
-    setp(buf_.data(), buf_.data() + buf_.size());
-}
-
-bool AtomicFile::Buffer::flush_out()
-{
-    file_.write_now(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-    setp(buf_.data(), buf_.data() + buf_.size());
-    return file_.write_errno_ == 0;
-}
-
-AtomicFile::Buffer::int_type AtomicFile::Buffer::overflow(int_type c)
-{
-    if (!flush_out())
-        return traits_type::eof();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-        *pptr() = traits_type::to_char_type(c);
-        pbump(1);
-    }
-    return traits_type::not_eof(c);
-}
-
-std::streamsize AtomicFile::Buffer::xsputn(const char* s, std::streamsize n)
-{
-    if (n > epptr() - pptr()) {
-        if (!flush_out())
-            return 0;
-        if (n >= static_cast<std::streamsize>(buf_.size())) {
-            file_.write_now(s, static_cast<std::size_t>(n));
-            return file_.write_errno_ == 0 ? n : 0;
-        }
-    }
-    std::memcpy(pptr(), s, static_cast<std::size_t>(n));
-    pbump(static_cast<int>(n));
-    return n;
-}
-
-int AtomicFile::Buffer::sync() { return flush_out() ? 0 : -1; }
-
 void write_file_atomically(const std::string& path, std::string_view bytes, NewFileMode mode)
 {
     AtomicFile file(path, mode);
     file.write(bytes);
     file.commit();
+}
+
+void remove_temporaries_now()
+{
+    for (auto& name : listed)
+        if (const char* p = name.load())
+            ::unlink(p);
 }
 
 } // namespace vx

@@ -2,15 +2,16 @@
 // temporary file in the target's folder, which is flushed to the disk and
 // renamed over the target only when all is written. Invariant: until
 // commit() succeeds the target is untouched; a file left uncommitted is
-// removed with its temporary.
+// removed with its temporary. A replaced file keeps its permission bits,
+// its owner and its group; a read-only one is refused, as writing it in
+// place would be.
 #pragma once
 
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "io/fd_writer.h"
 #include "io/file_error.h"
 
 namespace vx {
@@ -25,14 +26,16 @@ enum class NewFileMode {
 class AtomicFile {
 public:
     // Creates the temporary file. Throws FileError "<path>: cannot save:
-    // <reason>" when the target is no regular file or the folder refuses it.
+    // <reason>" when the target is no regular file, is read-only, or the
+    // folder refuses it. A symbolic link, dangling or not, is followed to
+    // the file it names.
     AtomicFile(const std::string& path, NewFileMode mode);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Buffered; a failed write is remembered and reported by commit().
-    void write(std::string_view bytes);
+    void write(std::string_view bytes) { writer_.write(bytes); }
     std::ostream& stream() { return stream_; }
 
     // Flushes, syncs, closes and renames over the target; throws FileError.
@@ -41,34 +44,23 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    class Buffer : public std::streambuf {
-    public:
-        explicit Buffer(AtomicFile& file);
-        bool flush_out();
-
-    protected:
-        int_type overflow(int_type c) override;
-        std::streamsize xsputn(const char* s, std::streamsize n) override;
-        int sync() override;
-
-    private:
-        AtomicFile& file_;
-        std::vector<char> buf_;
-    };
-
-    void write_now(const char* data, std::size_t size);
     [[noreturn]] void fail(int err);
+    void forget_temporary();
 
     std::string path_;
     std::string target_;
     std::string temp_;
     int fd_ = -1;
-    int write_errno_ = 0;
-    Buffer buffer_;
+    int slot_ = -1; // where temp_ is listed for remove_temporaries_now()
+    FdWriter writer_;
     std::ostream stream_;
 };
 
 // The whole of `bytes` as the file at path, atomically.
 void write_file_atomically(const std::string& path, std::string_view bytes, NewFileMode mode);
+
+// Removes the temporary files of every AtomicFile still open. Only calls
+// unlink(), so a signal handler may call it before the process ends at once.
+void remove_temporaries_now();
 
 } // namespace vx

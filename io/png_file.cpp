@@ -2,7 +2,7 @@
 
 #include <png.h>
 
-#include "io/atomic_file.h"
+#include "io/output_file.h"
 
 namespace vx {
 
@@ -14,10 +14,10 @@ namespace {
     png_longjmp(png, 1);
 }
 
-// libpng's output: the atomic file, which reports write errors at commit.
+// libpng's output: the output file, which reports write errors at commit.
 void png_put(png_structp png, png_bytep data, png_size_t size)
 {
-    static_cast<AtomicFile*>(png_get_io_ptr(png))
+    static_cast<OutputFile*>(png_get_io_ptr(png))
         ->write({reinterpret_cast<const char*>(data), size});
 }
 
@@ -35,7 +35,7 @@ struct PngParts {
 
 // The libpng calls, between setjmp and its longjmp only plain locals; false
 // with `error` set when libpng failed.
-bool encode(AtomicFile& file, const PngParts& p, std::vector<png_color>& colours,
+bool encode(OutputFile& file, const PngParts& p, std::vector<png_color>& colours,
             std::vector<png_text>& texts, std::string& error)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_fail, nullptr);
@@ -65,9 +65,8 @@ bool encode(AtomicFile& file, const PngParts& p, std::vector<png_color>& colours
     return true;
 }
 
-void write_parts(const PngParts& p, const std::string& path)
+void write_parts(const PngParts& p, OutputFile& file)
 {
-    AtomicFile file(path, NewFileMode::readable);
     std::vector<png_color> colours;
     if (p.palette)
         for (const Rgb& c : *p.palette)
@@ -81,28 +80,28 @@ void write_parts(const PngParts& p, const std::string& path)
     }
     std::string error;
     if (!encode(file, p, colours, texts, error))
-        throw FileError(path, error);
+        throw FileError(file.name(), error);
     file.commit();
 }
 
 } // namespace
 
-void write_png(const Raster& raster, const std::string& path, const PngTexts& texts,
+void write_png(const Raster& raster, OutputFile& file, const PngTexts& texts,
                const std::vector<Rgb>& palette)
 {
     write_parts({raster.width(), raster.height(),
                  palette.empty() ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE,
                  palette.empty() ? nullptr : &palette, texts, raster.pixels(),
                  static_cast<std::size_t>(raster.width())},
-                path);
+                file);
 }
 
 void write_rgb_png(std::int32_t width, std::int32_t height, const std::vector<std::uint8_t>& rgb,
-                   const std::string& path, const PngTexts& texts)
+                   OutputFile& file, const PngTexts& texts)
 {
     write_parts({width, height, PNG_COLOR_TYPE_RGB, nullptr, texts, rgb.data(),
                  static_cast<std::size_t>(width) * 3},
-                path);
+                file);
 }
 
 } // namespace vx

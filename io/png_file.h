@@ -1,4 +1,4 @@
-// Writes PNG files through AtomicFile (libpng stays inside): a raster as
+// Writes PNG files to an output file (libpng stays inside): a raster as
 // 8-bit grey, or as a paletted image whose bytes index a palette, and RGB
 // images; each with tEXt chunks ahead of the pixels.
 #pragma once
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "draw/raster.h"
+#include "io/output_file.h"
 
 namespace vx {
 
@@ -20,13 +21,13 @@ struct Rgb {
 };
 
 // The raster in grey; with a palette (up to 256 colours), as a paletted
-// image: pixel byte k shows palette[k]. Throws FileError naming the path
-// and the reason on failure.
-void write_png(const Raster& raster, const std::string& path, const PngTexts& texts = {},
+// image: pixel byte k shows palette[k]. Writes and commits the output;
+// throws FileError naming the output and the reason on failure.
+void write_png(const Raster& raster, OutputFile& file, const PngTexts& texts = {},
                const std::vector<Rgb>& palette = {});
 
 // An RGB image, width x height pixels of three bytes, row by row.
 void write_rgb_png(std::int32_t width, std::int32_t height, const std::vector<std::uint8_t>& rgb,
-                   const std::string& path, const PngTexts& texts = {});
+                   OutputFile& file, const PngTexts& texts = {});
 
 } // namespace vx

@@ -269,9 +269,16 @@ private:
     FieldId word_field_{nullptr, nullptr};
 };
 
-SystemState parse_fields(std::string_view text, const std::string& name)
+// Every field takes at least one byte that is not white space.
+std::size_t non_blank_bytes(std::string_view data)
 {
-    const std::string data = reader_data(text);
+    return static_cast<std::size_t>(
+        std::count_if(data.begin(), data.end(), [](char c) { return !is_blank(c); }));
+}
+
+// Parses the reader's data (CR bytes dropped, cut at the first 1A).
+SystemState parse_fields(std::string_view data, const std::string& name)
+{
     FieldReader r(data, name);
     SystemState s;
     r.real({a_real, "the version"});
@@ -282,15 +289,21 @@ SystemState parse_fields(std::string_view text, const std::string& name)
     s.ys = r.real({a_real, "ys"});
     r.real({a_real, "the reserved field"});
 
-    // Grows with the body lines present, so a count far beyond them fails
-    // as a missing field before anything of its size is allocated.
-    std::vector<TBody> bodies;
+    // The bodies are stored only when the data has room for all their
+    // fields; a count beyond that (2147483647, say) fails as a missing field
+    // before anything of its size is allocated.
+    const bool room = s.body_count <= 0 ||
+                      std::uint64_t{static_cast<std::uint32_t>(s.body_count)} * 7 + 10 <=
+                          non_blank_bytes(data);
+    if (room)
+        s.bodies = alloc_bodies(s.body_count);
     for (std::int32_t i = 0; i < s.body_count; ++i) {
         const std::int64_t number = std::int64_t{i} + 1;
         double v[7];
         for (int k = 0; k < 7; ++k)
             v[k] = r.real({a_real, body_field_names[k], number});
-        TBody& b = bodies.emplace_back();
+        TBody scratch;
+        TBody& b = room ? s.bodies[i] : scratch;
         b.mass = v[0];
         b.pos0 = {v[1], v[2], v[3]};
         b.vel0 = {v[4], v[5], v[6]};
@@ -300,9 +313,6 @@ SystemState parse_fields(std::string_view text, const std::string& name)
     s.oy = r.integer({an_integer, "oy"});
     s.oz = r.integer({an_integer, "oz"});
     r.expect_end();
-
-    s.bodies = alloc_bodies(s.body_count);
-    std::copy(bodies.begin(), bodies.end(), s.bodies.data());
     return s;
 }
 
@@ -318,26 +328,53 @@ struct FdCloser {
     }
 };
 
-std::string read_whole_file(const std::string& path)
+// Whether a byte can stand in a system file's data: white space, digits,
+// signs, the point, exponent and hexadecimal letters, "INF" and "NAN".
+bool can_belong(char c)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw SystemFileError(path, "cannot open: " + error_text(errno));
-    FdCloser closer{fd};
-    std::string text;
-    char buf[65536];
+    return is_blank(c) || hex_value(c) >= 0 || c == '+' || c == '-' || c == '.' || c == 'x' ||
+           c == 'X' || c == 'e' || c == 'I' || c == 'N';
+}
+
+// The reader's data of a file, read in bounded time and memory: reading
+// stops at the first 1A byte, a little after the first byte that cannot
+// belong to a system file (enough to quote the word it stands in), or with
+// an error beyond max_system_file_bytes. Reads pipes and devices too.
+std::string read_reader_data(int fd, const std::string& path)
+{
+    // Enough bytes after a stray one for the message's quote of its word.
+    constexpr std::size_t quoted_after = 41;
+    std::string data;
+    std::size_t stray_at = std::string::npos;
+    std::size_t total = 0;
+    std::vector<char> buf(65536);
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             throw SystemFileError(path, "cannot read: " + error_text(errno));
         }
         if (n == 0)
-            break;
-        text.append(buf, static_cast<std::size_t>(n));
+            return data;
+        total += static_cast<std::size_t>(n);
+        if (total > max_system_file_bytes)
+            throw SystemFileError(path, "cannot read: a system file holds at most " +
+                                            std::to_string(max_system_file_bytes >> 20) +
+                                            " MiB");
+        for (ssize_t k = 0; k < n; ++k) {
+            const char c = buf[static_cast<std::size_t>(k)];
+            if (c == '\x1a')
+                return data;
+            if (c == '\r')
+                continue;
+            if (stray_at == std::string::npos && !can_belong(c))
+                stray_at = data.size();
+            data += c;
+            if (stray_at != std::string::npos && data.size() >= stray_at + quoted_after)
+                return data;
+        }
     }
-    return text;
 }
 
 // A text that is one field and nothing else, read by `read`.
@@ -372,7 +409,7 @@ std::optional<std::int32_t> read_integer_text(std::string_view text)
 SystemState parse_system_file(std::string_view text, const std::string& name)
 {
     try {
-        return parse_fields(text, name);
+        return parse_fields(reader_data(text), name);
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryError();
     }
@@ -387,15 +424,23 @@ void write_system_file(const std::string& path, const SystemState& s)
     }
 }
 
-void read_system_file(const std::string& path, SystemState& s)
+void read_system_file(int fd, const std::string& name, SystemState& s)
 {
-    std::string text;
     try {
-        text = read_whole_file(path);
+        const std::string data = read_reader_data(fd, name);
+        s = parse_fields(data, name);
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryError();
     }
-    s = parse_system_file(text, path);
+}
+
+void read_system_file(const std::string& path, SystemState& s)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemFileError(path, "cannot open: " + error_text(errno));
+    FdCloser closer{fd};
+    read_system_file(fd, path, s);
 }
 
 } // namespace vx

@@ -5,6 +5,7 @@
 // replaces the state only once the whole file has been read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,7 +49,18 @@ SystemState parse_system_file(std::string_view text, const std::string& name);
 // for everyone less the umask, a replaced one keeps its permission bits.
 void write_system_file(const std::string& path, const SystemState& s);
 
-// Replaces s by the file's system only when the whole file was read.
+// The most bytes read from a system file: room for a million bodies written
+// at full width, and a bound on the memory that a pipe or a device can make
+// the reader use.
+constexpr std::size_t max_system_file_bytes = std::size_t{128} << 20;
+
+// Replaces s by the file's system only when the whole file was read. Reads
+// at most max_system_file_bytes, and stops early after a byte that cannot
+// belong to a system file (a NUL from /dev/zero, say).
 void read_system_file(const std::string& path, SystemState& s);
+
+// The same from an open descriptor (standard input, say), named `name` in
+// messages; the descriptor stays open.
+void read_system_file(int fd, const std::string& name, SystemState& s);
 
 } // namespace vx

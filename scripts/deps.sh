@@ -6,13 +6,15 @@
 set -euo pipefail
 run_packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libpng-dev libcli11-dev nlohmann-json3-dev
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+  libpng-dev libcli11-dev nlohmann-json3-dev
   fonts-liberation
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick fonts-dejavu-core
   desktop-file-utils shared-mime-info
+  clang libclang-rt-14-dev llvm  # fuzz targets: libFuzzer, llvm-symbolizer
 )
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;

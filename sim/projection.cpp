@@ -16,9 +16,9 @@ double radians(std::int32_t degrees)
 }
 } // namespace
 
-TViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz)
+ViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz)
 {
-    TViewRotation r;
+    ViewRotation r;
     fp::sincos(radians(ox), r.sin_a, r.cos_a);
     fp::sincos(radians(oy), r.sin_b, r.cos_b);
     fp::sincos(radians(oz), r.sin_c, r.cos_c);
@@ -27,45 +27,36 @@ TViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t 
 
 namespace {
 
-template <class F>
-void project(F& f, const TViewRotation& r, const TBody& body, double xs, double ys, double& wx,
-             double& wy)
-{
-    const double x = body.pos.x, y = body.pos.y, z = body.pos.z;
-    // In each turn the second coordinate uses the first one's new value.
-    const double y1 = f.round(f.sub(f.round(f.mul(r.cos_a, y)), f.mul(r.sin_a, z)));
-    const double z1 = f.round(f.add(f.mul(r.cos_a, z), f.round(f.mul(r.sin_a, y1))));
-    const double x1 = f.round(f.sub(f.round(f.mul(r.cos_b, x)), f.mul(r.sin_b, z1)));
-    const double z2 = f.round(f.add(f.mul(r.cos_b, z1), f.round(f.mul(r.sin_b, x1))));
-    const double x2 = f.round(f.sub(f.round(f.mul(r.cos_c, x1)), f.mul(r.sin_c, y1)));
-    const double y2 = f.round(f.add(f.mul(r.cos_c, y1), f.round(f.mul(r.sin_c, x2))));
-    const ext d = f.add(z2, ys);
-    wx = f.round(f.div(f.mul(xs, x2), d));
-    wy = f.round(f.div(f.mul(xs, y2), d));
-}
-
 // Redone with every check when a value came out non-finite.
-[[gnu::noinline, gnu::cold]] void project_checked(const TViewRotation& r, const TBody& body,
+[[gnu::noinline, gnu::cold]] void project_checked(const ViewRotation& r, const TBody& body,
                                                   double xs, double ys, double& wx, double& wy)
 {
     fp::Checked checked;
-    project(checked, r, body, xs, ys, wx, wy);
+    project_position(checked, r, body.pos, xs, ys, wx, wy);
 }
 
 } // namespace
 
-void project_body(const TViewRotation& r, const TBody& body, double xs, double ys,
+void project_body(const ViewRotation& r, const TBody& body, double xs, double ys,
                   double& wx, double& wy)
 {
     fp::Watched watched;
     double x, y;
-    project(watched, r, body, xs, ys, x, y);
+    project_position(watched, r, body.pos, xs, ys, x, y);
     if (__builtin_expect(!watched.non_finite, 1)) {
         wx = x;
         wy = y;
     } else {
         project_checked(r, body, xs, ys, wx, wy);
     }
+}
+
+bool project_body_unchecked(const ViewRotation& r, const TBody& body, double xs, double ys,
+                            double& wx, double& wy)
+{
+    fp::Watched watched;
+    project_position(watched, r, body.pos, xs, ys, wx, wy);
+    return !watched.non_finite;
 }
 
 void project_body(std::int32_t ox, std::int32_t oy, std::int32_t oz, const TBody& body,
@@ -88,6 +79,21 @@ void setup_screen_map(TScreenMap& map, std::int32_t left, std::int32_t top,
     map.scale_y = round(div(-static_cast<ext>(height), world_height));
     map.origin_y = round(sub(static_cast<ext>(top),
                              mul(add(mul(world_height, 0.5), centre_y), map.scale_y)));
+}
+
+bool to_pixel_unchecked(const TScreenMap& map, double wx, double wy, std::int32_t& px,
+                        std::int32_t& py)
+{
+    const ext x = static_cast<ext>(map.scale_x) * wx + map.origin_x;
+    const ext y = static_cast<ext>(map.scale_y) * wy + map.origin_y;
+    // The range test of trunc64, which also refuses NaNs and infinities.
+    if (!(x < 0x1p63L && x > -0x1p63L - 1 && y < 0x1p63L && y > -0x1p63L - 1))
+        return false;
+    px = static_cast<std::int32_t>(static_cast<std::uint32_t>(
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(x))));
+    py = static_cast<std::int32_t>(static_cast<std::uint32_t>(
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(y))));
+    return true;
 }
 
 void to_pixel(const TScreenMap& map, double wx, double wy, std::int32_t& px,

@@ -22,20 +22,51 @@ struct TScreenMap {
 
 // The sines and cosines of the three view angles. They depend only on the
 // angles, so a run computes them once.
-struct TViewRotation {
+struct ViewRotation {
     ext sin_a = 0, cos_a = 1; // about OX
     ext sin_b = 0, cos_b = 1; // about OY
     ext sin_c = 0, cos_c = 1; // about OZ
 };
 
-TViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz);
+ViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz);
+
+// The projection's arithmetic, written once over fp::Checked or fp::Watched
+// (or an arithmetic on several positions at once) so that every user rounds
+// at the same points: (x, y, z) turned by r, divided by its depth plus ys,
+// onto the world plane (wx, wy).
+template <class F, class P, class W>
+void project_position(F& f, const ViewRotation& r, const P& x, const P& y, const P& z,
+                      double xs, double ys, W& wx, W& wy)
+{
+    // In each turn the second coordinate uses the first one's new value.
+    const auto y1 = f.round(f.sub(f.round(f.mul(r.cos_a, y)), f.mul(r.sin_a, z)));
+    const auto z1 = f.round(f.add(f.mul(r.cos_a, z), f.round(f.mul(r.sin_a, y1))));
+    const auto x1 = f.round(f.sub(f.round(f.mul(r.cos_b, x)), f.mul(r.sin_b, z1)));
+    const auto z2 = f.round(f.add(f.mul(r.cos_b, z1), f.round(f.mul(r.sin_b, x1))));
+    const auto x2 = f.round(f.sub(f.round(f.mul(r.cos_c, x1)), f.mul(r.sin_c, y1)));
+    const auto y2 = f.round(f.add(f.mul(r.cos_c, y1), f.round(f.mul(r.sin_c, x2))));
+    const auto d = f.add(z2, ys);
+    wx = f.round(f.div(f.mul(xs, x2), d));
+    wy = f.round(f.div(f.mul(xs, y2), d));
+}
+
+template <class F>
+void project_position(F& f, const ViewRotation& r, const Vec3& pos, double xs, double ys,
+                      double& wx, double& wy)
+{
+    project_position(f, r, pos.x, pos.y, pos.z, xs, ys, wx, wy);
+}
 
 // Turns body.pos and divides by its depth plus ys; the world-plane point
 // goes to wx, wy.
-void project_body(const TViewRotation& rot, const TBody& body, double xs, double ys,
+void project_body(const ViewRotation& rot, const TBody& body, double xs, double ys,
                   double& wx, double& wy);
 void project_body(std::int32_t ox, std::int32_t oy, std::int32_t oz, const TBody& body,
                   double xs, double ys, double& wx, double& wy);
+// The same without checks: false, with wx and wy of no use, when a value
+// came out non-finite; project_body would then redo it checked.
+bool project_body_unchecked(const ViewRotation& rot, const TBody& body, double xs, double ys,
+                            double& wx, double& wy);
 
 void setup_screen_map(TScreenMap& map, std::int32_t left, std::int32_t top,
                       std::int32_t width, std::int32_t height, double centre_x,
@@ -43,5 +74,9 @@ void setup_screen_map(TScreenMap& map, std::int32_t left, std::int32_t top,
 
 void to_pixel(const TScreenMap& map, double wx, double wy, std::int32_t& px,
               std::int32_t& py);
+// The same without raising: false, with px and py untouched, where
+// to_pixel would fault.
+bool to_pixel_unchecked(const TScreenMap& map, double wx, double wy, std::int32_t& px,
+                        std::int32_t& py);
 
 } // namespace vx

@@ -5,6 +5,7 @@
 
 #include "sim/fp.h"
 #include "sim/physics.h"
+#include "sim/step.h"
 #include "sim/projection.h"
 
 namespace vx {
@@ -51,83 +52,206 @@ bool inside(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
     return 0 < x && x < w && 0 < y && y < h;
 }
 
-} // namespace
-
-RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* observer)
-{
-    const Counting counting = choose_counting(s);
-
-    surface.repaint_now();
-    const std::int32_t w = surface.width();
-    const std::int32_t h = surface.height();
-    TScreenMap map;
-    setup_screen_map(map, 0, 0, w, h, 0.0, 0.0, s.xs, s.ys);
-
-    const std::int32_t n = s.body_count;
-    std::vector<std::int32_t> cols, rows;
-    try {
-        cols.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        rows.resize(cols.size());
-    } catch (const std::bad_alloc&) {
-        throw OutOfMemoryError();
+// The trails while a run lasts: the map, the view's rotation and the last
+// pixel of every body.
+class Trails : public StepHook {
+public:
+    // Clears the surface and sets up the map (which may fault), then the
+    // pixel arrays (which may run out of memory).
+    Trails(const SystemState& s, DrawSurface& surface)
+        : s_(s), surface_(surface)
+    {
+        surface.repaint_now();
+        w_ = surface.width();
+        h_ = surface.height();
+        setup_screen_map(map_, 0, 0, w_, h_, 0.0, 0.0, s.xs, s.ys);
+        const std::size_t n = s.body_count > 0 ? static_cast<std::size_t>(s.body_count) : 0;
+        try {
+            cols_.resize(n);
+            rows_.resize(n);
+            next_cols_.resize(n);
+            next_rows_.resize(n);
+        } catch (const std::bad_alloc&) {
+            throw OutOfMemoryError();
+        }
+        rot_ = make_view_rotation(s.ox, s.oy, s.oz);
     }
 
-    const TViewRotation rot = make_view_rotation(s.ox, s.oy, s.oz);
-    TBody* const bodies = s.bodies.data();
-    for (std::int32_t i = 0; i < n; ++i) {
-        TBody& b = bodies[i];
+    // The first pixel of body i.
+    void start(const TBody& b, std::int32_t i) { pixel(b, cols_[i], rows_[i]); }
+
+    // The bodies below this index have finished moving in the step under
+    // way; the others have not.
+    std::int32_t finished() const { return finished_; }
+    void begin_step() { finished_ = 0; }
+    void end_step() { finished_ = s_.body_count; }
+
+    // After body j moved: a line from its last pixel to its new one when
+    // both lie strictly inside.
+    void moved(const TBody& b, std::int32_t j) override
+    {
+        finished_ = j + 1;
+        const bool was_inside = inside(cols_[j], rows_[j], w_, h_);
+        if (was_inside)
+            start_line(j);
+        std::int32_t px, py;
+        pixel(b, px, py);
+        cols_[j] = px;
+        rows_[j] = py;
+        if (was_inside && inside(px, py, w_, h_))
+            surface_.line_to(px, py);
+    }
+
+    // The same in two halves: the new pixel aside, then the line.
+    void place(const TBody& b, std::int32_t j) override { pixel(b, next_cols_[j], next_rows_[j]); }
+
+    void draw(std::int32_t j) override
+    {
+        finished_ = j + 1;
+        const bool was_inside = inside(cols_[j], rows_[j], w_, h_);
+        if (was_inside)
+            start_line(j);
+        cols_[j] = next_cols_[j];
+        rows_[j] = next_rows_[j];
+        if (was_inside && inside(cols_[j], rows_[j], w_, h_))
+            surface_.line_to(cols_[j], rows_[j]);
+    }
+
+    bool place_unchecked(const TBody& b, std::int32_t j) override
+    {
+        double wx, wy;
+        return project_body_unchecked(rot_, b, s_.xs, s_.ys, wx, wy) &&
+               to_pixel_unchecked(map_, wx, wy, next_cols_[j], next_rows_[j]);
+    }
+
+    // What moved() draws before its pixel faults.
+    void placing_failed(std::int32_t j) override
+    {
+        finished_ = j + 1;
+        if (inside(cols_[j], rows_[j], w_, h_))
+            start_line(j);
+    }
+
+private:
+    void start_line(std::int32_t j)
+    {
+        surface_.select_trail(j);
+        surface_.move_to(cols_[j], rows_[j]);
+    }
+
+    void pixel(const TBody& b, std::int32_t& px, std::int32_t& py) const
+    {
+        double wx, wy;
+        project_body(rot_, b, s_.xs, s_.ys, wx, wy);
+        to_pixel(map_, wx, wy, px, py);
+    }
+
+    const SystemState& s_;
+    DrawSurface& surface_;
+    std::int32_t w_ = 0, h_ = 0;
+    TScreenMap map_;
+    ViewRotation rot_;
+    std::vector<std::int32_t> cols_, rows_;
+    // New pixels placed but not yet drawn.
+    std::vector<std::int32_t> next_cols_, next_rows_;
+    std::int32_t finished_ = 0;
+};
+
+// Every body back to its input position and velocity, and its first pixel;
+// acc and active stay as they are.
+void reset_bodies(SystemState& s, Trails& trails)
+{
+    for (std::int32_t i = 0; i < s.body_count; ++i) {
+        TBody& b = s.bodies[i];
         b.pos = b.pos0;
         b.vel = b.vel0;
-        double wx, wy;
-        project_body(rot, b, s.xs, s.ys, wx, wy);
-        to_pixel(map, wx, wy, cols[i], rows[i]);
+        trails.start(b, i);
+    }
+}
+
+// The run's clock: whether another step runs, and the counter after one.
+class StepClock {
+public:
+    StepClock(const SystemState& s, Counting counting)
+        : dt_(s.dt), steps_(s.steps), counting_(counting), total_(round(mul(s.dt, s.steps)))
+    {
     }
 
-    RunProgress progress;
-    progress.total = round(mul(s.dt, s.steps));
+    bool more() const
+    {
+        if (counting_ == Counting::by_steps)
+            return less(static_cast<ext>(done_), steps_);
+        return less(static_cast<ext>(elapsed_), total_);
+    }
+
+    void tick()
+    {
+        elapsed_ = trunc64(add(static_cast<ext>(elapsed_), dt_));
+        ++done_;
+    }
+
+    std::uint64_t done() const { return done_; }
+
+    RunProgress progress() const
+    {
+        RunProgress p;
+        p.steps_done = done_;
+        p.total = total_;
+        p.elapsed = counting_ == Counting::by_steps ? static_cast<double>(done_) * dt_
+                                                    : static_cast<double>(elapsed_);
+        return p;
+    }
+
+private:
+    double dt_, steps_;
+    Counting counting_;
+    double total_;
     // Below 2^31 this counts exactly as a 32-bit counter of whole seconds;
     // 64 bits let totals beyond 2147483647 s be reached.
-    std::int64_t elapsed = 0;
-    RunResult result;
+    std::int64_t elapsed_ = 0;
+    std::uint64_t done_ = 0;
+};
 
-    const auto more = [&] {
-        if (counting == Counting::by_steps)
-            return less(static_cast<ext>(result.steps), s.steps);
-        return less(static_cast<ext>(elapsed), progress.total);
-    };
-    while (more()) {
-        for (std::int32_t j = 0; j < n; ++j) {
-            TBody& b = bodies[j];
-            if (!b.active)
-                continue;
-            compute_acceleration(b, bodies, n);
-            advance(b, s.dt);
-            const bool was_inside = inside(cols[j], rows[j], w, h);
-            if (was_inside) {
-                surface.select_trail(j);
-                surface.move_to(cols[j], rows[j]);
-            }
-            double wx, wy;
-            project_body(rot, b, s.xs, s.ys, wx, wy);
-            std::int32_t px, py;
-            to_pixel(map, wx, wy, px, py);
-            cols[j] = px;
-            rows[j] = py;
-            if (was_inside && inside(px, py, w, h))
-                surface.line_to(px, py);
-        }
-        elapsed = trunc64(add(static_cast<ext>(elapsed), s.dt));
-        ++result.steps;
-        if (observer) {
-            progress.steps_done = result.steps;
-            progress.elapsed = counting == Counting::by_steps
-                                   ? static_cast<double>(result.steps) * s.dt
-                                   : static_cast<double>(elapsed);
-            if (!observer->keep_going(progress)) {
+} // namespace
+
+RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* observer,
+                         const StepOptions& options)
+{
+    const Counting counting = choose_counting(s);
+    const std::int32_t threads =
+        options.threads > 0 ? options.threads : default_step_threads(s.body_count);
+    Trails trails(s, surface);
+    reset_bodies(s, trails);
+    const std::atomic<bool>* const stop = observer ? observer->stop_flag() : nullptr;
+    RunResult result;
+    RunProgress last_whole;
+    try {
+        StepClock clock(s, counting);
+        last_whole = clock.progress();
+        StepEngine engine(s, options.kernel, threads);
+        while (clock.more()) {
+            trails.begin_step();
+            const StepEngine::Outcome step = engine.step(trails, stop);
+            if (!step.whole) {
                 result.cancelled = true;
+                result.stopped_inside_step = step.bodies_moved > 0;
                 break;
             }
+            trails.end_step();
+            clock.tick();
+            result.steps = clock.done();
+            if (observer) {
+                last_whole = clock.progress();
+                if (!observer->keep_going(last_whole)) {
+                    result.cancelled = true;
+                    break;
+                }
+            }
         }
+    } catch (const FloatingPointError&) {
+        if (observer)
+            observer->step_cut_short(last_whole, trails.finished());
+        throw;
     }
     return result;
 }

@@ -4,10 +4,12 @@
 // the loop allocates nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 
 #include "sim/body.h"
+#include "sim/step.h"
 #include "sim/surface.h"
 
 namespace vx {
@@ -27,6 +29,20 @@ public:
     virtual ~RunObserver() = default;
     // Called after each step; false stops the run there, as if it ended.
     virtual bool keep_going(const RunProgress& p) = 0;
+    // Called from inside the handler, right before a floating-point fault
+    // leaves the run once every body has its first pixel: p is as of the last
+    // whole step, and in the step under way the active bodies below `body`
+    // have finished moving (their state is this step's), the others have not.
+    // Faults before that come from the screen map or the first pixels.
+    virtual void step_cut_short(const RunProgress& p, std::int32_t body)
+    {
+        (void)p;
+        (void)body;
+    }
+    // A flag the run reads before each body, so that a stop needs no more
+    // than one body's pull to take effect, even inside a long step; null
+    // for none. Once set, the run ends before the next body moves.
+    virtual const std::atomic<bool>* stop_flag() const { return nullptr; }
 };
 
 // A run that could never end, refused before anything is touched.
@@ -36,13 +52,24 @@ public:
 };
 
 struct RunResult {
-    std::uint64_t steps = 0;
+    std::uint64_t steps = 0; // whole steps run
     bool cancelled = false;
+    // The stop came inside a step: the bodies before some index moved in
+    // it, the others did not (they are as the last whole step left them).
+    bool stopped_inside_step = false;
+};
+
+// How the steps are computed; the results are the same bits whatever is
+// chosen. The default is the program's: the fastest exact kernel, with the
+// thread count picked from the number of bodies.
+struct StepOptions {
+    std::int32_t threads = 0; // 0: default_step_threads(body count)
+    StepKernel kernel = StepKernel::pipelined;
 };
 
 // Floating-point faults (FloatingPointError) and OutOfMemoryError end the
 // run at once: what was drawn stays, the bodies keep the state reached.
 RunResult run_simulation(SystemState& s, DrawSurface& surface,
-                         RunObserver* observer = nullptr);
+                         RunObserver* observer = nullptr, const StepOptions& options = {});
 
 } // namespace vx

@@ -8,9 +8,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "io/atomic_file.h"
@@ -94,6 +96,118 @@ TEST_F(AtomicFileDir, AbandonedOrFailedWritesKeepTheOldFile)
     }
     EXPECT_EQ(read_bytes(path), "old");
     EXPECT_EQ(entries(), std::vector<std::string>{"out.csv"});
+}
+
+// What an ordinary user may do: the test runs `f` in a child process that,
+// when the tests run as root, has become the user "nobody" first. The
+// child's FileError message comes back, or "no error".
+std::string as_ordinary_user(const fs::path& dir, const std::function<void()>& f)
+{
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        if (::geteuid() == 0 && (::chown(dir.c_str(), 65534, 65534) != 0 ||
+                                 ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        const std::string what = message_of<FileError>(f);
+        if (::write(pipe_fds[1], what.data(), what.size()) < 0)
+            ::_exit(3);
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string what;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;)
+        what.append(buf, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? what : "child failed";
+}
+
+TEST_F(AtomicFileDir, ReadOnlyFileIsRefusedLikeAnInPlaceWrite)
+{
+    const fs::path path = dir / "ro.ssf";
+    std::ofstream(path) << "old";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(as_ordinary_user(dir, [&] {
+                  write_file_atomically(path.string(), "new", NewFileMode::owner_only);
+              }),
+              path.string() + ": cannot save: the file is read-only");
+    EXPECT_EQ(read_bytes(path), "old");
+    EXPECT_EQ(entries(), std::vector<std::string>{"ro.ssf"});
+}
+
+TEST_F(AtomicFileDir, ReplacedFileKeepsItsOwnerAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can save over another user's file";
+    const fs::path path = dir / "theirs.png";
+    std::ofstream(path) << "old";
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    write_file_atomically(path.string(), "new", NewFileMode::readable);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(read_bytes(path), "new");
+}
+
+// The temporary's name is never longer than the target's, so any name the
+// folder takes can be saved: the longest, 255 bytes, too.
+TEST_F(AtomicFileDir, LongestFileNameStillSaves)
+{
+    for (std::size_t length : {std::size_t{246}, std::size_t{248}, std::size_t{255}}) {
+        SCOPED_TRACE(length);
+        const fs::path path = dir / (std::string(length - 4, 'a') + ".ssf");
+        write_file_atomically(path.string(), "new", NewFileMode::owner_only);
+        write_file_atomically(path.string(), "newer", NewFileMode::owner_only);
+        EXPECT_EQ(read_bytes(path), "newer");
+        EXPECT_EQ(entries(), std::vector<std::string>{path.filename().string()});
+        fs::remove(path);
+    }
+}
+
+// A link to a file not yet there, directly or through another link,
+// creates that file and stays a link.
+TEST_F(AtomicFileDir, DanglingLinkCreatesItsTarget)
+{
+    fs::create_directory(dir / "sub");
+    fs::create_symlink("sub/new.ssf", dir / "link.ssf");
+    fs::create_symlink("link.ssf", dir / "link2.ssf");
+    fs::create_symlink(dir / "sub" / "abs.ssf", dir / "abs-link.ssf");
+    write_file_atomically((dir / "link2.ssf").string(), "one", NewFileMode::owner_only);
+    write_file_atomically((dir / "abs-link.ssf").string(), "two", NewFileMode::owner_only);
+    EXPECT_EQ(read_bytes(dir / "sub" / "new.ssf"), "one");
+    EXPECT_EQ(read_bytes(dir / "sub" / "abs.ssf"), "two");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.ssf"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link2.ssf"));
+
+    fs::create_symlink("loop-b", dir / "loop-a");
+    fs::create_symlink("loop-a", dir / "loop-b");
+    EXPECT_EQ(message_of<FileError>([&] {
+                  write_file_atomically((dir / "loop-a").string(), "x", NewFileMode::readable);
+              }),
+              (dir / "loop-a").string() + ": cannot save: Too many levels of symbolic links");
+}
+
+// What a second Ctrl-C calls before the program ends at once.
+TEST_F(AtomicFileDir, TemporariesCanBeRemovedFromASignalHandler)
+{
+    AtomicFile a((dir / "a.png").string(), NewFileMode::readable);
+    AtomicFile b((dir / "b.csv").string(), NewFileMode::readable);
+    a.write("half");
+    EXPECT_EQ(entries().size(), 2u);
+    remove_temporaries_now();
+    EXPECT_TRUE(entries().empty());
 }
 
 } // namespace

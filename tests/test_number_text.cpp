@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "tests/support/message_of.h"
 #include "text/number_text.h"
 
 namespace vx {
@@ -313,6 +314,23 @@ TEST(NumberTextReadFloat, Table)
             << '"' << c.text << "\" gives " << text_to_float(c.text);
 }
 
+// The written exponent and the mantissa's own power of ten add up right
+// however long the text: the exponent is not cut short before the count of
+// digits is added.
+TEST(NumberTextReadFloat, LongMantissaWithMatchingExponentIsOne)
+{
+    for (std::size_t zeros : {std::size_t{99'999}, std::size_t{100'001}, std::size_t{250'000}}) {
+        SCOPED_TRACE(zeros);
+        const std::string digits = "1" + std::string(zeros, '0');
+        EXPECT_EQ(text_to_float(digits + "e-" + std::to_string(zeros)), 1.0);
+        EXPECT_EQ(text_to_float("0." + std::string(zeros, '0') + "1e" + std::to_string(zeros + 1)),
+                  1.0);
+        EXPECT_EQ(text_to_float(digits + "e-" + std::to_string(zeros + 1)), 0.1);
+    }
+    EXPECT_EQ(text_to_float("1e99999999999999999999999999"), inf);
+    EXPECT_EQ(text_to_float("1e-99999999999999999999999999"), 0.0);
+}
+
 TEST(NumberTextReadFloat, SignedZeros)
 {
     struct Case {
@@ -460,6 +478,17 @@ TEST(NumberTextCount, ErrorsQuoteTheWholeText)
                       "'" + std::string(text) + "' is not a valid integer value");
         }
     }
+}
+
+// A NUL byte would end the message where it stands; it is shown as \x00
+// and the rest of the text follows.
+TEST(NumberTextCount, NulByteInTheTextIsShownInTheMessage)
+{
+    const std::string text("12\0" "34", 5);
+    EXPECT_EQ(message_of<ConversionError>([&] { text_to_count(text); }),
+              "'12\\x0034' is not a valid integer value");
+    EXPECT_EQ(message_of<ConversionError>([&] { text_to_count(std::string(1, '\0')); }),
+              "'\\x00' is not a valid integer value");
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "sim/body.h"
 #include "sim/fp.h"
 #include "sim/physics.h"
+#include "sim/physics_formulas.h"
+#include "tests/support/scenarios.h"
 
 namespace vx {
 namespace {
@@ -189,6 +191,45 @@ TEST(Physics, NanVelocityFaultsAtTheSpeedTestAfterStoring)
     EXPECT_TRUE(std::isnan(b.pos.x));
     EXPECT_TRUE(std::isnan(b.vel.x));
     EXPECT_TRUE(b.active);
+}
+
+// The fast pass rests on this: on finite inputs the unchecked arithmetic,
+// which only notes non-finite roundings, gives the checked one's bits.
+// Each system is stepped with the checked pass while both are compared.
+TEST(Physics, UncheckedAndCheckedPassesAgreeOnFiniteInputs)
+{
+    std::size_t compared = 0;
+    for (Scenario& sc : step_scenarios(VEXORBIA_EXAMPLES_DIR)) {
+        if (!sc.fault.empty())
+            continue;
+        SystemState& s = sc.state;
+        reset_to_input(s);
+        TBody* const bodies = s.bodies.data();
+        for (int step = 0; step < 4; ++step)
+            for (std::int32_t j = 0; j < s.body_count; ++j) {
+                TBody& b = bodies[j];
+                if (!b.active)
+                    continue;
+                fp::Watched watched;
+                fp::Checked checked;
+                Vec3 fast{}, exact{};
+                formulas::sum_pulls(watched, b, bodies, s.body_count, fast);
+                formulas::sum_pulls(checked, b, bodies, s.body_count, exact);
+                ASSERT_FALSE(watched.non_finite) << sc.name;
+                ASSERT_TRUE(same_bits(fast, exact)) << sc.name << " body " << j;
+                b.acc = exact;
+                TBody moved_fast = b, moved_exact = b;
+                formulas::step(watched, b, s.dt, moved_fast);
+                formulas::step(checked, b, s.dt, moved_exact);
+                ASSERT_FALSE(watched.non_finite) << sc.name;
+                ASSERT_TRUE(same_bits(moved_fast.pos, moved_exact.pos)) << sc.name << " body " << j;
+                ASSERT_TRUE(same_bits(moved_fast.vel, moved_exact.vel)) << sc.name << " body " << j;
+                ASSERT_EQ(moved_fast.active, moved_exact.active) << sc.name << " body " << j;
+                b = moved_exact;
+                ++compared;
+            }
+    }
+    EXPECT_GT(compared, 1000u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,33 +9,11 @@
 #include "sim/fp.h"
 #include "sim/run.h"
 #include "draw/raster.h"
+#include "tests/support/recording_surface.h"
+#include "tests/support/scenarios.h"
 
 namespace vx {
 namespace {
-
-// Records the operations and can stand in for any size.
-struct Recorder : DrawSurface {
-    struct Op {
-        char kind; // 'c' clear, 'm' move, 'l' line
-        std::int32_t x, y;
-        friend bool operator==(const Op&, const Op&) = default;
-    };
-    std::int32_t w, h;
-    std::vector<Op> ops;
-    Recorder(std::int32_t w_, std::int32_t h_) : w(w_), h(h_) {}
-    void repaint_now() override { ops.push_back({'c', w, h}); }
-    std::int32_t width() const override { return w; }
-    std::int32_t height() const override { return h; }
-    void move_to(std::int32_t x, std::int32_t y) override { ops.push_back({'m', x, y}); }
-    void line_to(std::int32_t x, std::int32_t y) override { ops.push_back({'l', x, y}); }
-    std::size_t count(char kind) const
-    {
-        std::size_t n = 0;
-        for (const Op& o : ops)
-            n += o.kind == kind;
-        return n;
-    }
-};
 
 // A single body drifting at 1 m/s with no one to pull it.
 SystemState drifter(double dt, double steps)
@@ -258,6 +237,94 @@ TEST(Run, ObserverSeesProgressAndCanStop)
     run_simulation(t, r2);
     EXPECT_EQ(s.bodies[1].pos, t.bodies[1].pos);
     EXPECT_EQ(s.bodies[1].vel, t.bodies[1].vel);
+}
+
+// A stop flag raised while step 3 draws body 1: the run ends before body 2
+// moves, so bodies 0 and 1 are where three steps put them and the others
+// where two steps left them. (Twelve bodies: small systems draw a step's
+// lines after its last body.)
+struct StopFlag : RunObserver {
+    std::atomic<bool> flag{false};
+    bool keep_going(const RunProgress&) override { return true; }
+    const std::atomic<bool>* stop_flag() const override { return &flag; }
+};
+
+struct StopAtLine : Recorder {
+    std::atomic<bool>& flag;
+    std::size_t at;
+    StopAtLine(std::atomic<bool>& f, std::size_t line) : Recorder(800, 600), flag(f), at(line) {}
+    void line_to(std::int32_t x, std::int32_t y) override
+    {
+        Recorder::line_to(x, y);
+        if (count('l') == at)
+            flag = true;
+    }
+};
+
+TEST(Run, StopInsideAStepKeepsTheBodiesAlreadyMoved)
+{
+    const auto after = [](double steps) {
+        SystemState s = ring_system(12);
+        s.steps = steps;
+        NullSurface none;
+        run_simulation(s, none);
+        return s;
+    };
+    const SystemState two = after(2), three = after(3);
+
+    SystemState s = ring_system(12);
+    s.steps = 10;
+    StopFlag observer;
+    StopAtLine surface(observer.flag, 2 * 12 + 2);
+    const RunResult result = run_simulation(s, surface, &observer, {1, StepKernel::pipelined});
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.stopped_inside_step);
+    EXPECT_EQ(result.steps, 2u);
+    for (std::int32_t i = 0; i < 12; ++i) {
+        const TBody& expected = (i < 2 ? three : two).bodies[i];
+        EXPECT_EQ(s.bodies[i].pos, expected.pos) << i;
+        EXPECT_EQ(s.bodies[i].vel, expected.vel) << i;
+    }
+}
+
+TEST(Run, StopBeforeTheFirstBodyMovesNothingOnAnyThreadCount)
+{
+    for (std::int32_t threads : {1, 3}) {
+        for (std::int32_t n : {3, 40}) {
+            SystemState s = ring_system(n);
+            StopFlag observer;
+            observer.flag = true;
+            NullSurface surface;
+            const RunResult result =
+                run_simulation(s, surface, &observer, {threads, StepKernel::pipelined});
+            EXPECT_TRUE(result.cancelled) << threads << ' ' << n;
+            EXPECT_FALSE(result.stopped_inside_step) << threads << ' ' << n;
+            EXPECT_EQ(result.steps, 0u) << threads << ' ' << n;
+            EXPECT_EQ(s.bodies[n - 1].pos, s.bodies[n - 1].pos0) << threads << ' ' << n;
+        }
+    }
+}
+
+// Most trail lines go to a neighbouring pixel; the raster draws them by a
+// short way that must cover what a line covers: its start pixel alone, and
+// nothing when that lies off the image.
+TEST(Run, OnePixelLinesCoverTheirStartOnlyEvenAtTheEdges)
+{
+    const std::int32_t w = 5, h = 4;
+    for (std::int32_t x0 : {-1, 0, 2, w - 1, w})
+        for (std::int32_t y0 : {-1, 0, 1, h - 1, h})
+            for (std::int32_t dx = -1; dx <= 1; ++dx)
+                for (std::int32_t dy = -1; dy <= 1; ++dy) {
+                    Raster r(w, h);
+                    r.move_to(x0, y0);
+                    r.line_to(x0 + dx, y0 + dy);
+                    const bool drawn = (dx != 0 || dy != 0) && x0 >= 0 && x0 < w && y0 >= 0 && y0 < h;
+                    for (std::int32_t x = 0; x < w; ++x)
+                        for (std::int32_t y = 0; y < h; ++y)
+                            EXPECT_EQ(r.pixel(x, y), drawn && x == x0 && y == y0 ? Raster::black
+                                                                                 : Raster::white)
+                                << x0 << ',' << y0 << " by " << dx << ',' << dy << " at " << x << ',' << y;
+                }
 }
 
 TEST(Run, RasterShowsTheSameLinesOnAnyDrawing)

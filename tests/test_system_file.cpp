@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +12,10 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,7 +154,7 @@ TEST(SystemFileFormat, DefaultSystemIsTheKnown92Bytes)
 
 TEST(SystemFileFormat, NoBodyLinesForACountOfZeroOrLess)
 {
-    for (std::int32_t count : {0, -3}) {
+    for (std::int32_t count : {0, -3, std::numeric_limits<std::int32_t>::min()}) {
         SystemState s = defaults();
         s.body_count = count;
         const std::string header = "0.961 " + std::to_string(count) + " 8640 3640 4e+11 4e+11 0\r\n";
@@ -417,6 +420,9 @@ TEST_F(SystemFileDir, BrokenFilesNameTheLineAndChangeNothing)
         {"a count of two billion in a small file",
          with_default_lines("0.961 2000000000 8640 3640 4e+11 4e+11 0", b1, b2, v),
          "line 4: expected a real for pos0 z of body 3, found the end of the file"},
+        {"the largest body count in a small file",
+         with_default_lines("0.961 2147483647 8640 3640 4e+11 4e+11 0", b1, b2, v),
+         "line 4: expected a real for pos0 z of body 3, found the end of the file"},
         {"more body lines than the count", with_default_lines("0.961 1 8640 3640 4e+11 4e+11 0", b1, b2, v),
          "line 3: expected an integer for ox, found \"6e+24\""},
         {"a zero-mass extra body line",
@@ -449,6 +455,65 @@ TEST_F(SystemFileDir, BrokenFilesNameTheLineAndChangeNothing)
                                     "orbit.ssf");
               }),
               "orbit.ssf: line 3: expected a real for the mass of body 2, found \"1,5e11\"");
+}
+
+// A device or a pipe that never ends is read in bounded time and memory:
+// reading stops soon after a byte that cannot stand in a system file, and
+// at the size bound for one that could go on forever.
+TEST_F(SystemFileDir, EndlessInputsStopAtAStrayByteOrTheSizeBound)
+{
+    SystemState s = sentinel();
+    const std::string before = dump(s);
+    EXPECT_EQ(message_of<SystemFileError>([&] { read_system_file("/dev/zero", s); }),
+              "/dev/zero: line 1: expected a real for the version, found \"" +
+                  [] {
+                      std::string nuls;
+                      for (int i = 0; i < 40; ++i)
+                          nuls += "\\x00";
+                      return nuls;
+                  }() +
+                  "...\"");
+    EXPECT_EQ(dump(s), before);
+
+    // A writer that never stops, giving fields that could all belong.
+    const fs::path fifo = dir / "endless.ssf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto old_pipe = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        const std::string zeros = [] {
+            std::string z;
+            for (int i = 0; i < 32768; ++i)
+                z += "0 ";
+            return z;
+        }();
+        while (::write(fd, zeros.data(), zeros.size()) > 0) {
+        }
+        ::close(fd);
+    });
+    EXPECT_EQ(message_of<SystemFileError>([&] { read_system_file(fifo.string(), s); }),
+              fifo.string() + ": cannot read: a system file holds at most 128 MiB");
+    writer.join();
+    std::signal(SIGPIPE, old_pipe);
+    EXPECT_EQ(dump(s), before);
+}
+
+// Stopping early changes no message: a file with a stray byte and a long
+// tail is refused as its whole text is.
+TEST_F(SystemFileDir, StoppingAtAStrayByteKeepsTheMessage)
+{
+    const fs::path path = dir / "stray.ssf";
+    for (const std::string& stray :
+         {std::string("0.961 2 8640 3640 4e+11 4e+11 0\r\n2e+30 0 0 0\0"),
+          std::string("0.961 2 8640 3640 4e+11 4e+11 0\r\n2e+30 0 0 0 0 0 0 6e24 ") +
+              std::string(30, '7') + "?",
+          std::string("0.961 1 1 1 1 1 0\r\n1 2 3 4 5 6 7\r\n1 2 3 ") + "#"}) {
+        const std::string text = stray + std::string(100000, 'y') + "\r\n-45 -45 0\r\n";
+        write_bytes(path, text);
+        SystemState s = sentinel();
+        EXPECT_EQ(message_of<SystemFileError>([&] { read_system_file(path.string(), s); }),
+                  message_of<SystemFileError>([&] { parse_system_file(text, path.string()); }));
+    }
 }
 
 TEST_F(SystemFileDir, UnreadableFilesGiveTheReason)

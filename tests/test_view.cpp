@@ -95,7 +95,7 @@ TEST(View, QuarterTurnAboutOzLandsOnTheDiagonal)
 
 TEST(View, RotationComputedOnceGivesTheSamePoints)
 {
-    const TViewRotation r = make_view_rotation(-45, 17, 123);
+    const ViewRotation r = make_view_rotation(-45, 17, 123);
     TBody b;
     b.pos = {1.234e11, -5.6e10, 7.8e9};
     double wx1, wy1, wx2, wy2;

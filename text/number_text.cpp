@@ -20,9 +20,23 @@ std::size_t skip_blanks(std::string_view text)
     return i;
 }
 
+// The text exactly as typed, but a NUL byte, which would end the message,
+// shown as \x00.
+std::string shown(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\0')
+            out += "\\x00";
+        else
+            out += c;
+    }
+    return out;
+}
+
 [[noreturn]] void not_an_integer(std::string_view text)
 {
-    throw ConversionError("'" + std::string(text) + "' is not a valid integer value");
+    throw ConversionError("'" + shown(text) + "' is not a valid integer value");
 }
 
 // The precision N of a "%.Ne" format.
@@ -207,20 +221,25 @@ Mantissa read_mantissa(std::string_view text, std::size_t& i)
     return m;
 }
 
-// Exponents saturate here, well beyond the double range.
+// The power of ten of a mantissa and its exponent together saturates here,
+// well beyond the double range.
 constexpr std::int64_t exp_limit = 100000;
 
 // "e" or "E", an optional sign and digits from text[i]; 0 when no digit
-// follows, since "e" without digits is not part of the number.
+// follows, since "e" without digits is not part of the number. The written
+// exponent saturates only beyond any mantissa's own power of ten (a text
+// is shorter than 10^17 characters), so that the sum of the two is right.
 std::int64_t read_exponent(std::string_view text, std::size_t i)
 {
+    constexpr std::int64_t written_limit = 100'000'000'000'000'000;
     if (i >= text.size() || (text[i] != 'e' && text[i] != 'E'))
         return 0;
     std::size_t j = i + 1;
     const bool exp_negative = read_sign(text, j);
     std::int64_t e = 0;
     for (; j < text.size() && is_digit(text[j]); ++j)
-        e = std::min(e * 10 + (text[j] - '0'), exp_limit);
+        if (e < written_limit)
+            e = e * 10 + (text[j] - '0');
     return exp_negative ? -e : e;
 }
 

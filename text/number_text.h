@@ -13,7 +13,8 @@
 namespace vx {
 
 // A body count text that text_to_count rejects; what() is
-// "'<text>' is not a valid integer value".
+// "'<text>' is not a valid integer value", the text whole, a NUL byte in it
+// shown as \x00.
 class ConversionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

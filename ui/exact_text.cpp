@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QLocale>
-#include <QTableWidgetItem>
 #include <QVariant>
 
 #include "text/number_text.h"
@@ -12,8 +11,6 @@ namespace vx {
 namespace {
 const char* const written_text = "vx_written_text";
 const char* const written_value = "vx_written_value";
-constexpr int text_role = Qt::UserRole;
-constexpr int value_role = Qt::UserRole + 1;
 
 double read_text(const QString& text) { return text_to_float(to_bytes(text)); }
 } // namespace
@@ -45,24 +42,6 @@ double read_real(const QLineEdit& edit)
     if (text.isValid() && text.toString() == edit.text())
         return edit.property(written_value).toDouble();
     return read_text(edit.text());
-}
-
-void write_real(QTableWidgetItem& cell, const std::string& text, double value)
-{
-    const QString shown = to_qstring(text);
-    cell.setData(text_role, shown);
-    cell.setData(value_role, value);
-    cell.setText(shown);
-}
-
-double read_real(const QTableWidgetItem* cell)
-{
-    if (!cell)
-        return read_text(QString());
-    const QVariant text = cell->data(text_role);
-    if (text.isValid() && text.toString() == cell->text())
-        return cell->data(value_role).toDouble();
-    return read_text(cell->text());
 }
 
 } // namespace vx

@@ -1,7 +1,8 @@
-// Number texts in the window's edits and table cells. A number that the
-// program writes is remembered beside its text: as long as the text stays
-// as written, reading it back gives that exact value, not the value of its
-// rounded digits. A text that the user changed is read by text_to_float.
+// Number texts in the window's edits. A number that the program writes is
+// remembered beside its text: as long as the text stays as written,
+// reading it back gives that exact value, not the value of its rounded
+// digits. A text that the user changed is read by text_to_float. (The body
+// table keeps its numbers the same way, in its own cells.)
 #pragma once
 
 #include <string>
@@ -9,7 +10,6 @@
 #include <QString>
 
 class QLineEdit;
-class QTableWidgetItem;
 
 namespace vx {
 
@@ -26,9 +26,5 @@ char decimal_separator();
 // and remembers that it stands for value.
 void write_real(QLineEdit& edit, const std::string& text, double value);
 double read_real(const QLineEdit& edit);
-
-void write_real(QTableWidgetItem& cell, const std::string& text, double value);
-// A missing cell reads as the empty text, that is 0.
-double read_real(const QTableWidgetItem* cell);
 
 } // namespace vx

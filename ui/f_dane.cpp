@@ -1,29 +1,36 @@
 #include "ui/f_dane.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "text/number_text.h"
+#include "ui/exact_text.h"
 #include "ui/place.h"
 
 namespace vx {
 
 namespace {
 
+QString number_text(double value) { return to_qstring(format_number(value, "%.4e", 100)); }
+
 // The cell editor hands every change to its cell at once, so the cell holds
 // what the user last saw even while it is being edited. It stays open when
 // the focus leaves the table, and Escape neither reverts nor closes it;
-// only a change of the current cell moves it.
+// Enter moves it to the next row (from the last row to the next body's
+// first), and only a change of the current cell moves it.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit CellDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override
@@ -41,20 +48,136 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            return true;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape)
+                return true;
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                emit commitData(static_cast<QWidget*>(object));
+                to_next_row();
+                return true;
+            }
+        }
         if (event->type() == QEvent::FocusOut)
             return false;
         return QStyledItemDelegate::eventFilter(object, event);
     }
+
+private:
+    void to_next_row() const
+    {
+        const QModelIndex at = view_->currentIndex();
+        const QAbstractItemModel* model = view_->model();
+        if (!at.isValid())
+            return;
+        QModelIndex next = model->index(at.row() + 1, at.column());
+        if (!next.isValid())
+            next = model->index(0, at.column() + 1);
+        if (next.isValid())
+            view_->setCurrentIndex(next);
+    }
+
+    QAbstractItemView* view_;
 };
 
 } // namespace
 
-StringGrid::StringGrid(int rows, int columns, QWidget* parent)
-    : QTableWidget(rows, columns, parent)
+GridCells::GridCells(int rows, QObject* parent) : QAbstractTableModel(parent), rows_(rows) {}
+
+void GridCells::set_row_labels(const QStringList& labels)
 {
+    labels_ = labels;
+    emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+}
+
+void GridCells::fill(int columns, const std::function<double(int column, int row)>& value)
+{
+    // Columns come and go at the end, so the current cell stays where it is.
+    // Room is made first: running out of it leaves the table as it was.
+    columns = std::max(columns, 0);
+    values_.reserve(at(columns, 0));
+    if (columns < columns_) {
+        beginRemoveColumns({}, columns, columns_ - 1);
+        columns_ = columns;
+        values_.resize(at(columns_, 0));
+        endRemoveColumns();
+    } else if (columns > columns_) {
+        beginInsertColumns({}, columns_, columns - 1);
+        columns_ = columns;
+        values_.resize(at(columns_, 0));
+        endInsertColumns();
+    }
+    typed_.clear();
+    for (int c = 0; c < columns_; ++c)
+        for (int r = 0; r < rows_; ++r)
+            values_[at(c, r)] = value(c, r);
+    if (columns_ > 0)
+        emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1),
+                         {Qt::DisplayRole, Qt::EditRole});
+}
+
+double GridCells::read(int column, int row) const
+{
+    if (column < 0 || column >= columns_ || row < 0 || row >= rows_)
+        return text_to_float("");
+    const auto typed = typed_.constFind(at(column, row));
+    if (typed == typed_.cend())
+        return values_[at(column, row)];
+    return text_to_float(to_bytes(*typed));
+}
+
+QString GridCells::text(int column, int row) const
+{
+    if (column < 0 || column >= columns_ || row < 0 || row >= rows_)
+        return {};
+    return typed_.value(at(column, row), number_text(values_[at(column, row)]));
+}
+
+int GridCells::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int GridCells::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columns_;
+}
+
+QVariant GridCells::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    return text(index.column(), index.row());
+}
+
+bool GridCells::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid())
+        return false;
+    const std::size_t k = at(index.column(), index.row());
+    const QString typed = value.toString();
+    if (typed == number_text(values_[k]))
+        typed_.remove(k);
+    else
+        typed_.insert(k, typed);
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+QVariant GridCells::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return to_qstring(int_to_text(section + 1));
+    return labels_.value(section);
+}
+
+Qt::ItemFlags GridCells::flags(const QModelIndex& index) const
+{
+    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+}
+
+StringGrid::StringGrid(GridCells* cells, QWidget* parent) : QTableView(parent)
+{
+    setModel(cells);
     setItemDelegate(new CellDelegate(this));
     // Every trigger, the current cell's change included, opens the editor.
     setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -62,18 +185,40 @@ StringGrid::StringGrid(int rows, int columns, QWidget* parent)
 
 void StringGrid::show_editor()
 {
-    if (columnCount() == 0 || state() == QAbstractItemView::EditingState)
+    if (model()->columnCount() == 0 || state() == QAbstractItemView::EditingState)
         return;
     setFocus();
     if (currentIndex().isValid())
         edit(currentIndex());
     else
-        setCurrentCell(0, 0);
+        setCurrentIndex(model()->index(0, 0));
+}
+
+int StringGrid::column_width() const
+{
+    // The widest "%.4e" text: a minus, nine of the widest digit, the point,
+    // the "e" and the wider exponent sign; "+INF" and "-NAN" are shorter.
+    const QFontMetrics fm(font());
+    QChar widest = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest))
+            widest = QChar(d);
+    const QChar sign = fm.horizontalAdvance(u'+') > fm.horizontalAdvance(u'-') ? u'+' : u'-';
+    const QString digits(4, widest);
+    const QString text = u'-' + widest + u'.' + digits + u'e' + sign + digits.left(3);
+    int needed = fm.horizontalAdvance(text);
+    for (const char* other : {"+INF", "-INF", "+NAN", "-NAN"})
+        needed = std::max(needed, fm.horizontalAdvance(QLatin1String(other)));
+    // The cell's text margins, or the editor's margins and its cursor.
+    const int cell_margins =
+        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int editor_margins = 2 * 2 + 1;
+    // One pixel for the grid line.
+    return std::max(64, needed + std::max(cell_margins, editor_margins) + 1);
 }
 
 Tf_dane::Tf_dane(QWidget* parent)
-    : Dialog(parent, "f_dane", QStringLiteral("Parametry początkowe układu"),
-             Qt::WindowMaximizeButtonHint)
+    : Dialog(parent, "f_dane", tr("Parametry początkowe układu"), Qt::WindowMaximizeButtonHint)
 {
     // An outer size of 426 x 302 with a usual frame and caption.
     resize(418, 275);
@@ -85,8 +230,8 @@ Tf_dane::Tf_dane(QWidget* parent)
 
     Panel1 = bottom_panel(this, column, 48);
     Label1 = place_label(Panel1, "Label1", 8, 8, 273, 33,
-                         QStringLiteral("Podaj dla każdego ciała jego masę, początkowe "
-                                        "współrzędne położenia i prędkość początkową"));
+                         tr("Podaj dla każdego ciała jego masę, początkowe współrzędne "
+                            "położenia i prędkość początkową"));
     Label1->setWordWrap(true);
     btn_ok = place_ok_button(Panel1, 328, 16);
 
@@ -95,11 +240,13 @@ Tf_dane::Tf_dane(QWidget* parent)
     FormCreate();
 }
 
-// One fixed heading row and label column, 64 x 24 pixel cells, single
-// cells selected, Tab moving between cells, no resizing or moving.
+// One fixed heading row and label column, cells 24 pixels high and wide
+// enough for every number text, single cells selected, Tab moving between
+// cells, no resizing or moving.
 void Tf_dane::build_grid()
 {
-    grid = new StringGrid(quantity_rows, 0, this);
+    cells_ = new GridCells(quantity_rows, this);
+    grid = new StringGrid(cells_, this);
     grid->setObjectName(QStringLiteral("grid"));
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -115,7 +262,7 @@ void Tf_dane::build_grid()
         header->setHighlightSections(false);
         header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
-    grid->horizontalHeader()->setDefaultSectionSize(64);
+    grid->horizontalHeader()->setDefaultSectionSize(grid->column_width());
     grid->horizontalHeader()->setFixedHeight(24);
     grid->verticalHeader()->setDefaultSectionSize(24);
     grid->verticalHeader()->setFixedWidth(64);
@@ -123,47 +270,27 @@ void Tf_dane::build_grid()
 
 void Tf_dane::FormCreate()
 {
-    static const char* const labels[quantity_rows] = {"masa", "x", "y", "z", "Vx", "Vy", "Vz"};
-    for (int row = 0; row < quantity_rows; ++row)
-        grid->setVerticalHeaderItem(row, new QTableWidgetItem(QString::fromLatin1(labels[row])));
+    cells_->set_row_labels({tr("masa"), tr("x"), tr("y"), tr("z"), tr("Vx"), tr("Vy"), tr("Vz")});
 }
 
 void Tf_dane::btn_okClick() { close(); }
 
 QString Tf_dane::cell(int col, int row) const
 {
-    const QTableWidgetItem* item = nullptr;
     if (col == 0 && row == 0)
         return {};
     if (row == 0)
-        item = grid->horizontalHeaderItem(col - 1);
-    else if (col == 0)
-        item = grid->verticalHeaderItem(row - 1);
-    else
-        item = grid->item(row - 1, col - 1);
-    return item ? item->text() : QString();
+        return col <= cells_->columnCount() ? cells_->headerData(col - 1, Qt::Horizontal,
+                                                                 Qt::DisplayRole).toString()
+                                            : QString();
+    if (col == 0)
+        return cells_->headerData(row - 1, Qt::Vertical, Qt::DisplayRole).toString();
+    return cells_->text(col - 1, row - 1);
 }
 
-void Tf_dane::set_body_count(int count) { grid->setColumnCount(count); }
-
-void Tf_dane::set_heading(int body, const QString& text)
+void Tf_dane::fill(int count, const std::function<double(int body, int row)>& value)
 {
-    grid->setHorizontalHeaderItem(body, new QTableWidgetItem(text));
-}
-
-const QTableWidgetItem* Tf_dane::find_body_cell(int body, int row) const
-{
-    return grid->item(row - 1, body);
-}
-
-QTableWidgetItem& Tf_dane::body_cell(int body, int row)
-{
-    QTableWidgetItem* item = grid->item(row - 1, body);
-    if (!item) {
-        item = new QTableWidgetItem;
-        grid->setItem(row - 1, body, item);
-    }
-    return *item;
+    cells_->fill(count, [&value](int column, int row) { return value(column, row + 1); });
 }
 
 void Tf_dane::showEvent(QShowEvent* event)

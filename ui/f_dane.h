@@ -1,11 +1,15 @@
 // The body table dialog f_dane: one column per body, one row per input
-// quantity. It holds nothing but the texts of its cells; the main window
-// fills the table before showing it and reads it back afterwards.
+// quantity. It holds nothing but what its cells show; the main window fills
+// the table before showing it and reads it back afterwards.
 //
 // The table's fixed heading row and label column are the grid's header
 // sections, so they never scroll: cell (col, row) with row 0 is the heading
 // of body col, col 0 is the label of row `row`, and body i's cells live in
 // grid column i, grid rows 0..6.
+//
+// A cell holds the number written into it, shown as its "%.4e" text, until
+// the user types another text; the texts are made only for the cells on
+// screen, so a table of a million bodies costs seven doubles per body.
 //
 // Its components:
 //   grid    the table: a heading row of body numbers, a label column
@@ -15,9 +19,16 @@
 //   btn_ok  closes the dialog
 #pragma once
 
-#include "ui/dialog.h"
+#include <cstdint>
+#include <functional>
+#include <vector>
 
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+#include <QTableView>
+
+#include "ui/dialog.h"
 
 class QFrame;
 class QLabel;
@@ -25,15 +36,56 @@ class QPushButton;
 
 namespace vx {
 
-// A table whose current cell always shows its editor.
-class StringGrid : public QTableWidget {
+// The cells of the body table: rows x columns numbers with the texts that
+// the user typed over some of them. Invariant: typed_ holds only texts that
+// differ from the written number's own text.
+class GridCells : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    StringGrid(int rows, int columns, QWidget* parent);
+    GridCells(int rows, QObject* parent);
+
+    void set_row_labels(const QStringList& labels);
+    // Makes the table `columns` columns wide and writes value(column, row)
+    // into every cell; each cell shows its number's "%.4e" text.
+    void fill(int columns, const std::function<double(int column, int row)>& value);
+    // The written number while the cell shows its text, else the typed
+    // text read by text_to_float.
+    double read(int column, int row) const;
+    QString text(int column, int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    std::size_t at(int column, int row) const
+    {
+        return static_cast<std::size_t>(column) * rows_ + row;
+    }
+
+    int rows_;
+    int columns_ = 0;
+    QStringList labels_;
+    std::vector<double> values_; // column by column
+    QHash<std::size_t, QString> typed_;
+};
+
+// A table whose current cell always shows its editor.
+class StringGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    StringGrid(GridCells* cells, QWidget* parent);
     // Opens the editor of the current cell (the first cell if none is
     // current) unless it is open already.
     void show_editor();
+    // The width that every "%.4e" text needs in this font, in the cell and
+    // in its editor; never less than 64.
+    int column_width() const;
 };
 
 class Tf_dane : public Dialog {
@@ -45,17 +97,14 @@ public:
 
     explicit Tf_dane(QWidget* parent);
 
-    // Makes the table hold `count` body columns.
-    void set_body_count(int count);
-    // The heading cell of body i's column.
-    void set_heading(int body, const QString& text);
-    // What the table shows in cell (col, row); "" for a cell that is empty
-    // or lies outside the table.
+    // Makes the table hold `count` body columns and writes value(i, row)
+    // into body i's cell of row `row` (1..7).
+    void fill(int count, const std::function<double(int body, int row)>& value);
+    // What body i's cell of row `row` (1..7) reads as.
+    double read_cell(int body, int row) const { return cells_->read(body, row - 1); }
+    // What the table shows in cell (col, row); "" for cell 0,0 and for a
+    // cell that lies outside the table.
     QString cell(int col, int row) const;
-    // Body i's cell in row `row` (1..7), made empty when missing.
-    QTableWidgetItem& body_cell(int body, int row);
-    // Body i's cell in row `row` (1..7); none when missing.
-    const QTableWidgetItem* find_body_cell(int body, int row) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,6 +114,7 @@ private:
     void FormCreate();
     void btn_okClick();
 
+    GridCells* cells_;
     StringGrid* grid;
     QFrame* Panel1;
     QLabel* Label1;

@@ -1,5 +1,6 @@
 #include "ui/place.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +27,7 @@ QLineEdit* place_edit(QWidget* parent, const char* name, int x, int y, int w, co
 QPushButton* place_ok_button(QWidget* parent, int x, int y)
 {
     QPushButton* button = place<QPushButton>(parent, "btn_ok", x, y, 75, 25);
-    button->setText(QStringLiteral("OK"));
+    button->setText(QCoreApplication::translate("vx::place", "OK"));
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;

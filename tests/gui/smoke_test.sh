@@ -5,7 +5,10 @@
 # place comes from the window itself: it fills the client area above the
 # 37-pixel tool panel.
 #
-# Usage: smoke_test.sh VEXORBIA VEXORBIA_CLI WORKDIR
+# The window's language comes from the environment; the caption must be
+# TITLE, when given, so that the run is known to be in that language.
+#
+# Usage: smoke_test.sh VEXORBIA VEXORBIA_CLI WORKDIR [TITLE]
 # Exits 0 when the pictures match, 1 when they differ or something fails,
 # and 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 set -euo pipefail
@@ -13,6 +16,7 @@ set -euo pipefail
 app=$1
 cli=$2
 work=$3
+title=${4:-}
 
 for tool in Xvfb xdotool import convert compare; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -61,6 +65,9 @@ app_pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vexorbia v' | head -n1) ||
     fail "the main window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$window")"
+shown_title=$(xdotool getwindowname "$window")
+echo "caption: $shown_title"
+[[ -z $title || $shown_title == "$title" ]] || fail "the caption is not \"$title\""
 echo "main window at $X,$Y, $WIDTH x $HEIGHT"
 panel=37
 ax=$X

@@ -1,8 +1,15 @@
 // Open and save through the main window's file dialogs.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
 #include <QDir>
+#include <QFileSystemModel>
+#include <QTimer>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -11,6 +18,7 @@
 
 #include "app/drawing_area.h"
 #include "app/f_main.h"
+#include "ui/hooks.h"
 #include "io/system_file.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
@@ -73,10 +81,17 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         fx.start();
     }
-    void cleanup() { fx.stop(); }
+    void cleanup()
+    {
+        fx.stop();
+        const auto entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+        for (const QFileInfo& f : QDir(dir.path()).entryInfoList(entries))
+            f.isDir() && !f.isSymLink() ? QDir(f.filePath()).removeRecursively()
+                                        : QFile::remove(f.filePath());
+    }
 
     // Both file dialogs offer the system files and add their extension;
-    // saving over a file asks nothing.
+    // they are Qt's own, so they keep nothing, and saving over a file asks.
     void dialogs_data()
     {
         QTest::addColumn<bool>("save");
@@ -98,7 +113,8 @@ private Q_SLOTS:
         QCOMPARE(shown->windowTitle(), title);
         QCOMPARE(shown->nameFilters(), QStringList{"Pliki z systemami (*.ssf)"});
         QCOMPARE(shown->defaultSuffix(), QString("ssf"));
-        QCOMPARE(shown->testOption(QFileDialog::DontConfirmOverwrite), save);
+        QVERIFY(!shown->testOption(QFileDialog::DontConfirmOverwrite));
+        QVERIFY(shown->testOption(QFileDialog::DontUseNativeDialog));
         QCOMPARE(shown->fileMode(), save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     }
 
@@ -187,7 +203,7 @@ private Q_SLOTS:
     }
 
     // Saving writes the state as the settings last stored it, over an
-    // existing file without a question.
+    // existing file once the user has agreed to replace it.
     void save_done()
     {
         write_text(path("out.ssf"), "old contents");
@@ -226,7 +242,228 @@ private Q_SLOTS:
         QCOMPARE(offered.mid(2), (QStringList{"a.ssf", "b.ssf"}));
         QVERIFY(fx.errors.isEmpty());
     }
+
+    void caption_names_the_file();
+    void drop_data();
+    void drop();
+    void special_files_refused_data();
+    void special_files_refused();
+    void pipe_in_the_real_dialog();
+    void save_asks_before_replacing();
+    void dialogs_start_in_the_working_folder();
+    void dialogs_keep_nothing();
+    void listing_reads_no_file();
 };
+
+
+void FilesTest::caption_names_the_file()
+{
+    const QString start = "Vexorbia v. 0.961 [5.XI.2k] – ";
+    QCOMPARE(f_main()->windowTitle(), start + "symulacja ruchu ciał pod wpływem grawitacji");
+    write_text(path("three.ssf"), three_bodies);
+    fx.in_file_dialog = [&](QFileDialog&) { return path("three.ssf"); };
+    click(vxtest::tool_button("btn_open"));
+    QCOMPARE(f_main()->windowTitle(), start + "three.ssf");
+    // A failed open leaves the caption.
+    fx.in_file_dialog = [&](QFileDialog&) { return path("missing.ssf"); };
+    click(vxtest::tool_button("btn_open"));
+    QCOMPARE(fx.errors.size(), 1);
+    QCOMPARE(f_main()->windowTitle(), start + "three.ssf");
+    fx.in_file_dialog = [&](QFileDialog&) { return path("saved.ssf"); };
+    click(vxtest::tool_button("btn_save"));
+    QCOMPARE(f_main()->windowTitle(), start + "saved.ssf");
+}
+
+// A dropped system file opens as the open command opens it; other drops,
+// and any drop during a run, are refused.
+void FilesTest::drop_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("one system file") << QStringList{"three.ssf"} << false << true;
+    QTest::newRow("upper-case extension") << QStringList{"THREE.SSF"} << false << true;
+    QTest::newRow("a picture") << QStringList{"three.png"} << false << false;
+    QTest::newRow("two files") << QStringList{"three.ssf", "b.ssf"} << false << false;
+    QTest::newRow("during a run") << QStringList{"three.ssf"} << true << false;
+}
+void FilesTest::drop()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, running);
+    QFETCH(bool, opens);
+    QList<QUrl> urls;
+    for (const QString& n : names) {
+        write_text(dir.filePath(n), three_bodies);
+        urls << QUrl::fromLocalFile(dir.filePath(n));
+    }
+    if (running) {
+        f_main()->state.steps = 1e12;
+        f_main()->start_run();
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = vxtest::bvl()->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f_main(), &enter);
+    QCOMPARE(enter.isAccepted(), opens);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f_main(), &dropped);
+    if (running) {
+        f_main()->cancel_run();
+        QVERIFY(fx.wait_for_run());
+    }
+    QVERIFY(fx.errors.isEmpty());
+    QCOMPARE(f_main()->state.body_count, opens ? 3 : 2);
+    QCOMPARE(vxtest::main_edit("ed_xs")->text(), QString(opens ? "1.080e+12" : "4.0e11"));
+    QCOMPARE(f_main()->windowTitle().endsWith(names.first()), opens);
+}
+
+// What is not a regular file is refused at once, before anything reads
+// from it: a pipe without a writer would hold the window for good, a
+// device would feed it without end.
+void FilesTest::special_files_refused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "fifo";
+    QTest::newRow("link to a named pipe") << "link";
+    QTest::newRow("endless device") << "/dev/zero";
+    QTest::newRow("folder") << "folder";
+}
+void FilesTest::special_files_refused()
+{
+    QFETCH(QString, kind);
+    QString file = kind;
+    if (kind == "fifo" || kind == "link") {
+        file = path("pipe.ssf");
+        QCOMPARE(mkfifo(file.toLocal8Bit().constData(), 0600), 0);
+        if (kind == "link") {
+            QVERIFY(QFile::link(file, path("link.ssf")));
+            file = path("link.ssf");
+        }
+    } else if (kind == "folder") {
+        file = path("folder.ssf");
+        QVERIFY(QDir().mkdir(file));
+    }
+    const std::string before = vx::system_file_text(f_main()->state);
+    fx.in_file_dialog = [&](QFileDialog&) { return file; };
+    click(vxtest::tool_button("btn_open"));
+    QCOMPARE(fx.errors, QStringList{file + ": cannot open: not a regular file."});
+    QCOMPARE(vx::system_file_text(f_main()->state), before);
+}
+
+// Qt's real open dialog lists a folder holding a pipe, and the pipe picked
+// in it is refused without blocking.
+void FilesTest::pipe_in_the_real_dialog()
+{
+    QCOMPARE(mkfifo(path("pipe.ssf").toLocal8Bit().constData(), 0600), 0);
+    write_text(path("three.ssf"), three_bodies);
+    vx::choose_file = vx::exec_file_dialog;
+    auto answers = std::make_shared<vxtest::DialogAnswers>();
+    answers->files = QStringList{path("pipe.ssf")};
+    vxtest::answer_dialogs(answers);
+    click(vxtest::tool_button("btn_open"));
+    answers->done = true;
+    QCOMPARE(fx.errors, QStringList{path("pipe.ssf") + ": cannot open: not a regular file."});
+    QCOMPARE(f_main()->state.body_count, 2);
+}
+
+// Qt's real save dialog asks before it replaces a file, naming it; "No"
+// leaves the file byte for byte and the dialog open, and a new file is
+// written without a question.
+void FilesTest::save_asks_before_replacing()
+{
+    const std::string old("old contents\r\n\0 and a NUL", 27);
+    write_text(path("old.ssf"), old);
+    vx::choose_file = vx::exec_file_dialog;
+    auto answers = std::make_shared<vxtest::DialogAnswers>();
+    answers->files = QStringList{path("old.ssf")};
+    vxtest::answer_dialogs(answers);
+    click(vxtest::tool_button("btn_save"));
+    QCOMPARE(answers->questions.size(), 1);
+    QVERIFY(answers->questions.first().contains("old.ssf"));
+    QCOMPARE(read_text(path("old.ssf")), old);
+
+    answers->files = QStringList{path("new.ssf")};
+    click(vxtest::tool_button("btn_save"));
+    QCOMPARE(answers->questions.size(), 1);
+    QCOMPARE(read_text(path("new.ssf")), vx::system_file_text(f_main()->state));
+
+    answers->files = QStringList{path("old.ssf")};
+    answers->reply = QMessageBox::Yes;
+    click(vxtest::tool_button("btn_save"));
+    answers->done = true;
+    QCOMPARE(answers->questions.size(), 2);
+    QCOMPARE(read_text(path("old.ssf")), vx::system_file_text(f_main()->state));
+    QVERIFY(fx.errors.isEmpty());
+}
+
+// The dialogs start in the working folder, then in the folder of the last
+// file chosen in either of them.
+void FilesTest::dialogs_start_in_the_working_folder()
+{
+    QStringList folders;
+    fx.in_file_dialog = [&](QFileDialog& d) {
+        folders << d.directory().absolutePath();
+        return d.acceptMode() == QFileDialog::AcceptSave ? path("b.ssf") : QString();
+    };
+    click(vxtest::tool_button("btn_open"));
+    click(vxtest::tool_button("btn_save"));
+    click(vxtest::tool_button("btn_open"));
+    QCOMPARE(folders, (QStringList{QDir::currentPath(), QDir::currentPath(),
+                                   QDir(dir.path()).absolutePath()}));
+}
+
+// The dialogs keep nothing when they have been used and are gone: no file
+// appears in the configuration folder.
+void FilesTest::dialogs_keep_nothing()
+{
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        QSKIP("XDG_CONFIG_HOME is not set for this test");
+    QDir(config).removeRecursively();
+    QVERIFY(QDir().mkpath(config));
+    write_text(path("three.ssf"), three_bodies);
+    vx::choose_file = vx::exec_file_dialog;
+    auto answers = std::make_shared<vxtest::DialogAnswers>();
+    answers->files = QStringList{path("three.ssf"), path("saved.ssf")};
+    vxtest::answer_dialogs(answers);
+    click(vxtest::tool_button("btn_open"));
+    click(vxtest::tool_button("btn_save"));
+    answers->done = true;
+    QVERIFY(fx.errors.isEmpty());
+    QCOMPARE(f_main()->state.body_count, 3);
+    QVERIFY(QFile::exists(path("saved.ssf")));
+    fx.stop();
+    QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    fx.start();
+}
+
+// Qt's real open dialog tells the kind of a file from its name alone: a
+// file without an extension but with a PNG's first bytes is not called a
+// picture, so listing the folder did not read it (reading some special
+// files never ends).
+void FilesTest::listing_reads_no_file()
+{
+    write_text(path("noext"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    vx::choose_file = vx::exec_file_dialog;
+    QString kind;
+    fx.in_file_dialog = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->setDirectory(dir.path());
+        auto* files = component<QFileSystemModel>(dialog, "qt_filesystem_model");
+        QTRY_VERIFY(files->index(path("noext")).isValid() &&
+                    !files->index(path("noext")).siblingAtColumn(2).data().toString().isEmpty());
+        kind = files->index(path("noext")).siblingAtColumn(2).data().toString();
+        dialog->reject();
+    });
+    click(vxtest::tool_button("btn_open"));
+    QVERIFY(!kind.isEmpty());
+    QVERIFY2(!kind.contains("PNG"), qPrintable(kind));
+}
 
 QTEST_MAIN(FilesTest)
 #include "test_files.moc"

@@ -1,6 +1,7 @@
 // Runs from the main window: the picture they leave, the picture while
 // they go on, cancelling, and faults carried back from the worker.
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -167,6 +168,42 @@ private Q_SLOTS:
         QVERIFY(vxtest::black_pixels(vxtest::bvl()->picture()) > early);
         QCOMPARE(
             vxtest::differing_pixels(vxtest::bvl()->grab().toImage(), vxtest::bvl()->picture()), 0);
+    }
+
+    // During a long run its progress and the stop button lie inside the
+    // window whatever its width: the share done, the steps, the time left.
+    void progress_always_seen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("restored size") << QSize(486, 281);
+        QTest::newRow("1920 wide") << QSize(1920, 1000);
+        QTest::newRow("narrow") << QSize(320, 200);
+    }
+    void progress_always_seen()
+    {
+        QFETCH(QSize, size);
+        f_main()->resize(size);
+        QTRY_COMPARE(f_main()->size(), size);
+        f_main()->state.steps = 1e12;
+        QTest::mouseClick(vxtest::tool_button("btn_run"), Qt::LeftButton);
+        auto* progress = component<QProgressBar>(f_main(), "run_progress");
+        auto* stop = component<QPushButton>(f_main(), "btn_cancel");
+        auto* info = component<QLabel>(f_main(), "run_info");
+        QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && info->text().contains("s"), 5000);
+        const QRect window = f_main()->rect();
+        for (QWidget* w : std::initializer_list<QWidget*>{progress, stop}) {
+            QVERIFY(w->isVisible());
+            const QRect r(w->mapTo(f_main(), QPoint(0, 0)), w->size());
+            QVERIFY2(window.contains(r), qPrintable(w->objectName()));
+            // Above the tool panel, over the drawing area.
+            QVERIFY(vxtest::bvl()->geometry().contains(r));
+        }
+        QVERIFY(progress->text().endsWith("%"));
+        QVERIFY(info->text().startsWith("kroki: "));
+        QVERIFY(info->text().contains("zostało ok. "));
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QVERIFY(fx.wait_for_run(5000));
+        QVERIFY(!progress->isVisible());
     }
 
     // Closing the program in the middle of a run stops the run.

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include "app/drawing_area.h"
@@ -160,9 +160,9 @@ private Q_SLOTS:
             third.clear();
             for (int row = 0; row <= 7; ++row)
                 third << d.cell(3, row);
-            component<QTableWidget>(&d, "grid")->item(0, 2)->setText("5e20");
-            component<QTableWidget>(&d, "grid")->item(1, 2)->setText("3e11");
-            component<QTableWidget>(&d, "grid")->item(5, 2)->setText("2e4");
+            vxtest::type_into_cell(3, 1, "5e20");
+            vxtest::type_into_cell(3, 2, "3e11");
+            vxtest::type_into_cell(3, 6, "2e4");
         };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
@@ -177,7 +177,7 @@ private Q_SLOTS:
         count("2");
         int columns = -1;
         fx.in_table = [&](vx::Tf_dane& d) {
-            columns = component<QTableWidget>(&d, "grid")->columnCount() + 1;
+            columns = component<QTableView>(&d, "grid")->model()->columnCount() + 1;
         };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
@@ -321,14 +321,10 @@ private Q_SLOTS:
     void nan_mass()
     {
         QFETCH(QString, mass);
-        fx.in_table = [&](vx::Tf_dane& d) {
-            component<QTableWidget>(&d, "grid")
-                ->item(1, 0)
-                ->setText("7"); // body 1's x, read before the mass fails
-            component<QTableWidget>(&d, "grid")->item(0, 0)->setText(mass);  // body 1's mass
-            component<QTableWidget>(&d, "grid")
-                ->item(0, 1)
-                ->setText("1e20"); // body 2's mass, never read
+        fx.in_table = [&](vx::Tf_dane&) {
+            vxtest::type_into_cell(1, 2, "7");    // body 1's x, read before the mass fails
+            vxtest::type_into_cell(1, 1, mass);   // body 1's mass
+            vxtest::type_into_cell(2, 1, "1e20"); // body 2's mass, never read
         };
         fx.settings_flow();
         QCOMPARE(fx.errors, QStringList{"Invalid floating point operation."});
@@ -357,9 +353,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(QString, typed);
         QFETCH(double, value);
-        fx.in_table = [&](vx::Tf_dane& d) {
-            component<QTableWidget>(&d, "grid")->item(row - 1, 1)->setText(typed);
-        };
+        fx.in_table = [&](vx::Tf_dane&) { vxtest::type_into_cell(2, row, typed); };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
         const vx::TBody& b = f_main()->state.bodies[1];
@@ -371,8 +365,8 @@ private Q_SLOTS:
     // closes is what the table gives back.
     void cell_being_edited()
     {
-        fx.in_table = [](vx::Tf_dane& d) {
-            component<QTableWidget>(&d, "grid")->setCurrentCell(0, 1);
+        fx.in_table = [](vx::Tf_dane&) {
+            vxtest::grid()->setCurrentIndex(vxtest::grid()->model()->index(0, 1));
             QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
             QVERIFY(editor);
             editor->selectAll();

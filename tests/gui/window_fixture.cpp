@@ -1,7 +1,11 @@
 #include "window_fixture.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/f_main.h"
@@ -33,6 +37,14 @@ QObject* find_component(const QObject* parent, const QString& name, const char* 
         if (child->inherits(type))
             return child;
     qFatal("%s has no %s named %s", qPrintable(parent->objectName()), type, qPrintable(name));
+}
+
+QTableView* grid() { return component<QTableView>(f_dane(), "grid"); }
+
+void type_into_cell(int col, int row, const QString& text)
+{
+    QAbstractItemModel* cells = grid()->model();
+    QVERIFY(cells->setData(cells->index(row - 1, col - 1), text, Qt::EditRole));
 }
 
 vx::DrawingArea* bvl() { return component<vx::DrawingArea>(started_window, "bvl"); }
@@ -94,6 +106,33 @@ void WindowFixture::run()
 bool WindowFixture::wait_for_run(int timeout_ms)
 {
     return QTest::qWaitFor([] { return !f_main()->run_in_progress(); }, timeout_ms);
+}
+
+void answer_dialogs(std::shared_ptr<DialogAnswers> answers)
+{
+    QTimer::singleShot(20, [answers] {
+        if (answers->done)
+            return;
+        QWidget* top = QApplication::activeModalWidget();
+        // Looks again before acting: an answer may start a nested loop.
+        answer_dialogs(answers);
+        if (auto* box = qobject_cast<QMessageBox*>(top)) {
+            answers->questions << box->text();
+            for (QAbstractButton* b : box->buttons())
+                answers->buttons << b->text();
+            box->button(QMessageBox::StandardButton(answers->reply))->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(top)) {
+            if (answers->files.isEmpty()) {
+                dialog->reject();
+            } else {
+                // Typed as the user types it: the name in its folder.
+                const QFileInfo file(answers->files.takeFirst());
+                dialog->setDirectory(file.absolutePath());
+                component<QLineEdit>(dialog, "fileNameEdit")->setText(file.fileName());
+                static_cast<QDialog*>(dialog)->accept();
+            }
+        }
+    });
 }
 
 vx::SystemState copy_of(const vx::SystemState& s)

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QStringList>
+#include <QTableView>
 #include <QToolButton>
 
 #include "sim/body.h"
@@ -82,10 +83,29 @@ W* component(const QObject* parent, const QString& name)
     return static_cast<W*>(find_component(parent, name, W::staticMetaObject.className()));
 }
 
+// The body table's grid, and a text put into its cell (col, row) as the
+// cell editor hands it over; col and row count as in Tf_dane::cell.
+QTableView* grid();
+void type_into_cell(int col, int row, const QString& text);
+
 // Components of the main window.
 vx::DrawingArea* bvl();
 QLineEdit* main_edit(const QString& name);
 QToolButton* tool_button(const QString& name);
+
+// The user at Qt's real dialogs, for tests that let the program show its
+// own file dialogs (choose_file = exec_file_dialog): each showing of a file
+// dialog picks the next of `files` and accepts it, or cancels when none is
+// left; every message box is recorded and answered with `reply`. Works
+// until `done` is set.
+struct DialogAnswers {
+    QStringList files;
+    int reply = 0x00010000; // QMessageBox::No
+    QStringList questions;  // the message boxes' texts, in order
+    QStringList buttons;    // the texts of their buttons, in order
+    bool done = false;
+};
+void answer_dialogs(std::shared_ptr<DialogAnswers> answers);
 
 // A whole copy of a system, bodies included.
 vx::SystemState copy_of(const vx::SystemState& s);

@@ -1,0 +1,30 @@
+// The main window's file dialogs and what guards the files they pick. The
+// dialogs keep nothing between program starts: Qt's own dialog (never the
+// desktop's) with settings that are never read nor written, and pictures
+// and kinds of files told from their names alone, so that listing a
+// folder never reads a file. A system file is opened only when it is a
+// regular file, so that a pipe or a device cannot hold the window.
+#pragma once
+
+#include <QString>
+
+class QFileDialog;
+class QWidget;
+
+namespace vx {
+
+// Makes every QSettings of the program, those that Qt's dialogs make
+// included, keep nothing: they start empty and write nowhere. Call before
+// the first dialog exists.
+void keep_no_settings();
+
+// A dialog for system files with the given title and the filter entry of
+// "*.ssf"; a save dialog asks before it replaces a file.
+QFileDialog* system_file_dialog(QWidget* parent, const char* name, const QString& title,
+                                const QString& filter, bool save);
+
+// Throws "<path>: cannot open: not a regular file" when path names
+// something that exists and is not a regular file (after links).
+void refuse_special_file(const QString& path);
+
+} // namespace vx

@@ -1,0 +1,239 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="pl">
+<context>
+    <name>vx::HelpBox</name>
+    <message>
+        <source>Vexorbia – pomoc</source>
+        <translation>Vexorbia – help</translation>
+    </message>
+    <message>
+        <source>Podaj liczbę ciał</source>
+        <translation>Body count</translation>
+    </message>
+    <message>
+        <source>liczba ciał układu</source>
+        <translation>the number of bodies in the system</translation>
+    </message>
+    <message>
+        <source>Krok czasowy</source>
+        <translation>Time step</translation>
+    </message>
+    <message>
+        <source>czas jednego kroku ruchu, w sekundach (s)</source>
+        <translation>the time of one step of the motion, in seconds (s)</translation>
+    </message>
+    <message>
+        <source>Ilość kroków</source>
+        <translation>Step count</translation>
+    </message>
+    <message>
+        <source>liczba kroków; ruch trwa krok czasowy razy ilość kroków sekund</source>
+        <translation>the number of steps; the motion lasts the time step times the step count, in seconds</translation>
+    </message>
+    <message>
+        <source>masa</source>
+        <translation>mass</translation>
+    </message>
+    <message>
+        <source>masa ciała, w kilogramach (kg); ciało o masie 0 nie bierze udziału</source>
+        <translation>the body&apos;s mass, in kilograms (kg); a body of mass 0 takes no part</translation>
+    </message>
+    <message>
+        <source>x, y, z</source>
+        <translation>x, y, z</translation>
+    </message>
+    <message>
+        <source>początkowe położenie ciała, w metrach (m)</source>
+        <translation>the body&apos;s initial position, in metres (m)</translation>
+    </message>
+    <message>
+        <source>Vx, Vy, Vz</source>
+        <translation>Vx, Vy, Vz</translation>
+    </message>
+    <message>
+        <source>początkowa prędkość ciała, w metrach na sekundę (m/s)</source>
+        <translation>the body&apos;s initial velocity, in metres per second (m/s)</translation>
+    </message>
+    <message>
+        <source>obszar obserwacji</source>
+        <translation>observed area</translation>
+    </message>
+    <message>
+        <source>szerokość obszaru widocznego na rysunku, w metrach (m)</source>
+        <translation>the width of the area seen in the picture, in metres (m)</translation>
+    </message>
+    <message>
+        <source>oddalenie</source>
+        <translation>distance</translation>
+    </message>
+    <message>
+        <source>odległość obserwatora od układu, w metrach (m)</source>
+        <translation>the observer&apos;s distance from the system, in metres (m)</translation>
+    </message>
+    <message>
+        <source>rot OX, rot OY, rot OZ</source>
+        <translation>rot OX, rot OY, rot OZ</translation>
+    </message>
+    <message>
+        <source>obrót widoku wokół osi X, potem Y, potem Z, w stopniach (całkowitych)</source>
+        <translation>the view&apos;s turn about the X, then the Y, then the Z axis, in whole degrees</translation>
+    </message>
+    <message>
+        <source>symulacja ruchu ciał pod wpływem grawitacji</source>
+        <translation>simulation of bodies moving under gravity</translation>
+    </message>
+    <message>
+        <source>Pola:</source>
+        <translation>Fields:</translation>
+    </message>
+    <message>
+        <source>Klawisze:</source>
+        <translation>Keys:</translation>
+    </message>
+</context>
+<context>
+    <name>vx::Tf_dane</name>
+    <message>
+        <source>Parametry początkowe układu</source>
+        <translation>Initial parameters of the system</translation>
+    </message>
+    <message>
+        <source>Podaj dla każdego ciała jego masę, początkowe współrzędne położenia i prędkość początkową</source>
+        <translation>Enter each body&apos;s mass, its initial position coordinates and its initial velocity</translation>
+    </message>
+    <message>
+        <source>masa</source>
+        <translation>mass</translation>
+    </message>
+    <message>
+        <source>x</source>
+        <translation>x</translation>
+    </message>
+    <message>
+        <source>y</source>
+        <translation>y</translation>
+    </message>
+    <message>
+        <source>z</source>
+        <translation>z</translation>
+    </message>
+    <message>
+        <source>Vx</source>
+        <translation>Vx</translation>
+    </message>
+    <message>
+        <source>Vy</source>
+        <translation>Vy</translation>
+    </message>
+    <message>
+        <source>Vz</source>
+        <translation>Vz</translation>
+    </message>
+</context>
+<context>
+    <name>vx::Tf_lp</name>
+    <message>
+        <source>Uprzejmie proszę...</source>
+        <translation>Please...</translation>
+    </message>
+    <message>
+        <source>Podaj liczbę ciał</source>
+        <translation>Body count</translation>
+    </message>
+    <message>
+        <source>Ilość kroków</source>
+        <translation>Step count</translation>
+    </message>
+    <message>
+        <source>Krok czasowy</source>
+        <translation>Time step</translation>
+    </message>
+</context>
+<context>
+    <name>vx::Tf_main</name>
+    <message>
+        <source>symulacja ruchu ciał pod wpływem grawitacji</source>
+        <translation>simulation of bodies moving under gravity</translation>
+    </message>
+    <message>
+        <source>Ustawienia</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Zapuść w ruch!</source>
+        <translation>Set in motion!</translation>
+    </message>
+    <message>
+        <source>Przerwij ruch</source>
+        <translation>Stop the motion</translation>
+    </message>
+    <message>
+        <source>Wczytaj System</source>
+        <translation>Load System</translation>
+    </message>
+    <message>
+        <source>Zapisz System</source>
+        <translation>Save System</translation>
+    </message>
+    <message>
+        <source>Pomoc</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Zakończ</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>obszar obserwacji</source>
+        <translation>observed area</translation>
+    </message>
+    <message>
+        <source>oddalenie</source>
+        <translation>distance</translation>
+    </message>
+    <message>
+        <source>rot OY</source>
+        <translation>rot OY</translation>
+    </message>
+    <message>
+        <source>rot OZ</source>
+        <translation>rot OZ</translation>
+    </message>
+    <message>
+        <source>rot OX</source>
+        <translation>rot OX</translation>
+    </message>
+    <message>
+        <source>Pliki z systemami (*.ssf)</source>
+        <translation>System files (*.ssf)</translation>
+    </message>
+    <message>
+        <source>Wybierz plik z systemem do otwarcia</source>
+        <translation>Choose a system file to open</translation>
+    </message>
+    <message>
+        <source>Zapisz System do pliku</source>
+        <translation>Save System to a file</translation>
+    </message>
+    <message>
+        <source>Przerwij</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>kroki: %1</source>
+        <translation>steps: %1</translation>
+    </message>
+    <message>
+        <source>zostało ok. %1 s</source>
+        <translation>about %1 s left</translation>
+    </message>
+</context>
+<context>
+    <name>vx::place</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+</TS>

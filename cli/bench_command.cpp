@@ -1,0 +1,91 @@
+#include "cli/bench_command.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "draw/raster.h"
+#include "sim/run.h"
+#include "sim/sample_systems.h"
+
+namespace vx {
+
+namespace {
+
+// Draws nothing, on the usual 800 x 600 area.
+struct NoDrawing : DrawSurface {
+    void repaint_now() override {}
+    std::int32_t width() const override { return 800; }
+    std::int32_t height() const override { return 600; }
+    void move_to(std::int32_t, std::int32_t) override {}
+    void line_to(std::int32_t, std::int32_t) override {}
+};
+
+// Seconds per step of a run of the ring of n bodies: the best of a few
+// runs of at least about 0.1 s each.
+double seconds_per_step(std::int32_t n, StepOptions options)
+{
+    using clock = std::chrono::steady_clock;
+    double steps = 1;
+    double best = 1e300;
+    for (int round = 0; round < 3;) {
+        SystemState s = ring_system(n);
+        s.steps = steps;
+        NoDrawing surface;
+        const auto t0 = clock::now();
+        run_simulation(s, surface, nullptr, options);
+        const double t = std::chrono::duration<double>(clock::now() - t0).count();
+        if (t < 0.1 && steps < 1e7) {
+            steps *= t > 0.001 ? std::min(100.0, 0.12 / t) : 100;
+            continue;
+        }
+        best = std::min(best, t / steps);
+        ++round;
+    }
+    return best;
+}
+
+double default_run_seconds_per_step()
+{
+    using clock = std::chrono::steady_clock;
+    double best = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        SystemState s;
+        set_defaults(s);
+        Raster raster(800, 600);
+        const auto t0 = clock::now();
+        run_simulation(s, raster);
+        best = std::min(best, std::chrono::duration<double>(clock::now() - t0).count() / s.steps);
+    }
+    return best;
+}
+
+} // namespace
+
+int bench_command()
+{
+    const std::int32_t sizes[] = {2, 3, 10, 100, 1000, 3000};
+    const std::int32_t thread_counts[] = {1, 2, 4, 8};
+    std::printf("ns per pair term (ratio to the plain transcription); ring of n bodies, no drawing\n");
+    std::printf("%6s %10s", "bodies", "plain");
+    for (std::int32_t t : thread_counts)
+        std::printf(" %11d thr", t);
+    std::printf(" %10s %8s\n", "default", "threads");
+    for (std::int32_t n : sizes) {
+        const double pairs = static_cast<double>(n) * n;
+        const double plain = seconds_per_step(n, {1, StepKernel::plain});
+        std::printf("%6d %10.2f", n, plain / pairs * 1e9);
+        for (std::int32_t t : thread_counts) {
+            const double s = seconds_per_step(n, {t, StepKernel::pipelined});
+            std::printf(" %8.2f (%.2f)", s / pairs * 1e9, s / plain);
+        }
+        const double d = seconds_per_step(n, {0, StepKernel::pipelined});
+        std::printf(" %10.2f %8d\n", d / pairs * 1e9, default_step_threads(n));
+        std::fflush(stdout);
+    }
+    std::printf("built-in run with drawing on 800 x 600: %.0f ns per step\n",
+                default_run_seconds_per_step() * 1e9);
+    return 0;
+}
+
+} // namespace vx

@@ -1,0 +1,205 @@
+#include "cli/outputs.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/picture.h"
+#include "cli/progress.h"
+#include "io/png_file.h"
+#include "io/system_file.h"
+
+namespace vx::cli {
+
+void read_input(const std::string& file, SystemState& s)
+{
+    if (file == "-")
+        read_system_file(STDIN_FILENO, standard_input, s);
+    else
+        read_system_file(file, s);
+}
+
+namespace {
+
+// What a path names, for telling whether two paths name one file: the
+// file's device and inode when it exists, else its absolute path with the
+// links of its folders resolved.
+struct Identity {
+    bool exists = false;
+    bool regular = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string path;
+
+    bool same_file(const Identity& o) const
+    {
+        if (exists != o.exists)
+            return false;
+        return exists ? dev == o.dev && ino == o.ino : path == o.path;
+    }
+    // Only files and paths that would become files can be overwritten.
+    bool could_be_lost() const { return regular || !exists; }
+};
+
+Identity identity_of(const struct stat& st)
+{
+    return {true, S_ISREG(st.st_mode), st.st_dev, st.st_ino, {}};
+}
+
+Identity identity(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return identity_of(st);
+    std::error_code ec;
+    const auto full = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    return {false, false, 0, 0, ec ? path : full.lexically_normal().string()};
+}
+
+} // namespace
+
+std::string clashing_paths(const std::string& input, const std::vector<NamedOutput>& outputs)
+{
+    const NamedOutput* to_stdout = nullptr;
+    for (const NamedOutput& o : outputs) {
+        if (o.path != "-")
+            continue;
+        if (to_stdout)
+            return "only one output can go to standard output, not both " + to_stdout->option +
+                   " and " + o.option;
+        to_stdout = &o;
+    }
+
+    std::optional<Identity> in;
+    struct stat st {};
+    if (input == "-" && ::fstat(STDIN_FILENO, &st) == 0)
+        in = identity_of(st);
+    else if (!input.empty() && input != "-")
+        in = identity(input);
+
+    std::vector<Identity> seen;
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        const NamedOutput& o = outputs[k];
+        const bool named = !o.path.empty() && o.path != "-";
+        seen.push_back(named ? identity(o.path) : Identity{});
+        const Identity& id = seen.back();
+        if (!named || !id.could_be_lost())
+            continue;
+        if (in && in->regular && id.same_file(*in))
+            return o.option + " " + o.path + " would overwrite the system file being run";
+        for (std::size_t j = 0; j < k; ++j)
+            if (!outputs[j].path.empty() && outputs[j].path != "-" && id.same_file(seen[j]))
+                return outputs[j].option + " and " + o.option + " name the same file, " + o.path;
+    }
+    return {};
+}
+
+const char* const every_range_message = "--every must be a whole number from 1 to 18446744073709551615";
+
+std::optional<std::uint64_t> parse_every(const std::string& text)
+{
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    std::uint64_t v = 0;
+    for (const char c : text) {
+        const auto d = static_cast<std::uint64_t>(c - '0');
+        if (v > (std::numeric_limits<std::uint64_t>::max() - d) / 10)
+            return std::nullopt;
+        v = v * 10 + d;
+    }
+    if (v == 0)
+        return std::nullopt;
+    return v;
+}
+
+bool finish_standard_output()
+{
+    // The C library's buffer first: a flush through std::cout would take
+    // the error's reason with it.
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int err = errno;
+    std::cout.flush();
+    if (flushed && !std::ferror(stdout) && !std::cout.bad())
+        return true;
+    std::cerr << "vexorbia-cli: " << OutputFile::standard_output << ": cannot write";
+    if (!flushed && err != 0)
+        std::cerr << ": " << std::strerror(err);
+    std::cerr << '\n';
+    return false;
+}
+
+RunOutputs::RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int32_t height,
+                       const SystemState& s)
+    : raster_(width, height), colors_(paths.colors), png_texts_(paths.png_texts)
+{
+    raster_.set_body_inks(paths.colors);
+    std::vector<DrawSurface*> surfaces{&raster_};
+    if (paths.bounds) {
+        bounds_ = std::make_unique<BoundsSurface>(width, height);
+        surfaces.push_back(bounds_.get());
+    }
+    if (!paths.log.empty()) {
+        log_file_ = std::make_unique<OutputFile>(paths.log, NewFileMode::readable);
+        log_ = std::make_unique<DrawLog>(width, height, log_file_->stream());
+        surfaces.push_back(log_.get());
+    }
+    if (!paths.svg.empty()) {
+        svg_file_ = std::make_unique<OutputFile>(paths.svg, NewFileMode::readable);
+        svg_ = std::make_unique<SvgTrails>(width, height);
+        surfaces.push_back(svg_.get());
+    }
+    if (!paths.png.empty())
+        png_file_ = std::make_unique<OutputFile>(paths.png, NewFileMode::readable);
+    fan_out_ = std::make_unique<SurfaceFanOut>(surfaces);
+    if (!paths.trace.empty())
+        trace_ = std::make_unique<Trace>(paths.trace, s, paths.every, paths.trace_format);
+}
+
+bool RunOutputs::write_all(int stops_seen)
+{
+    struct Step {
+        const OutputFile* file;
+        std::function<void()> write;
+    };
+    const Step steps[] = {
+        {log_file_.get(), [&] { log_file_->commit(); }},
+        {trace_ ? &trace_->output() : nullptr, [&] { trace_->finish(); }},
+        {svg_file_.get(), [&] {
+             svg_file_->write(svg_->svg(colors_));
+             svg_file_->commit();
+         }},
+        {png_file_.get(), [&] {
+             write_png(raster_, *png_file_, png_texts_,
+                       colors_ ? ink_palette() : std::vector<Rgb>{});
+         }},
+    };
+    bool all = true;
+    std::string left;
+    for (const Step& step : steps) {
+        if (!step.file)
+            continue;
+        if (InterruptCatcher::count() > stops_seen) {
+            left += (left.empty() ? "" : ", ") + step.file->name();
+            continue;
+        }
+        try {
+            step.write();
+        } catch (const FileError& e) {
+            std::cerr << "vexorbia-cli: " << e.what() << '\n';
+            all = false;
+        }
+    }
+    if (!left.empty())
+        std::cerr << "vexorbia-cli: stopped; not written: " << left << '\n';
+    return all;
+}
+
+} // namespace vx::cli

@@ -1,0 +1,95 @@
+// The plumbing around a run's outputs: "-" as standard input and output,
+// the checks made before a run (paths that clash, --every), every output
+// opened before the run and each written after it on its own, and the
+// errors of standard output itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/json_report.h"
+#include "cli/trace.h"
+#include "draw/draw_log.h"
+#include "draw/raster.h"
+#include "draw/svg_trails.h"
+#include "io/output_file.h"
+#include "io/png_file.h"
+#include "sim/body.h"
+#include "sim/surface_fan_out.h"
+
+namespace vx::cli {
+
+// The name standard input goes by in messages.
+constexpr const char* standard_input = "standard input";
+
+// Reads the system file FILE into s; "-" is standard input. Throws
+// FileError (SystemFileError) or OutOfMemoryError.
+void read_input(const std::string& file, SystemState& s);
+
+// An output option ("--png") and the path given to it.
+struct NamedOutput {
+    std::string option;
+    std::string path;
+};
+
+// The usage message when more than one output is "-", or an output names
+// the input file or the same file as another output (through links and
+// other spellings too); empty when the paths are fine. Pipes and devices
+// may be named twice.
+std::string clashing_paths(const std::string& input, const std::vector<NamedOutput>& outputs);
+
+// The text of --every: a whole number from 1 to 2^64 - 1, nothing else.
+std::optional<std::uint64_t> parse_every(const std::string& text);
+extern const char* const every_range_message;
+
+// Flushes standard output; after any failed write to it, prints
+// "vexorbia-cli: standard output: cannot write: <reason>" on standard error
+// and returns false.
+bool finish_standard_output();
+
+// What a run draws into and samples, each file output opened at once.
+struct RunOutputPaths {
+    std::string log, png, svg, trace;
+    std::uint64_t every = 0;
+    TraceFormat trace_format = TraceFormat::wide;
+    bool colors = false; // each body's trail in its colour, in the PNG and the SVG
+    bool bounds = false; // note the bounding box of the lines drawn
+    PngTexts png_texts;
+};
+
+class RunOutputs {
+public:
+    // Opens every output asked for; throws FileError, before anything runs.
+    RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int32_t height,
+               const SystemState& s);
+
+    DrawSurface& surface() { return *fan_out_; }
+    Trace* trace() { return trace_.get(); }
+    // The ends of the lines drawn, when bounds were asked for and any line was.
+    std::optional<BoundsSurface::Box> box() const { return bounds_ ? bounds_->box() : std::nullopt; }
+
+    // Writes the outputs in turn (log, trace, SVG, PNG). One that fails is
+    // named on standard error and the others are still written; a stop
+    // signal that comes while writing (InterruptCatcher::count() above
+    // `stops_seen`) is honoured between outputs: the rest is left unwritten
+    // and named. Returns false when an output failed. Outputs
+    // never written (a run refused, say) leave no trace when this object
+    // goes.
+    bool write_all(int stops_seen);
+
+private:
+    Raster raster_;
+    bool colors_;
+    PngTexts png_texts_;
+    std::unique_ptr<BoundsSurface> bounds_;
+    std::unique_ptr<OutputFile> log_file_, png_file_, svg_file_;
+    std::unique_ptr<DrawLog> log_;
+    std::unique_ptr<SvgTrails> svg_;
+    std::unique_ptr<SurfaceFanOut> fan_out_;
+    std::unique_ptr<Trace> trace_;
+};
+
+} // namespace vx::cli

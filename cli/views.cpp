@@ -1,0 +1,355 @@
+#include "cli/views.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/progress.h"
+#include "cli/run_command.h"
+#include "cli/usage.h"
+#include "io/atomic_file.h"
+#include "io/file_error.h"
+#include "sim/fp.h"
+#include "sim/redraw.h"
+
+namespace vx::cli {
+
+namespace {
+
+// The whole text as one number; a leading '+' is allowed, as the system
+// file writes "+INF".
+template <class T>
+bool read_whole(std::string_view text, T& value)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return !text.empty() && error == std::errc() && stop == end;
+}
+
+// Where a run or a redraw left the motion: after `steps` whole steps, and
+// for a fault inside a step with the active bodies below `cut` moved in
+// the next one. Two runs that end alike leave the same bodies.
+struct Ending {
+    bool fault = false;
+    bool cancelled = false;
+    std::uint64_t steps = 0;
+    std::int32_t cut = -1;
+    bool operator==(const Ending&) const = default;
+};
+
+// Notes how a run ends on its way to the run's own observer; without one,
+// it stops at Ctrl-C.
+class EndingNote : public RunObserver {
+public:
+    explicit EndingNote(RunObserver* forward) : forward_(forward) {}
+
+    bool keep_going(const RunProgress& p) override
+    {
+        ending.steps = p.steps_done;
+        return forward_ ? forward_->keep_going(p) : !InterruptCatcher::interrupted();
+    }
+    const std::atomic<bool>* stop_flag() const override
+    {
+        return forward_ ? forward_->stop_flag() : nullptr;
+    }
+    void step_cut_short(const RunProgress& p, std::int32_t body) override
+    {
+        ending.steps = p.steps_done;
+        ending.cut = body;
+        if (forward_)
+            forward_->step_cut_short(p, body);
+    }
+    void ended(const RunResult& r)
+    {
+        ending.steps = r.steps;
+        ending.cancelled = r.cancelled;
+    }
+
+    Ending ending;
+
+private:
+    RunObserver* forward_;
+};
+
+// What the first view's run left: its path, how it ended, its bodies and
+// its drawing size.
+struct KeptRun {
+    KeptPath path;
+    Ending ending;
+    std::vector<TBody> bodies;
+    std::int32_t width = 0, height = 0;
+    double xs = 0, ys = 0; // the file's own
+
+    void keep_bodies(const SystemState& s)
+    {
+        bodies.assign(s.bodies.data(), s.bodies.data() + std::max(s.body_count, 0));
+    }
+    void give_bodies(SystemState& s) const
+    {
+        std::copy(bodies.begin(), bodies.end(), s.bodies.data());
+    }
+};
+
+class ViewRun : public ViewDraw {
+public:
+    explicit ViewRun(const ViewArg& view) : view_(view) {}
+    void apply(SystemState& s) override
+    {
+        s.xs = view_.xs.value_or(s.xs);
+        s.ys = view_.ys.value_or(s.ys);
+        s.ox = view_.ox;
+        s.oy = view_.oy;
+        s.oz = view_.oz;
+    }
+
+private:
+    ViewArg view_;
+};
+
+// A real run with the view.
+class FreshRun : public ViewRun {
+public:
+    using ViewRun::ViewRun;
+    RunResult draw(SystemState& s, DrawSurface& surface, RunObserver& observer,
+                   const StepOptions& options) override
+    {
+        return run_simulation(s, surface, &observer, options);
+    }
+};
+
+// The first view: a real run that keeps its path.
+class KeepingRun : public ViewRun {
+public:
+    KeepingRun(const ViewArg& view, KeptRun& kept) : ViewRun(view), kept_(kept) {}
+    void apply(SystemState& s) override
+    {
+        kept_.xs = s.xs;
+        kept_.ys = s.ys;
+        ViewRun::apply(s);
+    }
+    RunResult draw(SystemState& s, DrawSurface& surface, RunObserver& observer,
+                   const StepOptions& options) override
+    {
+        kept_.width = surface.width();
+        kept_.height = surface.height();
+        EndingNote note(&observer);
+        try {
+            const RunResult r = run_keeping_path(s, surface, kept_.path, &note, default_path_budget, options);
+            note.ended(r);
+            kept_.ending = note.ending;
+            kept_.keep_bodies(s);
+            return r;
+        } catch (const FloatingPointError&) {
+            note.ending.fault = true;
+            kept_.ending = note.ending;
+            kept_.keep_bodies(s);
+            throw;
+        }
+    }
+
+private:
+    KeptRun& kept_;
+};
+
+// A redraw of the kept path; with `moved`, the bodies end where the kept
+// run left them (for a view known to end as that run did).
+class Redraw : public ViewRun {
+public:
+    Redraw(const ViewArg& view, const KeptRun& kept, bool moved)
+        : ViewRun(view), kept_(kept), moved_(moved)
+    {
+    }
+    RunResult draw(SystemState& s, DrawSurface& surface, RunObserver& observer,
+                   const StepOptions&) override
+    {
+        try {
+            const RedrawResult r = redraw(kept_.path, view_of(s), surface, &observer);
+            if (moved_ && !r.cancelled)
+                kept_.give_bodies(s);
+            return RunResult{r.steps, r.cancelled};
+        } catch (const FloatingPointError&) {
+            if (moved_)
+                kept_.give_bodies(s);
+            throw;
+        }
+    }
+
+private:
+    const KeptRun& kept_;
+    bool moved_;
+};
+
+class NoSurface : public DrawSurface {
+public:
+    NoSurface(std::int32_t w, std::int32_t h) : w_(w), h_(h) {}
+    void repaint_now() override {}
+    std::int32_t width() const override { return w_; }
+    std::int32_t height() const override { return h_; }
+    void move_to(std::int32_t, std::int32_t) override {}
+    void line_to(std::int32_t, std::int32_t) override {}
+
+private:
+    std::int32_t w_, h_;
+};
+
+// Whether a run with the view leaves the bodies as the kept run did: a
+// redraw that draws nothing tells, at a fraction of a run's cost.
+bool ends_as_kept(const KeptRun& kept, const View& view)
+{
+    NoSurface none(kept.width, kept.height);
+    EndingNote note(nullptr);
+    try {
+        const RedrawResult r = redraw(kept.path, view, none, &note);
+        if (!r.complete)
+            return false;
+        note.ended(RunResult{r.steps, r.cancelled});
+    } catch (const FloatingPointError&) {
+        note.ending.fault = true;
+    } catch (const OutOfMemoryError&) {
+        return false;
+    }
+    return note.ending == kept.ending;
+}
+
+std::string file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof())
+        throw FileError(path, "cannot read");
+    return bytes;
+}
+
+// The view as the run of the file with it sees it.
+View view_in(const KeptRun& kept, const ViewArg& v)
+{
+    return View{v.xs.value_or(kept.xs), v.ys.value_or(kept.ys), v.ox, v.oy, v.oz};
+}
+
+int worse(int a, int b)
+{
+    const auto rank = [](int e) { return e == interrupted || e == terminated ? 2 : e == ok ? 0 : 1; };
+    return rank(b) > rank(a) ? b : a;
+}
+
+} // namespace
+
+std::optional<ViewArg> parse_view(const std::string& text)
+{
+    std::vector<std::string_view> parts;
+    std::string_view rest = text;
+    for (;;) {
+        const auto comma = rest.find(',');
+        parts.push_back(rest.substr(0, comma));
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    if (parts.size() != 3 && parts.size() != 5)
+        return std::nullopt;
+    ViewArg v;
+    if (!read_whole(parts[0], v.ox) || !read_whole(parts[1], v.oy) || !read_whole(parts[2], v.oz))
+        return std::nullopt;
+    if (parts.size() == 5) {
+        double xs, ys;
+        if (!read_whole(parts[3], xs) || !read_whole(parts[4], ys))
+            return std::nullopt;
+        v.xs = xs;
+        v.ys = ys;
+    }
+    return v;
+}
+
+std::string numbered_path(const std::string& path, int number)
+{
+    std::string out;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path.compare(i, 2, "%d") == 0) {
+            out += std::to_string(number);
+            ++i;
+        } else {
+            out += path[i];
+        }
+    }
+    return out;
+}
+
+int run_views(const RunOptions& o)
+{
+    const std::pair<const char*, const std::string*> files[] = {
+        {"--log", &o.log}, {"--png", &o.png}, {"--svg", &o.svg}, {"--trace", &o.trace}};
+    if (o.views.size() > 1)
+        for (const auto& [option, path] : files)
+            if (!path->empty() && *path != "-" && path->find("%d") == std::string::npos)
+                return usage_error(std::string(option) +
+                                   " needs %d in its path with several views, for the view's "
+                                   "number");
+    const bool motion = !o.trace.empty() || o.state || o.energy;
+
+    std::vector<ViewArg> views;
+    for (const std::string& text : o.views) {
+        const std::optional<ViewArg> v = parse_view(text);
+        if (!v)
+            return usage_error("--view takes OX,OY,OZ or OX,OY,OZ,XS,YS, not \"" + text + "\"");
+        views.push_back(*v);
+    }
+
+    // One catcher for all the views, so that a stop between two of them is
+    // honoured too.
+    const InterruptCatcher catcher;
+    KeptRun kept;
+    int status = ok;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        const ViewArg& view = views[i];
+        RunOptions one = o;
+        one.views.clear();
+        if (one.log != "-")
+            one.log = numbered_path(o.log, number);
+        one.png = numbered_path(o.png, number);
+        one.svg = numbered_path(o.svg, number);
+        one.trace = numbered_path(o.trace, number);
+
+        std::unique_ptr<ViewDraw> draw;
+        bool copy_trace = false;
+        if (i == 0) {
+            draw = std::make_unique<KeepingRun>(view, kept);
+        } else if (!kept.path.covers_run()) {
+            draw = std::make_unique<FreshRun>(view);
+        } else if (!motion) {
+            draw = std::make_unique<Redraw>(view, kept, false);
+        } else if (ends_as_kept(kept, view_in(kept, view))) {
+            // The trace samples the moving bodies, which move as in the
+            // first view's run: its trace is this view's too.
+            draw = std::make_unique<Redraw>(view, kept, true);
+            copy_trace = !one.trace.empty();
+            one.trace.clear();
+            one.every.reset();
+        } else {
+            draw = std::make_unique<FreshRun>(view);
+        }
+        one.draw = draw.get();
+        const int result = run_command(one);
+        if (result == usage)
+            return result;
+        if (copy_trace)
+            write_file_atomically(numbered_path(o.trace, number),
+                                  file_bytes(numbered_path(o.trace, 1)), NewFileMode::readable);
+        if (result != ok && views.size() > 1)
+            std::cerr << "vexorbia-cli: view " << number << " (" << o.views[i] << ") failed\n";
+        status = worse(status, result);
+        if (result == interrupted || result == terminated)
+            break;
+    }
+    return status;
+}
+
+} // namespace vx::cli

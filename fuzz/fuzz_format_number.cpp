@@ -1,0 +1,71 @@
+// format_number with "%.4e" and "%.3e" on any double: the C library's
+// printf text for finite non-zero values, the program's own texts for zero
+// and the non-finite values, at most 12 characters; and text_to_float of
+// the text lies within half a unit of the last digit shown (plus the half
+// unit of the double that the reading rounds to).
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz/fuzz_check.h"
+#include "text/number_text.h"
+
+namespace {
+
+// The power of ten of x's first digit, from its exact decimal expansion.
+int decimal_exponent(double x)
+{
+    static char buf[1100];
+    std::snprintf(buf, sizeof buf, "%.800e", x);
+    return std::atoi(std::strchr(buf, 'e') + 1);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using vx::fuzz::check;
+    if (size < 9)
+        return 0;
+    double x;
+    std::memcpy(&x, data, sizeof x);
+    const int n = data[8] & 1 ? 3 : 4;
+    const std::string format = n == 4 ? "%.4e" : "%.3e";
+    const std::string text = vx::format_number(x, format, 100);
+    check(text.size() <= 12, "too long: " + text);
+
+    std::string want;
+    if (std::isnan(x))
+        want = std::signbit(x) ? "-NAN" : "+NAN";
+    else if (std::isinf(x))
+        want = x < 0 ? "-INF" : "+INF";
+    else if (x == 0)
+        want = n == 4 ? "0.0000e+00" : "0.000e+00";
+    else {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, format.c_str(), x);
+        want = buf;
+    }
+    check(text == want, format + " of " + vx::fuzz::hex(x) + " gave " + text + ", expected " + want);
+
+    const double back = vx::text_to_float(text);
+    if (std::isnan(x)) {
+        check(std::isnan(back), "NaN does not read back: " + text);
+    } else if (std::isinf(x) || x == 0) {
+        check(back == x, "does not read back: " + text);
+    } else if (std::isinf(back)) {
+        // Rounded up past the largest double: the reading rounds to infinity.
+        const long double shown = std::strtold(text.c_str(), nullptr);
+        check(std::fabs(shown) >= 0x1.fffffffffffff8p1023L, text + " reads back as infinity");
+    } else {
+        const long double half_unit = 0.5L * std::pow(10.0L, decimal_exponent(x) - n);
+        const long double half_ulp =
+            0.5L * (std::nextafter(std::fabs(back), INFINITY) - std::fabs(back));
+        const long double error = std::fabs(static_cast<long double>(back) - x);
+        check(error <= (half_unit + half_ulp) * (1 + 1e-15L),
+              text + " reads back as " + vx::fuzz::hex(back) + ", too far from " + vx::fuzz::hex(x));
+    }
+    return 0;
+}

@@ -1,0 +1,738 @@
+#include "sim/step.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <condition_variable>
+#include <exception>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "sim/fp.h"
+#include "sim/physics.h"
+#include "sim/physics_formulas.h"
+
+namespace vx {
+
+namespace {
+
+constexpr std::uint64_t exponent_mask = 0x7FF0000000000000u;
+
+// The extended square root of a double: the x87 instruction itself, with
+// no library call for negative arguments (r2 is never negative).
+inline ext root(double v)
+{
+    ext x = v;
+    __asm__("fsqrt" : "+t"(x));
+    return x;
+}
+
+// An active body as the pair terms read it: position and -G m (formed in
+// extended precision as the pair term forms it). 48 bytes, for the
+// kernel's fixed offsets.
+struct Source {
+    double x, y, z;
+    double unused;
+    ext neg_gm;
+};
+static_assert(sizeof(Source) == 48 && offsetof(Source, neg_gm) == 32);
+
+// The pair quantities of one body with another, unchecked: d (rounded per
+// component), k (the pull per metre of d), and on the way r2 and r3.
+struct Term {
+    double dx, dy, dz, k;
+    double r2, r3;
+};
+static_assert(sizeof(Term) == 48 && offsetof(Term, k) == 24 && offsetof(Term, r2) == 32 &&
+              offsetof(Term, r3) == 40);
+
+// The three stages of a pair term of the body at (x, y, z) with o, each
+// written as compute_acceleration computes it, operation for operation:
+// A forms d and r2, B forms r3, C forms k (0 when r3 is 0: the body
+// itself, or a body at the very same place).
+inline void stage_a(double x, double y, double z, const Source& o, Term& t)
+{
+    t.dx = static_cast<double>(static_cast<ext>(x) - o.x);
+    t.dy = static_cast<double>(static_cast<ext>(y) - o.y);
+    t.dz = static_cast<double>(static_cast<ext>(z) - o.z);
+    const ext dx2 = static_cast<ext>(t.dx) * t.dx;
+    const ext dy2 = static_cast<ext>(t.dy) * t.dy;
+    const ext dz2 = static_cast<ext>(t.dz) * t.dz;
+    t.r2 = static_cast<double>((dx2 + dy2) + dz2);
+}
+
+inline void stage_b(Term& t) { t.r3 = static_cast<double>(root(t.r2) * t.r2); }
+
+// False when r3 is not finite: the checked pass must redo the body.
+inline bool stage_c(const Source& o, Term& t)
+{
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(t.r3);
+    // With r3 = 0 the quotient is an infinity nobody uses (faults are
+    // masked in the processor; the program's faults are raised by code).
+    const double q = static_cast<double>(o.neg_gm / t.r3);
+    t.k = (bits << 1) == 0 ? 0.0 : q;
+    return (bits & exponent_mask) != exponent_mask;
+}
+
+inline bool pair_term(double x, double y, double z, const Source& o, Term& t)
+{
+    stage_a(x, y, z, o, t);
+    stage_b(t);
+    return stage_c(o, t);
+}
+
+// acc = k d + acc, component by component, each rounded as it is stored.
+inline void add_pull(const Term& t, double& ax, double& ay, double& az)
+{
+    ax = static_cast<double>(static_cast<ext>(t.k) * t.dx + ax);
+    ay = static_cast<double>(static_cast<ext>(t.k) * t.dy + ay);
+    az = static_cast<double>(static_cast<ext>(t.k) * t.dz + az);
+}
+
+// One pass over the na active bodies for the body at (x, y, z): its pair
+// terms with each of them into out, and the pull of the body before it
+// summed from sums into (ax, ay, az) in index order. Each pair term goes
+// through the three stages a pair apart, so that the processor overlaps the
+// long chains of several pairs. src and out hold two entries more than na
+// (copies of a real body, so that they flag nothing new), whose results are
+// not used. The loop is x87 code written out, so that every value is
+// rounded exactly where the formulas round it and at no other place,
+// whatever the optimisation; it does what the stage functions do.
+[[gnu::noinline]] bool fused_pass(double x, double y, double z, const Source* src, std::size_t na,
+                                  Term* out, const Term* sums, double& ax, double& ay, double& az)
+{
+    stage_a(x, y, z, src[0], out[0]);
+    stage_a(x, y, z, src[1], out[1]);
+    stage_b(out[0]);
+    std::uint64_t non_finite = 0;
+    std::uint64_t left = na;
+    const Source* s = src;
+    Term* o = out;
+    const Term* u = sums;
+    __asm__ volatile(
+        "fldl %[z]\n\t"
+        "fldl %[y]\n\t"
+        "fldl %[x]\n"
+        "1:\n\t"
+        // A for the pair two ahead: d rounded into the term, then r2.
+        "fld %%st(0)\n\t"
+        "fsubl 96(%[s])\n\t"
+        "fstpl 96(%[o])\n\t"
+        "fld %%st(1)\n\t"
+        "fsubl 104(%[s])\n\t"
+        "fstpl 104(%[o])\n\t"
+        "fld %%st(2)\n\t"
+        "fsubl 112(%[s])\n\t"
+        "fstpl 112(%[o])\n\t"
+        "fldl 96(%[o])\n\t"
+        "fmul %%st(0), %%st\n\t"
+        "fldl 104(%[o])\n\t"
+        "fmul %%st(0), %%st\n\t"
+        "faddp\n\t"
+        "fldl 112(%[o])\n\t"
+        "fmul %%st(0), %%st\n\t"
+        "faddp\n\t"
+        "fstpl 128(%[o])\n\t"
+        // B for the next pair: r3 = sqrt(r2) r2.
+        "fldl 80(%[o])\n\t"
+        "fld %%st(0)\n\t"
+        "fsqrt\n\t"
+        "fmulp\n\t"
+        "fstpl 88(%[o])\n\t"
+        // C for this pair: k = (-G m) / r3, 0 when r3 is 0; note a
+        // non-finite r3.
+        "fldt 32(%[s])\n\t"
+        "fdivl 40(%[o])\n\t"
+        "fstpl 24(%[o])\n\t"
+        "movq 40(%[o]), %%rax\n\t"
+        "movq %%rax, %%rdx\n\t"
+        "andq %[mask], %%rdx\n\t"
+        "cmpq %[mask], %%rdx\n\t"
+        "sete %%dl\n\t"
+        "movzbl %%dl, %%edx\n\t"
+        "orq %%rdx, %[bad]\n\t"
+        "addq %%rax, %%rax\n\t"
+        "jnz 2f\n\t"
+        "movq $0, 24(%[o])\n"
+        "2:\n\t"
+        // The sums of the body before: acc = k d + acc, rounded.
+        "fldl 24(%[u])\n\t"
+        "fld %%st(0)\n\t"
+        "fmull 0(%[u])\n\t"
+        "faddl %[ax]\n\t"
+        "fstpl %[ax]\n\t"
+        "fld %%st(0)\n\t"
+        "fmull 8(%[u])\n\t"
+        "faddl %[ay]\n\t"
+        "fstpl %[ay]\n\t"
+        "fmull 16(%[u])\n\t"
+        "faddl %[az]\n\t"
+        "fstpl %[az]\n\t"
+        "addq $48, %[s]\n\t"
+        "addq $48, %[o]\n\t"
+        "addq $48, %[u]\n\t"
+        "decq %[left]\n\t"
+        "jnz 1b\n\t"
+        "fstp %%st(0)\n\t"
+        "fstp %%st(0)\n\t"
+        "fstp %%st(0)\n\t"
+        : [s] "+r"(s), [o] "+r"(o), [u] "+r"(u), [left] "+r"(left), [bad] "+r"(non_finite),
+          [ax] "+m"(ax), [ay] "+m"(ay), [az] "+m"(az)
+        : [x] "m"(x), [y] "m"(y), [z] "m"(z), [mask] "r"(exponent_mask)
+        : "rax", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",
+          "st(6)", "st(7)");
+    return non_finite == 0;
+}
+
+// The pair terms of the body at (x, y, z) with active bodies begin .. end-1
+// into out, staged as in fused_pass but reading nothing outside the range
+// (other threads may be moving the bodies beyond it).
+bool staged_range(double x, double y, double z, const Source* src, std::size_t begin,
+                  std::size_t end, Term* out)
+{
+    bool ok = true;
+    if (end - begin < 3) {
+        for (std::size_t m = begin; m < end; ++m)
+            ok &= pair_term(x, y, z, src[m], out[m]);
+        return ok;
+    }
+    stage_a(x, y, z, src[begin], out[begin]);
+    stage_a(x, y, z, src[begin + 1], out[begin + 1]);
+    stage_b(out[begin]);
+    for (std::size_t i = begin; i + 2 < end; ++i) {
+        stage_a(x, y, z, src[i + 2], out[i + 2]);
+        stage_b(out[i + 1]);
+        ok &= stage_c(src[i], out[i]);
+    }
+    stage_b(out[end - 1]);
+    ok &= stage_c(src[end - 2], out[end - 2]);
+    ok &= stage_c(src[end - 1], out[end - 1]);
+    return ok;
+}
+
+// True when a - b >= 0 on a counter that wraps around.
+inline bool reached(std::uint32_t a, std::uint32_t b)
+{
+    return static_cast<std::int32_t>(a - b) >= 0;
+}
+
+inline void pause() { __builtin_ia32_pause(); }
+
+// Waits until v has reached target: a short spin (only when every thread
+// has a core of its own), then the futex behind std::atomic::wait, so that
+// a waiting thread costs the others nothing.
+void wait_until(const std::atomic<std::uint32_t>& v, std::uint32_t target, bool spin)
+{
+    if (spin)
+        for (int i = 0; i < 1000; ++i) {
+            if (reached(v.load(std::memory_order_acquire), target))
+                return;
+            pause();
+        }
+    for (;;) {
+        const std::uint32_t seen = v.load(std::memory_order_acquire);
+        if (reached(seen, target))
+            return;
+        v.wait(seen, std::memory_order_acquire);
+    }
+}
+
+void publish(std::atomic<std::uint32_t>& v, std::uint32_t value)
+{
+    v.store(value, std::memory_order_release);
+    v.notify_all();
+}
+
+inline bool finite(double v)
+{
+    return (std::bit_cast<std::uint64_t>(v) & exponent_mask) != exponent_mask;
+}
+
+// The plain transcription: each active body's pull and step with no checks.
+void plain_step(TBody* bodies, std::int32_t n, double dt, StepHook& hook)
+{
+    for (std::int32_t j = 0; j < n; ++j) {
+        TBody& b = bodies[j];
+        if (!b.active)
+            continue;
+        fp::Watched f;
+        b.acc = {0, 0, 0};
+        formulas::sum_pulls(f, b, bodies, n, b.acc);
+        formulas::step(f, b, dt, b);
+        hook.moved(b, j);
+    }
+}
+
+} // namespace
+
+// The cores this process may run on (its affinity mask, as taskset or a
+// container sets it), at least 1.
+static std::int32_t usable_cores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::int32_t default_step_threads(std::int32_t n)
+{
+    // Measured on a 15-core machine: below about 800 bodies the hand-offs
+    // cost more than the threads gain; from there eight threads are best;
+    // two pay only from about 2500 bodies.
+    const std::int32_t cores = usable_cores();
+    std::int32_t wanted = n >= 800 ? 8 : 1;
+    if (wanted > cores)
+        wanted = cores;
+    if (wanted == 2 && n < 2500)
+        wanted = 1;
+    return wanted < 1 ? 1 : wanted;
+}
+
+// The engine's arrays: the active bodies in index order (compacted when one
+// switches off), their positions and masses, and two rows of pair terms.
+class StepEngine::Impl {
+public:
+    Impl(SystemState& s, StepKernel kernel, std::int32_t threads)
+        : s_(s), kernel_(kernel), threads_(threads)
+    {
+        const std::size_t n = s.body_count > 0 ? static_cast<std::size_t>(s.body_count) : 0;
+        if (kernel == StepKernel::pipelined) {
+            try {
+                index_.reserve(n);
+                src_.resize(n + 2);
+                row_a_.resize(n + 2);
+                row_b_.resize(n + 2);
+            } catch (const std::bad_alloc&) {
+                throw OutOfMemoryError();
+            }
+            gather();
+            if (threads_ > 1)
+                start_threads();
+            else if (s.body_count <= small_system)
+                saved_.resize(n);
+        } else {
+            threads_ = 1;
+        }
+    }
+
+    ~Impl()
+    {
+        if (workers_.empty())
+            return;
+        quit_.store(true, std::memory_order_relaxed);
+        publish(generation_, generation_.load(std::memory_order_relaxed) + 1);
+        for (std::thread& t : workers_)
+            t.join();
+    }
+
+    Outcome step(StepHook& hook, const std::atomic<bool>* stop)
+    {
+        TBody* const bodies = s_.bodies.data();
+        const std::int32_t n = s_.body_count;
+        switch (kernel_) {
+        case StepKernel::plain:
+            plain_step(bodies, n, s_.dt, hook);
+            return {};
+        case StepKernel::checked:
+        case StepKernel::per_body:
+            return per_body(0, stop, hook);
+        case StepKernel::pipelined:
+            break;
+        }
+        if (threads_ > 1)
+            return wavefront(hook, stop);
+        if (s_.body_count <= small_system)
+            return small_step(hook, stop);
+        return pipelined(hook, stop);
+    }
+
+    std::int32_t threads() const { return threads_; }
+
+private:
+    // The active bodies' indices, positions and masses, from the records.
+    void gather()
+    {
+        index_.clear();
+        const TBody* const bodies = s_.bodies.data();
+        for (std::int32_t i = 0; i < s_.body_count; ++i)
+            if (bodies[i].active) {
+                Source& o = src_[index_.size()];
+                index_.push_back(i);
+                o.x = bodies[i].pos.x;
+                o.y = bodies[i].pos.y;
+                o.z = bodies[i].pos.z;
+                o.unused = 0;
+                o.neg_gm = static_cast<ext>(neg_gravity) * bodies[i].mass;
+            }
+        if (!index_.empty())
+            for (std::size_t pad = index_.size(); pad < index_.size() + 2; ++pad)
+                src_[pad] = src_[0];
+    }
+
+    // The padding entries copy active body 0, so they follow it.
+    void moved_to(std::size_t a, const Vec3& p)
+    {
+        src_[a].x = p.x;
+        src_[a].y = p.y;
+        src_[a].z = p.z;
+        if (a == 0)
+            for (std::size_t pad = index_.size(); pad < index_.size() + 2; ++pad)
+                src_[pad] = src_[0];
+    }
+
+    bool stop_seen(const std::atomic<bool>* stop) const
+    {
+        return stop && stop->load(std::memory_order_relaxed);
+    }
+
+    // Bodies from index `from` on, one after the other on the records.
+    Outcome per_body(std::int32_t from, const std::atomic<bool>* stop, StepHook& hook)
+    {
+        TBody* const bodies = s_.bodies.data();
+        const std::int32_t n = s_.body_count;
+        Outcome out;
+        for (std::int32_t j = from; j < n; ++j) {
+            TBody& b = bodies[j];
+            if (!b.active)
+                continue;
+            if (stop_seen(stop))
+                return {false, out.bodies_moved};
+            if (kernel_ == StepKernel::checked) {
+                compute_acceleration_checked(b, bodies, n);
+                advance_checked(b, s_.dt);
+            } else {
+                compute_acceleration(b, bodies, n);
+                advance(b, s_.dt);
+            }
+            hook.moved(b, j);
+            ++out.bodies_moved;
+        }
+        return out;
+    }
+
+    // Small systems: the whole step unchecked, straight on the records,
+    // with the pixels placed after the last body, so that the processor
+    // overlaps the projections with each other and with the next step.
+    // When anything came out non-finite (or a pixel would fault) the step
+    // is undone and done again body by body with every check, which faults
+    // where the checked arithmetic faults.
+    static constexpr std::int32_t small_system = 8;
+
+    Outcome small_step(StepHook& hook, const std::atomic<bool>* stop)
+    {
+        TBody* const bodies = s_.bodies.data();
+        const std::int32_t n = s_.body_count;
+        if (n <= 0)
+            return {};
+        std::copy(bodies, bodies + n, saved_.begin());
+        bool bad = false;
+        Outcome out;
+        for (std::int32_t j = 0; j < n; ++j) {
+            TBody& b = bodies[j];
+            if (!b.active)
+                continue;
+            if (stop_seen(stop)) {
+                out.whole = false;
+                break;
+            }
+            double ax = 0, ay = 0, az = 0;
+            for (std::int32_t m = 0; m < n; ++m) {
+                const TBody& o = bodies[m];
+                if (!o.active)
+                    continue;
+                Source src;
+                src.x = o.pos.x;
+                src.y = o.pos.y;
+                src.z = o.pos.z;
+                src.neg_gm = static_cast<ext>(neg_gravity) * o.mass;
+                Term t;
+                bad |= !pair_term(b.pos.x, b.pos.y, b.pos.z, src, t);
+                add_pull(t, ax, ay, az);
+            }
+            bad |= !finite(ax) || !finite(ay) || !finite(az);
+            b.acc = {ax, ay, az};
+            fp::Watched watched;
+            formulas::step(watched, b, s_.dt, b);
+            bad |= watched.non_finite;
+            moved_[out.bodies_moved++] = j;
+        }
+        for (std::int32_t k = 0; k < out.bodies_moved && !bad; ++k)
+            bad |= !hook.place_unchecked(bodies[moved_[k]], moved_[k]);
+        if (__builtin_expect(bad, 0)) {
+            std::copy(saved_.begin(), saved_.end(), bodies);
+            return per_body(0, stop, hook);
+        }
+        for (std::int32_t k = 0; k < out.bodies_moved; ++k)
+            hook.draw(moved_[k]);
+        return out;
+    }
+
+    // Pair terms of active body a with every active body, into row.
+    bool fill_row(std::size_t a, Term* row)
+    {
+        const Source& me = src_[a];
+        return staged_range(me.x, me.y, me.z, src_.data(), 0, index_.size(), row);
+    }
+
+    Outcome pipelined(StepHook& hook, const std::atomic<bool>* stop)
+    {
+        const std::size_t na = index_.size();
+        if (na == 0)
+            return {};
+        TBody* const bodies = s_.bodies.data();
+        const std::int32_t n = s_.body_count;
+        Term* cur = row_a_.data();
+        Term* next = row_b_.data();
+        bool cur_ok = fill_row(0, cur);
+        Outcome out;
+        for (std::size_t a = 0; a < na; ++a) {
+            if (stop_seen(stop))
+                return {false, out.bodies_moved};
+            TBody& b = bodies[index_[a]];
+            // The pair with the body just moved, from where it stands now.
+            const Source& me = src_[a];
+            if (a > 0)
+                cur_ok &= pair_term(me.x, me.y, me.z, src_[a - 1], cur[a - 1]);
+            double ax = 0, ay = 0, az = 0;
+            bool next_ok = true;
+            if (__builtin_expect(cur_ok, 1)) {
+                if (a + 1 < na) {
+                    // This body's sums, and the next body's pair terms.
+                    const Source& after = src_[a + 1];
+                    next_ok = fused_pass(after.x, after.y, after.z, src_.data(), na, next, cur,
+                                         ax, ay, az);
+                } else {
+                    for (std::size_t m = 0; m < na; ++m)
+                        add_pull(cur[m], ax, ay, az);
+                }
+            }
+            if (__builtin_expect(!cur_ok || !finite(ax) || !finite(ay) || !finite(az), 0)) {
+                // Faults where the checked arithmetic faults.
+                compute_acceleration_checked(b, bodies, n);
+                ax = b.acc.x;
+                ay = b.acc.y;
+                az = b.acc.z;
+                if (a + 1 < na)
+                    next_ok = fill_row(a + 1, next);
+            }
+            b.acc = {ax, ay, az};
+            advance(b, s_.dt);
+            moved_to(a, b.pos);
+            hook.moved(b, index_[a]);
+            ++out.bodies_moved;
+            if (__builtin_expect(!b.active, 0)) {
+                // Switched off: it no longer pulls. The rest of this step
+                // goes body by body; the arrays are made anew after it.
+                const Outcome rest = per_body(index_[a] + 1, stop, hook);
+                gather();
+                return {rest.whole, out.bodies_moved + rest.bodies_moved};
+            }
+            std::swap(cur, next);
+            cur_ok = next_ok;
+        }
+        return out;
+    }
+
+
+    // The step on several threads, as a wavefront. Active body a belongs to
+    // thread a % T (thread 0 is the caller). A body's pair terms with the
+    // bodies that have already moved in this step and with those that move
+    // after it are formed first; then it waits for the bodies just before
+    // it, one by one, takes their terms from where they now stand and sums
+    // everything in index order. When it has moved and placed its pixel it
+    // hands on by raising `done_`, which counts the bodies finished in order.
+    struct Lane {
+        std::vector<Term> row;
+    };
+
+    // How each active body left this step, written by its lane before it
+    // hands on: moved (and still active, or switched off by the light-speed
+    // test), or the step halted there: stopped before it moved, faulted
+    // while it moved, or faulted placing its pixel after it moved.
+    enum Status : std::uint8_t { moved_on, switched_off, stopped, faulted, faulted_placing };
+
+    void start_threads()
+    {
+        const std::size_t n = src_.size();
+        lanes_.resize(static_cast<std::size_t>(threads_));
+        for (Lane& l : lanes_)
+            l.row.resize(n);
+        status_.resize(n);
+        spin_ = threads_ <= usable_cores();
+        for (std::int32_t t = 1; t < threads_; ++t)
+            workers_.emplace_back([this, t] { worker(t); });
+    }
+
+    void worker(std::int32_t t)
+    {
+        std::uint32_t seen = 0;
+        for (;;) {
+            wait_until(generation_, seen + 1, spin_);
+            if (quit_.load(std::memory_order_relaxed))
+                return;
+            seen = generation_.load(std::memory_order_acquire);
+            lane_bodies(t);
+            finished_.fetch_add(1, std::memory_order_release);
+            finished_.notify_all();
+        }
+    }
+
+    // The bodies of lane t in this step, until the last or a halt.
+    void lane_bodies(std::int32_t t)
+    {
+        const std::size_t na = index_.size();
+        const std::size_t lanes = static_cast<std::size_t>(threads_);
+        for (std::size_t a = static_cast<std::size_t>(t); a < na; a += lanes)
+            if (!lane_body(t, a))
+                return;
+    }
+
+    // Active body a on lane t; false when the step halts at or before it.
+    bool lane_body(std::int32_t t, std::size_t a)
+    {
+        const std::size_t na = index_.size();
+        const std::size_t lanes = static_cast<std::size_t>(threads_);
+        Lane& lane = lanes_[static_cast<std::size_t>(t)];
+        Term* const row = lane.row.data();
+        const Source* const src = src_.data();
+        // Bodies below `ready` have moved (this lane saw its own last body
+        // finish, after all before it); a and those after it have not.
+        const std::size_t ready = a >= lanes ? a - lanes + 1 : 0;
+        const double x = src[a].x, y = src[a].y, z = src[a].z;
+        bool ok = staged_range(x, y, z, src, 0, ready, row);
+        ok &= staged_range(x, y, z, src, a, na, row);
+
+        double ax = 0, ay = 0, az = 0;
+        for (std::size_t m = 0; m < ready; ++m)
+            if (status_[m] == moved_on)
+                add_pull(row[m], ax, ay, az);
+        for (std::size_t m = ready; m < a; ++m) {
+            wait_until(done_, step_base_ + static_cast<std::uint32_t>(m) + 1, spin_);
+            if (status_[m] >= stopped)
+                return false;
+            if (status_[m] == switched_off)
+                continue;
+            ok &= pair_term(x, y, z, src[m], row[m]);
+            add_pull(row[m], ax, ay, az);
+        }
+        const std::uint32_t mine = step_base_ + static_cast<std::uint32_t>(a) + 1;
+        if (stop_ && stop_->load(std::memory_order_relaxed)) {
+            status_[a] = stopped;
+            publish(done_, mine);
+            return false;
+        }
+        for (std::size_t m = a; m < na; ++m)
+            add_pull(row[m], ax, ay, az);
+
+        TBody* const bodies = s_.bodies.data();
+        TBody& b = bodies[index_[a]];
+        Status failure = faulted;
+        try {
+            if (__builtin_expect(!ok || !finite(ax) || !finite(ay) || !finite(az), 0))
+                compute_acceleration_checked(b, bodies, s_.body_count);
+            else
+                b.acc = {ax, ay, az};
+            advance(b, s_.dt);
+            src_[a].x = b.pos.x;
+            src_[a].y = b.pos.y;
+            src_[a].z = b.pos.z;
+            failure = faulted_placing;
+            hook_->place(b, index_[a]);
+        } catch (...) {
+            error_ = std::current_exception();
+            status_[a] = failure;
+            publish(done_, mine);
+            return false;
+        }
+        status_[a] = b.active ? moved_on : switched_off;
+        publish(done_, mine);
+        return true;
+    }
+
+    Outcome wavefront(StepHook& hook, const std::atomic<bool>* stop)
+    {
+        const std::size_t na = index_.size();
+        if (na == 0)
+            return {};
+        hook_ = &hook;
+        stop_ = stop;
+        error_ = nullptr;
+        step_base_ = done_.load(std::memory_order_relaxed);
+        const std::uint32_t finished_before = finished_.load(std::memory_order_relaxed);
+        publish(generation_, generation_.load(std::memory_order_relaxed) + 1);
+        lane_bodies(0);
+        wait_until(finished_, finished_before + static_cast<std::uint32_t>(threads_ - 1), spin_);
+        // Every lane has stopped: done_ counts the bodies that finished
+        // (moved, or halted the step), in order.
+        const std::size_t finished = done_.load(std::memory_order_acquire) - step_base_;
+        done_.store(step_base_ + static_cast<std::uint32_t>(na), std::memory_order_relaxed);
+        Outcome out;
+        bool any_off = false;
+        for (std::size_t a = 0; a < finished; ++a) {
+            switch (status_[a]) {
+            case moved_on:
+            case switched_off:
+                hook.draw(index_[a]);
+                ++out.bodies_moved;
+                any_off |= status_[a] == switched_off;
+                continue;
+            case faulted_placing:
+                hook.placing_failed(index_[a]);
+                [[fallthrough]];
+            case faulted:
+                std::rethrow_exception(error_);
+            case stopped:
+                break;
+            }
+            return {false, out.bodies_moved};
+        }
+        if (any_off)
+            gather();
+        return out;
+    }
+
+    SystemState& s_;
+    StepKernel kernel_;
+    std::int32_t threads_;
+    std::vector<std::int32_t> index_;
+    std::vector<Source> src_;
+    std::vector<Term> row_a_, row_b_;
+    // The records at the start of a small system's step, and the bodies it
+    // moved.
+    std::vector<TBody> saved_;
+    std::int32_t moved_[small_system] = {};
+
+    // The threads and what they share; made once, when the engine is.
+    std::vector<std::thread> workers_;
+    std::vector<Lane> lanes_;
+    std::vector<Status> status_;
+    std::atomic<std::uint32_t> generation_{0};
+    std::atomic<std::uint32_t> finished_{0};
+    std::atomic<std::uint32_t> done_{0};
+    std::atomic<bool> quit_{false};
+    std::uint32_t step_base_ = 0;
+    bool spin_ = false;
+    StepHook* hook_ = nullptr;
+    const std::atomic<bool>* stop_ = nullptr;
+    std::exception_ptr error_;
+};
+
+StepEngine::StepEngine(SystemState& s, StepKernel kernel, std::int32_t threads)
+    : impl_(std::make_unique<Impl>(s, kernel, threads))
+{
+}
+
+StepEngine::~StepEngine() = default;
+
+StepEngine::Outcome StepEngine::step(StepHook& hook, const std::atomic<bool>* stop)
+{
+    return impl_->step(hook, stop);
+}
+
+std::int32_t StepEngine::threads() const { return impl_->threads(); }
+
+} // namespace vx

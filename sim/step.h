@@ -1,0 +1,84 @@
+// One time step of the whole system, in the ways the program can compute
+// it. Every way gives the same bits and the same faults at the same
+// operation; they differ in speed only. The run makes one StepEngine and
+// steps it; the engine's arrays and threads live as long as it does.
+// Invariant between steps: the engine's copies of the active bodies'
+// positions and masses equal the records' (the records are the truth).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "sim/body.h"
+
+namespace vx {
+
+enum class StepKernel {
+    // Each body's pull and step written out with no checks: the yardstick
+    // of the benchmarks; not for runs (it would miss faults).
+    plain,
+    // Every operation checked as it happens: the reference of the tests.
+    checked,
+    // Each body unchecked, redone checked when a value came out non-finite:
+    // the program's first fast path, kept for comparison.
+    per_body,
+    // Arrays of the active bodies; the pull of one body summed in the same
+    // loop that computes the pair terms of the next; one core or several.
+    pipelined,
+};
+
+// What a step tells as it goes: each body that moved, in index order.
+class StepHook {
+public:
+    virtual ~StepHook() = default;
+    // Body j has moved; may fault (its new pixel), which ends the step.
+    // On one thread the step calls this alone, before the next body moves.
+    virtual void moved(const TBody& body, std::int32_t j) = 0;
+    // The same in two halves, for the step on several threads: place on
+    // the thread that moved body j, before the next body moves (it may
+    // fault); draw later on the stepping thread, in index order. When
+    // place faults, the step calls placing_failed(j) instead of draw(j).
+    virtual void place(const TBody& body, std::int32_t j) = 0;
+    virtual void draw(std::int32_t j) = 0;
+    virtual void placing_failed(std::int32_t j) = 0;
+    // place without faulting: false where place would fault (or might),
+    // leaving the step to be redone the careful way.
+    virtual bool place_unchecked(const TBody& body, std::int32_t j) = 0;
+};
+
+// The number of threads the pipelined step uses for n active bodies when
+// none is asked for: one core unless the system is large enough for the
+// hand-offs between threads to pay.
+std::int32_t default_step_threads(std::int32_t n);
+
+class StepEngine {
+public:
+    // threads: 0 picks default_step_threads; only the pipelined kernel uses
+    // more than one. Throws OutOfMemoryError when its arrays cannot be had.
+    StepEngine(SystemState& s, StepKernel kernel, std::int32_t threads);
+    ~StepEngine();
+    StepEngine(const StepEngine&) = delete;
+    StepEngine& operator=(const StepEngine&) = delete;
+
+    // One step: every active body in index order computes its pull, moves
+    // and is passed to the hook before the next one moves. When stop is set
+    // the step ends before the next body: whole is then false and
+    // bodies_moved tells how many moved in this step.
+    // Floating-point faults leave the bodies as the checked arithmetic
+    // would: those before the faulting one moved, it partly, none after.
+    struct Outcome {
+        bool whole = true;
+        std::int32_t bodies_moved = 0;
+    };
+    Outcome step(StepHook& hook, const std::atomic<bool>* stop);
+
+    std::int32_t threads() const;
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace vx

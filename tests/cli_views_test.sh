@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# vexorbia-cli run --view: one run, one set of outputs per view, each set
+# byte for byte what a separate run of the file edited to that view writes.
+# Usage: cli_views_test.sh CLI WORKDIR EXAMPLES
+set -u
+cli=$1 work=$2 examples=$3
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The file with the view OX,OY,OZ[,XS,YS] written into it: xs and ys are
+# fields 5 and 6 of the header, the angles the last line.
+with_view() { # file view
+    awk -v view="$2" 'BEGIN { n = split(view, v, ","); RS = "\r\n"; ORS = "\r\n" }
+        { line[NR] = $0 }
+        END {
+            for (i = 1; i < NR; ++i) {
+                if (i == 1 && n == 5) { split(line[1], f, " "); f[5] = v[4]; f[6] = v[5]
+                    line[1] = f[1]; for (k = 2; k <= 7; ++k) line[1] = line[1] " " f[k] }
+                print line[i]
+            }
+            print v[1] " " v[2] " " v[3]
+        }' "$1"
+}
+
+# check NAME FILE "OPTIONS" VIEW...: the run with all views against one run
+# per view; OPTIONS name their files with %d. Exit code: the worst view's.
+check() {
+    local name=$1 file=$2 opts=$3
+    shift 3
+    local args=() v i=0 worst=0 rc
+    for v in "$@"; do args+=(--view "$v"); done
+    mkdir -p "$name/views" "$name/single"
+    (cd "$name/views" && "$cli" run "../../$file" ${opts} "${args[@]}" > out.txt 2> err.txt)
+    local got=$?
+    : > "$name/single/out.txt"
+    for v in "$@"; do
+        i=$((i + 1))
+        with_view "$file" "$v" > "$name/single/view-$i.ssf"
+        (cd "$name/single" && "$cli" run "view-$i.ssf" ${opts//%d/$i} >> out.txt 2>> err.txt)
+        rc=$?
+        if [ "$rc" = 130 ] || { [ "$rc" != 0 ] && [ "$worst" = 0 ]; }; then worst=$rc; fi
+    done
+    [ "$got" = "$worst" ] || fail "$name: exit $got, separate runs give $worst: $(cat "$name/views/err.txt")"
+    cmp -s "$name/views/out.txt" "$name/single/out.txt" || fail "$name: standard output differs"
+    local out
+    for out in $(cd "$name/single" && ls | grep -v -e '^view-.*\.ssf$' -e '^out.txt$' -e '^err.txt$'); do
+        cmp -s "$name/views/$out" "$name/single/$out" || fail "$name: $out differs"
+    done
+    for out in $(cd "$name/views" && ls); do
+        [ -e "$name/single/$out" ] || fail "$name: $out written, but no separate run writes it"
+    done
+}
+
+"$cli" new builtin.ssf
+# Bodies 2 and 3 are 1e-100 m apart: body 2's pull overflows in step 1,
+# after bodies 0 and 1 have moved.
+printf '0.961 4 8640 3640 4e+11 4e+11 0\r\n2e+30 1e+10 0 0 0 0 0\r\n6e+24 1.5e+11 0 0 0 30000 0\r\n%s\r\n%s\r\n-45 -45 0\r\n' \
+    '1e+30 0 0 0 0 0 0' '1e+30 1e-100 0 0 0 0 0' > crash.ssf
+# Alone and unpulled: reaches the eye's depth (z = -ys) in step 5 under
+# the unturned view, which then divides by zero; an inactive body waits at
+# the origin.
+printf '0.961 2 100 20 4e+11 4e+11 0\r\n1 1e+11 5e+10 -3.5e+11 0 0 -1e+08\r\n0 0 0 0 0 0 0\r\n0 0 0\r\n' > eye.ssf
+# A body passes the eye's depth (ys = 1e11 on z): drawn mirrored behind it.
+printf '0.961 2 8640 2000 4e+11 1e+11 0\r\n2e+30 0 0 0 0 0 0\r\n6e+24 0 0 1.5e+11 30000 0 0\r\n0 0 0\r\n' > behind.ssf
+
+all="--png p-%d.png --log l-%d.log --svg s-%d.svg --trace t-%d.csv --state --energy"
+check builtin builtin.ssf "$all" -45,-45,0 0,90,0 10,20,30,8e+11,4e+11 -45,-45,0,4e+11,4e+11
+check drawing builtin.ssf "--png p-%d.png --log l-%d.log" 0,0,0 180,0,0 0,-90,45,1.2e+12,7e+11
+check one-view builtin.ssf "--png p.png --log l.log --state" 30,0,0
+check stdout-log builtin.ssf "--size 320x200 --log - --state" 0,0,0 90,0,0
+# A view whose map faults, after and before the kept run's view.
+check view-fault builtin.ssf "$all" -45,-45,0 0,0,0,0,4e+11 5,5,5
+check view-fault-first builtin.ssf "$all" 0,0,0,4e+11,0 5,5,5 -45,-45,0
+check motion-fault crash.ssf "$all" -45,-45,0 0,0,90 0,0,0,0,4e+11
+# The eye's depth in step 5: after a view that gets through, and as the
+# kept run's own view, whose path then ends there.
+check eye-fault eye.ssf "$all" 10,0,0 0,0,0 0,0,0,4e+11,5e+11
+check eye-fault-first eye.ssf "$all" 0,0,0 10,0,0 0,0,0,4e+11,5e+11 0,0,0
+check behind-the-eye behind.ssf "--png p-%d.png --log l-%d.log --state" 0,0,0 0,0,0,4e+11,1.6e+11 0,180,0
+for f in "$examples"/*.ssf; do
+    [ -e "$f" ] || continue
+    cp "$f" .
+    check "example-$(basename "$f" .ssf)" "$(basename "$f")" "--png p-%d.png --log l-%d.log --state" \
+        -30,-30,0 20,45,-10,6e+11,5e+11
+done
+
+# Usage errors: a view that is no view, outputs that several views would
+# share.
+for args in "--view 1,2" "--view 1,2,x" "--view 1,2,3,4" "--view 1,2,3,4e11,5x" "--view 3000000000,0,0" \
+            "--view 1,2,3 --view 4,5,6 --png same.png" "--view 1,2,3 --view 4,5,6 --trace same.csv"; do
+    "$cli" run builtin.ssf $args > /dev/null 2> uerr.txt
+    rc=$?
+    [ "$rc" = 2 ] || fail "usage '$args': exit $rc"
+    grep -qx 'Run with --help for more information.' uerr.txt || fail "no pointer to --help for '$args': $(cat uerr.txt)"
+done
+[ -e same.png ] && fail "a usage error drew something"
+
+[ "$failures" = 0 ] && echo "all --view checks passed"
+[ "$failures" = 0 ]

@@ -1,0 +1,303 @@
+// The window in Polish and in English: the choice of the language, every
+// text of the windows in both, Qt's own texts in the same language, and
+// the fault messages the same in both.
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/f_main.h"
+#include "app/language.h"
+#include "ui/f_dane.h"
+#include "ui/f_lp.h"
+#include "ui/hooks.h"
+#include "window_fixture.h"
+
+using vxtest::component;
+using vxtest::f_main;
+using vx::Language;
+
+namespace {
+
+const QRegularExpression polish_letter("[ąćęłńóśźżĄĆĘŁŃÓŚŹŻ]");
+
+struct Text {
+    const char* window; // f_main, f_lp, f_dane, help, opd, svd
+    const char* object; // the component, or "" for the window itself
+    const char* what;   // text, hint, title, filter, or row (a label of the body table)
+    const char* polish;
+    const char* english;
+};
+
+// Every text of the windows.
+const Text texts[] = {
+    {"f_main", "", "title",
+     "Vexorbia v. 0.961 [5.XI.2k] – symulacja ruchu ciał pod wpływem grawitacji",
+     "Vexorbia v. 0.961 [5.XI.2k] – simulation of bodies moving under gravity"},
+    {"f_main", "btn_gensys", "text", "Ustawienia", "Settings"},
+    {"f_main", "btn_gensys", "hint", "Ustawienia (F2)", "Settings (F2)"},
+    {"f_main", "btn_run", "hint", "Zapuść w ruch! (F5, Ctrl+R)", "Set in motion! (F5, Ctrl+R)"},
+    {"f_main", "btn_open", "hint", "Wczytaj System (Ctrl+O)", "Load System (Ctrl+O)"},
+    {"f_main", "btn_save", "hint", "Zapisz System (Ctrl+S)", "Save System (Ctrl+S)"},
+    {"f_main", "Label1", "text", "obszar obserwacji", "observed area"},
+    {"f_main", "Label2", "text", "oddalenie", "distance"},
+    {"f_main", "Label6", "text", "rot OX", "rot OX"},
+    {"f_main", "Label3", "text", "rot OY", "rot OY"},
+    {"f_main", "Label4", "text", "rot OZ", "rot OZ"},
+    {"f_main", "btn_cancel", "text", "Przerwij", "Stop"},
+    {"f_main", "btn_cancel", "hint", "Przerwij ruch (Esc)", "Stop the motion (Esc)"},
+    {"opd", "", "title", "Wybierz plik z systemem do otwarcia", "Choose a system file to open"},
+    {"opd", "", "filter", "Pliki z systemami (*.ssf)", "System files (*.ssf)"},
+    {"svd", "", "title", "Zapisz System do pliku", "Save System to a file"},
+    {"svd", "", "filter", "Pliki z systemami (*.ssf)", "System files (*.ssf)"},
+    {"f_lp", "", "title", "Uprzejmie proszę...", "Please..."},
+    {"f_lp", "lab1", "text", "Podaj liczbę ciał", "Body count"},
+    {"f_lp", "Label2", "text", "Krok czasowy", "Time step"},
+    {"f_lp", "Label1", "text", "Ilość kroków", "Step count"},
+    {"f_lp", "btn_ok", "text", "OK", "OK"},
+    {"f_dane", "", "title", "Parametry początkowe układu", "Initial parameters of the system"},
+    {"f_dane", "Label1", "text",
+     "Podaj dla każdego ciała jego masę, początkowe współrzędne położenia i prędkość "
+     "początkową",
+     "Enter each body's mass, its initial position coordinates and its initial velocity"},
+    {"f_dane", "btn_ok", "text", "OK", "OK"},
+    {"f_dane", "1", "row", "masa", "mass"},
+    {"f_dane", "2", "row", "x", "x"},
+    {"f_dane", "3", "row", "y", "y"},
+    {"f_dane", "4", "row", "z", "z"},
+    {"f_dane", "5", "row", "Vx", "Vx"},
+    {"f_dane", "6", "row", "Vy", "Vy"},
+    {"f_dane", "7", "row", "Vz", "Vz"},
+    {"help", "", "title", "Vexorbia – pomoc", "Vexorbia – help"},
+    {"help", "help_close", "text", "Zamknij", "Close"},
+};
+
+QWidget* window_named(const QString& name)
+{
+    return name == "f_main" ? static_cast<QWidget*>(f_main())
+                            : component<QWidget>(f_main(), name);
+}
+
+QString text_of(const Text& t)
+{
+    QWidget* window = window_named(QLatin1String(t.window));
+    const QString what = QLatin1String(t.what);
+    if (what == "row")
+        return vxtest::f_dane()->cell(0, QByteArray(t.object).toInt());
+    QWidget* w = *t.object ? component<QWidget>(window, QLatin1String(t.object)) : window;
+    if (what == "title")
+        return w->windowTitle();
+    if (what == "hint")
+        return w->toolTip();
+    if (what == "filter")
+        return static_cast<QFileDialog*>(w)->nameFilters().join(u';');
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->text();
+    return static_cast<QAbstractButton*>(w)->text();
+}
+
+bool inside_file_dialog(const QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (qobject_cast<const QFileDialog*>(w))
+            return true;
+    return false;
+}
+
+// Every text that the windows show the user, but the numbers of the edits,
+// the body table and the progress, and the file dialogs' own texts.
+QStringList shown_texts()
+{
+    QStringList shown;
+    QList<QWidget*> widgets{f_main()};
+    widgets += f_main()->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (inside_file_dialog(w) || w->objectName() == "help_text" ||
+            w->objectName() == "run_info")
+            continue;
+        if (w->isWindow())
+            shown << w->windowTitle();
+        shown << w->toolTip();
+        if (auto* label = qobject_cast<QLabel*>(w))
+            shown << label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            shown << button->text();
+    }
+    for (int row = 1; row <= 7; ++row)
+        shown << vxtest::f_dane()->cell(0, row);
+    shown.removeAll(QString());
+    return shown;
+}
+
+std::string read_text(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+class LanguageTest : public QObject {
+    Q_OBJECT
+
+    vxtest::WindowFixture fx;
+
+    void start_in(Language language)
+    {
+        fx.stop();
+        vx::use_language(language);
+        fx.start();
+    }
+
+private Q_SLOTS:
+    void init() { fx.start(); }
+    void cleanup()
+    {
+        fx.stop();
+        vx::use_language(Language::polish);
+    }
+
+    void choice_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("pl_PL") << "" << QStringList{"LANG=pl_PL.UTF-8"} << false;
+        QTest::newRow("en_GB") << "" << QStringList{"LANG=en_GB.UTF-8"} << true;
+        QTest::newRow("de_DE") << "" << QStringList{"LANG=de_DE.UTF-8"} << true;
+        QTest::newRow("C") << "" << QStringList{"LANG=C"} << false;
+        QTest::newRow("C.UTF-8") << "" << QStringList{"LC_ALL=C.UTF-8"} << false;
+        QTest::newRow("POSIX") << "" << QStringList{"LC_ALL=POSIX"} << false;
+        QTest::newRow("unset") << "" << QStringList{} << false;
+        QTest::newRow("LC_ALL before LANG")
+            << "" << QStringList{"LC_ALL=en_US.UTF-8", "LANG=pl_PL.UTF-8"} << true;
+        QTest::newRow("LC_MESSAGES before LANG")
+            << "" << QStringList{"LC_MESSAGES=pl_PL.UTF-8", "LANG=en_GB.UTF-8"} << false;
+        QTest::newRow("LANGUAGE, Polish first")
+            << "" << QStringList{"LANGUAGE=pl:en", "LANG=en_GB.UTF-8"} << false;
+        QTest::newRow("LANGUAGE, Polish second")
+            << "" << QStringList{"LANGUAGE=de:pl", "LANG=pl_PL.UTF-8"} << true;
+        QTest::newRow("LANGUAGE under C") << "" << QStringList{"LANGUAGE=en", "LANG=C"} << false;
+        QTest::newRow("pl with a modifier") << "" << QStringList{"LANG=pl_PL@euro"} << false;
+        QTest::newRow("--lang en over pl_PL") << "en" << QStringList{"LANG=pl_PL.UTF-8"} << true;
+        QTest::newRow("--lang pl over en_GB") << "pl" << QStringList{"LANG=en_GB.UTF-8"} << false;
+        QTest::newRow("--lang en, unset") << "en" << QStringList{} << true;
+    }
+    void choice()
+    {
+        QFETCH(QString, option);
+        QFETCH(QStringList, environment);
+        QFETCH(bool, english);
+        QProcessEnvironment env;
+        for (const QString& e : environment)
+            env.insert(e.section(u'=', 0, 0), e.section(u'=', 1));
+        QCOMPARE(vx::chosen_language(option, env) == Language::english, english);
+    }
+
+    void bad_option()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 vx::chosen_language("de", QProcessEnvironment()));
+    }
+
+    void all_texts_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<int>("entry");
+        for (bool english : {false, true})
+            for (int i = 0; i < int(std::size(texts)); ++i)
+                QTest::addRow("%s %s %s %s", english ? "en" : "pl", texts[i].window,
+                              texts[i].object, texts[i].what)
+                    << english << i;
+    }
+    void all_texts()
+    {
+        QFETCH(bool, english);
+        QFETCH(int, entry);
+        start_in(english ? Language::english : Language::polish);
+        const Text& t = texts[entry];
+        QCOMPARE(text_of(t), QString::fromUtf8(english ? t.english : t.polish));
+    }
+
+    // No text of the windows is left out of the table, so none is left
+    // untranslated; and none in English still has a Polish letter.
+    void nothing_untranslated()
+    {
+        start_in(Language::english);
+        QSet<QString> known;
+        for (const Text& t : texts)
+            known << QString::fromUtf8(t.english);
+        for (const QString& shown : shown_texts()) {
+            QVERIFY2(known.contains(shown), qPrintable("not in the table: " + shown));
+            QVERIFY2(!shown.contains(polish_letter),
+                     qPrintable(shown));
+        }
+        const QString help = component<QLabel>(f_main(), "help_text")->text();
+        QVERIFY2(!help.contains(polish_letter), qPrintable(help));
+        for (const char* part : {"0.961", "Body count", "Time step", "seconds (s)", "Step count",
+                                 "mass", "kilograms (kg)", "metres (m)", "metres per second (m/s)",
+                                 "observed area", "distance", "rot OX", "whole degrees", "Keys:",
+                                 "Set in motion!", "F5, Ctrl+R", "Esc", "Quit", "Ctrl+Q"})
+            QVERIFY2(help.contains(QLatin1String(part)), part);
+    }
+
+    // Qt's own texts speak the window's language: the file dialog's labels
+    // and the question before a file is replaced.
+    void qt_texts_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("no");
+        QTest::newRow("pl") << false << "old.ssf już istnieje.\nCzy chcesz go zastąpić?"
+                            << "&Nie";
+        QTest::newRow("en") << true << "old.ssf already exists.\nDo you want to replace it?"
+                            << "&No";
+    }
+    void qt_texts()
+    {
+        QFETCH(bool, english);
+        QFETCH(QString, question);
+        QFETCH(QString, no);
+        start_in(english ? Language::english : Language::polish);
+        const QString look_in = component<QLabel>(window_named("opd"), "lookInLabel")->text();
+        QCOMPARE(look_in == "Look in:", english);
+
+        QTemporaryDir dir;
+        const QString old = dir.filePath("old.ssf");
+        std::ofstream(old.toStdString(), std::ios::binary) << "old";
+        vx::choose_file = vx::exec_file_dialog;
+        auto answers = std::make_shared<vxtest::DialogAnswers>();
+        answers->files = QStringList{old};
+        vxtest::answer_dialogs(answers);
+        QTest::mouseClick(vxtest::tool_button("btn_save"), Qt::LeftButton);
+        answers->done = true;
+        QCOMPARE(answers->questions, QStringList{question});
+        QVERIFY2(answers->buttons.contains(no), qPrintable(answers->buttons.join(' ')));
+        QCOMPARE(read_text(old), std::string("old"));
+    }
+
+    // The fault messages are the same in both languages.
+    void faults_stay()
+    {
+        start_in(Language::english);
+        fx.in_settings = [](vx::Tf_lp& d) { component<QLineEdit>(&d, "ed_lp")->setText("abc"); };
+        fx.settings_flow();
+        fx.in_settings = nullptr;
+        fx.in_table = [](vx::Tf_dane&) { vxtest::type_into_cell(1, 1, "+NAN"); };
+        fx.settings_flow();
+        QCOMPARE(fx.errors, (QStringList{"'abc' is not a valid integer value.",
+                                         "Invalid floating point operation."}));
+    }
+};
+
+QTEST_MAIN(LanguageTest)
+#include "test_language.moc"

@@ -1,0 +1,267 @@
+#include "tests/support/scenarios.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "io/system_file.h"
+
+namespace vx {
+
+SystemState copy_of(const SystemState& s)
+{
+    SystemState c;
+    c.body_count = s.body_count;
+    c.dt = s.dt;
+    c.steps = s.steps;
+    c.xs = s.xs;
+    c.ys = s.ys;
+    c.ox = s.ox;
+    c.oy = s.oy;
+    c.oz = s.oz;
+    if (!s.bodies.is_none()) {
+        c.bodies = alloc_bodies(s.bodies.size());
+        for (std::int32_t i = 0; i < s.bodies.size(); ++i)
+            c.bodies[i] = s.bodies[i];
+    }
+    return c;
+}
+
+void reset_to_input(SystemState& s)
+{
+    for (std::int32_t i = 0; i < s.body_count; ++i) {
+        s.bodies[i].pos = s.bodies[i].pos0;
+        s.bodies[i].vel = s.bodies[i].vel0;
+    }
+}
+
+namespace {
+
+// Deterministic draws: mt19937_64's sequence is fixed by the standard,
+// and these maps from it are our own.
+struct Draw {
+    std::mt19937_64 g;
+    explicit Draw(std::uint64_t seed) : g(seed) {}
+    double unit() { return static_cast<double>(g() >> 11) * 0x1p-53; } // [0, 1)
+    double signed_unit() { return 2 * unit() - 1; }
+    double log_uniform(double lo_exp, double hi_exp)
+    {
+        return std::pow(10.0, lo_exp + (hi_exp - lo_exp) * unit());
+    }
+    bool chance(double p) { return unit() < p; }
+};
+
+TBody make_body(double mass, Vec3 pos, Vec3 vel, bool active)
+{
+    TBody b;
+    b.mass = mass;
+    b.pos0 = b.pos = pos;
+    b.vel0 = b.vel = vel;
+    b.active = active;
+    return b;
+}
+
+SystemState with_bodies(std::vector<TBody> bodies, double dt, double steps)
+{
+    SystemState s;
+    set_defaults(s);
+    s.body_count = static_cast<std::int32_t>(bodies.size());
+    s.bodies = alloc_bodies(s.body_count);
+    for (std::int32_t i = 0; i < s.body_count; ++i)
+        s.bodies[i] = bodies[static_cast<std::size_t>(i)];
+    s.dt = dt;
+    s.steps = steps;
+    return s;
+}
+
+} // namespace
+
+SystemState random_system(std::uint64_t seed, std::int32_t n)
+{
+    Draw d(seed);
+    std::vector<TBody> bodies;
+    const double scale = d.log_uniform(0, 14);
+    for (std::int32_t i = 0; i < n; ++i) {
+        double mass = d.log_uniform(-3, 32);
+        if (d.chance(0.1))
+            mass = -mass;
+        if (d.chance(0.08))
+            mass = 0;
+        Vec3 pos{scale * d.signed_unit(), scale * d.signed_unit(), scale * d.signed_unit()};
+        if (i > 0 && d.chance(0.05))
+            pos = bodies[static_cast<std::size_t>(d.g() % static_cast<std::uint64_t>(i))].pos0;
+        const double speed = d.log_uniform(0, 5);
+        const Vec3 vel{speed * d.signed_unit(), speed * d.signed_unit(), speed * d.signed_unit()};
+        bodies.push_back(make_body(mass, pos, vel, mass != 0 && !d.chance(0.05)));
+    }
+    SystemState s = with_bodies(bodies, d.log_uniform(-1, 4), 4);
+    s.xs = s.ys = 4 * scale;
+    s.ox = static_cast<std::int32_t>(d.g() % 360) - 180;
+    s.oy = static_cast<std::int32_t>(d.g() % 360) - 180;
+    s.oz = static_cast<std::int32_t>(d.g() % 360) - 180;
+    return s;
+}
+
+bool same_bits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool same_bits(const Vec3& a, const Vec3& b)
+{
+    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
+}
+
+bool same_state(const SystemState& a, const SystemState& b, std::string* where)
+{
+    if (a.body_count != b.body_count)
+        return false;
+    for (std::int32_t i = 0; i < a.body_count; ++i) {
+        const TBody& x = a.bodies[i];
+        const TBody& y = b.bodies[i];
+        const char* field = !same_bits(x.pos, y.pos)   ? "pos"
+                            : !same_bits(x.vel, y.vel) ? "vel"
+                            : !same_bits(x.acc, y.acc) ? "acc"
+                            : x.active != y.active     ? "active"
+                                                       : nullptr;
+        if (field) {
+            if (where)
+                *where = "body " + std::to_string(i) + " " + field;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<Scenario> step_scenarios(const std::string& examples_dir)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const char* overflow = "Floating point overflow";
+    const char* invalid = "Invalid floating point operation";
+    std::vector<Scenario> out;
+
+    SystemState built_in;
+    set_defaults(built_in);
+    built_in.steps = 40;
+    out.push_back({"built-in", std::move(built_in), ""});
+
+    for (const char* name : {"binary-star", "default", "figure-eight", "inner-planets",
+                             "sun-earth-moon"}) {
+        SystemState s;
+        read_system_file(examples_dir + "/" + name + ".ssf", s);
+        s.steps = 25;
+        out.push_back({std::string("example ") + name, std::move(s), ""});
+    }
+
+    out.push_back({"ring of 7", ring_system(7), ""});
+    out.back().state.steps = 5;
+    const std::int32_t sizes[] = {1, 2, 3, 4, 5, 8, 13, 31, 64, 100, 150, 300};
+    std::uint64_t seed = 1;
+    for (std::int32_t n : sizes)
+        for (int k = 0; k < (n <= 13 ? 6 : n <= 100 ? 2 : 1); ++k, ++seed) {
+            out.push_back({"random " + std::to_string(n) + " seed " + std::to_string(seed),
+                           random_system(seed, n), ""});
+            if (n >= 150)
+                out.back().state.steps = 2;
+        }
+
+    const std::size_t first_edge_case = out.size();
+    // Zero masses and switched-off bodies among moving ones.
+    out.push_back({"zero-mass and inactive",
+                   with_bodies({make_body(1e30, {0, 0, 0}, {0, 0, 0}, true),
+                                make_body(0, {1e11, 0, 0}, {0, 3e4, 0}, false),
+                                make_body(5e24, {-1e11, 0, 0}, {0, -3e4, 0}, false),
+                                make_body(6e24, {0, 1e11, 0}, {3e4, 0, 0}, true)},
+                               3600, 30),
+                   ""});
+    out.push_back({"negative masses",
+                   with_bodies({make_body(-1e30, {0, 0, 0}, {0, 0, 0}, true),
+                                make_body(1e30, {1e11, 0, 1e10}, {0, 3e4, 0}, true),
+                                make_body(-3e29, {0, -5e10, 0}, {1e4, 0, 0}, true)},
+                               3600, 30),
+                   ""});
+    out.push_back({"coincident bodies",
+                   with_bodies({make_body(1e30, {1e10, 2e10, 3e10}, {0, 0, 0}, true),
+                                make_body(2e30, {1e10, 2e10, 3e10}, {0, 0, 0}, true),
+                                make_body(1e24, {1e11, 0, 0}, {0, 3e4, 0}, true),
+                                make_body(1e24, {1e11, 0, 0}, {0, 3e4, 0}, true)},
+                               3600, 10),
+                   ""});
+    // Body 1 crosses the light-speed limit in the first step; bodies 2 and
+    // 3 no longer feel it in that very step.
+    out.push_back({"light-speed switch-off mid-step",
+                   with_bodies({make_body(1e35, {0, 0, 0}, {0, 0, 0}, true),
+                                make_body(1e20, {1e6, 0, 0}, {-2.9999e8, 0, 0}, true),
+                                make_body(1e20, {1e9, 0, 0}, {0, 1e5, 0}, true),
+                                make_body(1e20, {0, 1e9, 0}, {1e5, 0, 0}, true)},
+                               1e-4, 3),
+                   ""});
+    // Faults: the run stops at the operation, with what was stored before.
+    out.push_back({"overflow of r2 at body 2",
+                   with_bodies({make_body(1e30, {0, 0, 0}, {0, 0, 0}, true),
+                                make_body(1e24, {1e11, 0, 0}, {0, 3e4, 0}, true),
+                                make_body(1, {1e154, 0, 0}, {0, 0, 0}, true)},
+                               1, 3),
+                   overflow});
+    out.back().state.bodies[0].mass = 0; // nobody else reaches so far
+    out.back().state.bodies[0].active = false;
+    out.back().state.bodies[2].pos0 = out.back().state.bodies[2].pos = {1e154, 0, 0};
+    out.back().state.bodies[1].pos0 = out.back().state.bodies[1].pos = {-1e154, 0, 0};
+    out.push_back({"overflow in the advance of body 2",
+                   with_bodies({make_body(1, {0, 0, 0}, {0, 0, 0}, true),
+                                make_body(1, {1e11, 0, 0}, {0, 3e4, 0}, true),
+                                make_body(1, {-1e11, 0, 0}, {1e300, 0, 0}, true),
+                                make_body(1, {0, 1e11, 0}, {0, 0, 0}, true)},
+                               1e10, 3),
+                   overflow});
+    out.push_back({"overflow of k at body 1",
+                   with_bodies({make_body(1e300, {0, 0, 0}, {0, 0, 0}, true),
+                                make_body(1, {1e-100, 0, 0}, {0, 0, 0}, true)},
+                               1, 3),
+                   overflow});
+    out.push_back({"invalid from an infinite position",
+                   with_bodies({make_body(1e30, {0, 0, 0}, {0, 0, 0}, true),
+                                make_body(1e24, {1e11, 0, 0}, {0, 3e4, 0}, true),
+                                make_body(1, {inf, 0, 0}, {0, 0, 0}, true)},
+                               1, 3),
+                   invalid});
+    out.push_back({"invalid from a NaN velocity at the speed test",
+                   with_bodies({make_body(1e30, {0, 0, 0}, {0, 0, 0}, true),
+                                make_body(1e24, {1e11, 0, 0}, {nan, 3e4, 0}, true),
+                                make_body(1e24, {-1e11, 0, 0}, {0, 3e4, 0}, true)},
+                               1, 3),
+                   invalid});
+    // Body 1 reaches depth -ys exactly at its first step: the view divides
+    // by zero after body 0 has moved and drawn.
+    out.push_back({"division by zero in the view",
+                   with_bodies({make_body(1, {1e10, 0, 0}, {0, 1e3, 0}, true),
+                                make_body(1, {1e10, 0, -4e11 + 1e8}, {0, 0, -1e8}, true),
+                                make_body(1, {-1e10, 0, 0}, {0, 1e3, 0}, true)},
+                               1, 3),
+                   "Floating point division by zero"});
+    out.back().state.ox = out.back().state.oy = 0;
+
+    // The edge cases again behind nine quiet bodies far away, so that they
+    // run in a large system's kernel and the special body comes late.
+    const std::size_t edge_cases = out.size();
+    for (std::size_t k = first_edge_case; k < edge_cases; ++k) {
+        const Scenario& sc = out[k];
+        std::vector<TBody> bodies;
+        for (int i = 0; i < 9; ++i)
+            bodies.push_back(make_body(1, {1e13 * (i + 1), 3e12, -2e12}, {0, 0, 0}, true));
+        for (std::int32_t i = 0; i < sc.state.body_count; ++i)
+            bodies.push_back(sc.state.bodies[i]);
+        SystemState s = with_bodies(bodies, sc.state.dt, sc.state.steps);
+        s.xs = sc.state.xs;
+        s.ys = sc.state.ys;
+        s.ox = sc.state.ox;
+        s.oy = sc.state.oy;
+        s.oz = sc.state.oz;
+        out.push_back({sc.name + ", behind nine others", std::move(s), sc.fault});
+    }
+    return out;
+}
+
+} // namespace vx
