@@ -1,7 +1,9 @@
 #include "cli/energy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "sim/physics.h"
 
@@ -15,12 +17,14 @@ Invariants invariants(const SystemState& s, bool initial)
         const TBody& a = s.bodies[i];
         if (!a.active)
             continue;
+        r.active.push_back(i + 1);
         const Vec3& p = initial ? a.pos0 : a.pos;
         const Vec3& v = initial ? a.vel0 : a.vel;
         r.energy += 0.5 * a.mass * (v.x * v.x + v.y * v.y + v.z * v.z);
         r.px += a.mass * v.x;
         r.py += a.mass * v.y;
         r.pz += a.mass * v.z;
+        r.mass += a.mass;
         r.momentum_scale += std::abs(a.mass) * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
         for (std::int32_t j = i + 1; j < s.body_count; ++j) {
             const TBody& b = s.bodies[j];
@@ -36,18 +40,73 @@ Invariants invariants(const SystemState& s, bool initial)
     return r;
 }
 
-void print_energy(const Invariants& a, const Invariants& b)
+double energy_drift(const Invariants& a, const Invariants& b)
 {
-    const double de = a.energy != 0 ? std::abs(b.energy - a.energy) / std::abs(a.energy)
-                                    : std::abs(b.energy - a.energy);
+    return a.energy != 0 ? std::abs(b.energy - a.energy) / std::abs(a.energy)
+                         : std::abs(b.energy - a.energy);
+}
+
+double momentum_drift(const Invariants& a, const Invariants& b)
+{
     const double dp = std::sqrt((b.px - a.px) * (b.px - a.px) + (b.py - a.py) * (b.py - a.py) +
                                 (b.pz - a.pz) * (b.pz - a.pz));
-    const double dps = a.momentum_scale != 0 ? dp / a.momentum_scale : dp;
-    std::printf("energy start %.17g J\nenergy end %.17g J\nenergy drift %.3e\n", a.energy,
-                b.energy, de);
-    std::printf("momentum start %.17g %.17g %.17g kg m/s\n", a.px, a.py, a.pz);
-    std::printf("momentum end %.17g %.17g %.17g kg m/s\n", b.px, b.py, b.pz);
-    std::printf("momentum drift %.3e\n", dps);
+    return a.momentum_scale != 0 ? dp / a.momentum_scale : dp;
+}
+
+std::vector<std::int32_t> switched_off(const Invariants& start, const Invariants& end)
+{
+    std::vector<std::int32_t> off;
+    std::set_difference(start.active.begin(), start.active.end(), end.active.begin(),
+                        end.active.end(), std::back_inserter(off));
+    return off;
+}
+
+namespace {
+
+void put(std::ostream& out, const char* format, auto... values)
+{
+    char buf[256];
+    const int n = std::snprintf(buf, sizeof buf, format, values...);
+    out.write(buf, n);
+}
+
+void print_centre_velocity(std::ostream& out, const char* when, const Invariants& t)
+{
+    if (t.mass == 0) {
+        put(out, "centre of mass velocity %s none (total mass 0)\n", when);
+        return;
+    }
+    put(out, "centre of mass velocity %s %.17g %.17g %.17g m/s\n", when, t.px / t.mass,
+        t.py / t.mass, t.pz / t.mass);
+}
+
+} // namespace
+
+void print_energy(const Invariants& a, const Invariants& b, std::ostream& out,
+                  std::ostream& warnings)
+{
+    put(out, "energy start %.17g J\nenergy end %.17g J\nenergy drift %.3e\n", a.energy, b.energy,
+        energy_drift(a, b));
+    put(out, "momentum start %.17g %.17g %.17g kg m/s\n", a.px, a.py, a.pz);
+    put(out, "momentum end %.17g %.17g %.17g kg m/s\n", b.px, b.py, b.pz);
+    put(out, "momentum drift %.3e\n", momentum_drift(a, b));
+    print_centre_velocity(out, "start", a);
+    print_centre_velocity(out, "end", b);
+    out << "energy: kinetic m v^2 / 2 plus potential -G m m' / r of each pair, over the active "
+           "bodies, in plain double; drift |E end - E start| / |E start|\n"
+           "momentum: sum of m v over the active bodies; drift |P end - P start| / "
+           "(sum of |m v| at the start)\n";
+    const std::vector<std::int32_t> off = switched_off(a, b);
+    if (!off.empty()) {
+        std::string bodies;
+        for (std::int32_t n : off)
+            bodies += (bodies.empty() ? "" : ", ") + std::to_string(n);
+        warnings << "vexorbia-cli: warning: the light-speed test switched off "
+                 << (off.size() == 1 ? "body " : "bodies ") << bodies
+                 << " during the run; the end totals leave "
+                 << (off.size() == 1 ? "it" : "them")
+                 << " out, so the drifts do not measure the integration\n";
+    }
 }
 
 } // namespace vx

@@ -2,22 +2,41 @@
 // plain double, beside the exact run, and the report that compares them.
 #pragma once
 
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
 #include "sim/body.h"
 
 namespace vx {
 
-// Total energy (J) and momentum (kg m/s) of the active bodies, in double.
+// Total energy (J), momentum (kg m/s) and mass (kg) of the active bodies,
+// in double, and which bodies those were.
 struct Invariants {
     double energy = 0;
     double px = 0, py = 0, pz = 0;
     double momentum_scale = 0; // sum of |m v|, to judge the momentum's drift
+    double mass = 0;
+    std::vector<std::int32_t> active; // body numbers, from 1
 };
 
 // initial: from pos0 and vel0 (before a run), else from pos and vel.
 Invariants invariants(const SystemState& s, bool initial);
 
-// Six lines on standard output: energy start, end and relative drift (J),
-// momentum start and end (kg m/s) and its drift relative to the sum of |m v|.
-void print_energy(const Invariants& start, const Invariants& end);
+// |E_end - E_start| / |E_start| (the absolute change when E_start is 0).
+double energy_drift(const Invariants& start, const Invariants& end);
+// |P_end - P_start| / sum of |m v| at the start (absolute when that is 0).
+double momentum_drift(const Invariants& start, const Invariants& end);
+
+// The bodies active at the start that are not at the end: switched off by
+// the light-speed test, numbered from 1.
+std::vector<std::int32_t> switched_off(const Invariants& start, const Invariants& end);
+
+// The report on `out`: energy start, end and drift; momentum start, end and
+// drift; the centre-of-mass velocity at the start and the end; two lines
+// that say what the figures are. `warnings` gets a line when the light-speed
+// test switched bodies off, since the end totals then leave them out.
+void print_energy(const Invariants& start, const Invariants& end, std::ostream& out,
+                  std::ostream& warnings);
 
 } // namespace vx

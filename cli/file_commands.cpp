@@ -19,7 +19,7 @@ int show_command(const std::string& file)
     for (std::int32_t i = 0; i < s.body_count; ++i) {
         const TBody& b = s.bodies[i];
         std::printf("body %d mass %.17g pos0 %.17g %.17g %.17g vel0 %.17g %.17g %.17g active %d\n",
-                    i, b.mass, b.pos0.x, b.pos0.y, b.pos0.z, b.vel0.x, b.vel0.y, b.vel0.z,
+                    i + 1, b.mass, b.pos0.x, b.pos0.y, b.pos0.z, b.vel0.x, b.vel0.y, b.vel0.z,
                     b.active ? 1 : 0);
     }
     return ok;

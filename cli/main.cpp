@@ -12,41 +12,93 @@
 #include "cli/bench_command.h"
 #include "cli/file_commands.h"
 #include "cli/outputs.h"
+#include "cli/overrides.h"
 #include "cli/run_command.h"
+#include "cli/size.h"
+#include "cli/sweep_command.h"
 #include "cli/usage.h"
 #include "io/file_error.h"
+#include "io/system_file.h"
 #include "sim/body.h"
+#include "text/chars.h"
+#include "vexorbia_version.h"
 
 namespace {
 
 using namespace vx;
 using namespace vx::cli;
 
+// CLI11's checks without their notes in the help, which shows the type.
+CLI::Validator quiet(CLI::Validator v) { return v.description(""); }
+
 CLI::App* add_run(CLI::App& app, RunOptions& ro)
 {
     CLI::App* run = app.add_subcommand("run", "Run a system file (or the built-in system) and write "
                                               "what it drew");
-    run->add_option("FILE", ro.file, "System file (.ssf); without it the built-in two-body system");
-    run->add_option("--size", ro.size, "Drawing area in pixels, WxH")->default_str("800x600");
+    run->add_option("FILE", ro.file, "System file (.ssf), - for standard input; without it the "
+                                     "built-in two-body system")
+        ->type_name("PATH");
+    run->add_option("--size", ro.size, "Drawing area in pixels")
+        ->type_name("WxH")
+        ->check(CLI::Validator(size_error, ""))
+        ->default_str("800x600");
     run->add_option("--log", ro.log, "Drawing log, one line per operation (\"clear W H\", "
-                                     "\"move X Y\", \"line X Y\"); - for standard output");
-    run->add_flag("--state", ro.state, "After the run print each body: body I ACTIVE X Y Z VX VY VZ");
-    run->add_option("--png", ro.png, "Write the picture as PNG");
-    run->add_option("--svg", ro.svg, "Write the trails as SVG, one polyline per unbroken piece");
-    run->add_option("--trace", ro.trace, "Write time, positions and velocities every K-th step as CSV");
-    run->add_option("--every", ro.every, "Trace every K-th step (default: about 10000 rows)");
-    run->add_flag("--energy", ro.energy, "Print total energy and momentum at the start and the end "
-                                         "and their drift (plain double, beside the exact run)");
+                                     "\"move X Y\", \"line X Y\"); - for standard output")
+        ->type_name("PATH");
+    run->add_flag("--colors", ro.colors, "Draw each body's trail in its own colour in the PNG "
+                                         "and the SVG (a fixed palette of ten); black without it");
+    run->add_flag("--state", ro.state, "After the run print each body: body N ACTIVE X Y Z VX VY VZ "
+                                       "(N from 1; m, m/s)");
+    run->add_option("--png", ro.png, "Write the picture as PNG (grey, or paletted with "
+                                     "--colors), with the program, version and view as text")->type_name("PATH");
+    run->add_option("--svg", ro.svg, "Write the trails as SVG, one group per body (id=\"body-N\")")
+        ->type_name("PATH");
+    CLI::Option* trace =
+        run->add_option("--trace", ro.trace, "Write time, positions and velocities every N-th step "
+                                             "as CSV (s, m, m/s)")
+            ->type_name("PATH");
+    run->add_option("--every", ro.every, "Trace every N-th step (default: about 10000 samples)")
+        ->type_name("N")
+        ->needs(trace);
+    run->add_option_function<std::string>(
+           "--trace-format", [&ro](const std::string& f) { ro.trace_long = f == "long"; },
+           "wide: one row per sample (the default); long: one row per body and sample, "
+           "step,time_s,body,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s")
+        ->type_name("wide|long")
+        ->check(quiet(CLI::IsMember({"wide", "long"})))
+        ->needs(trace);
+    run->add_flag("--energy", ro.energy, "Print total energy and momentum at the start and the end, "
+                                         "their drift and the centre-of-mass velocity (plain "
+                                         "double, beside the exact run)");
+    run->add_option("--set", ro.sets, "Change a field after reading the file: dt, steps, xs, ys, "
+                                      "ox, oy, oz, bodyN.mass, bodyN.pos0.x .. bodyN.vel0.z (N "
+                                      "from 1); read as the file reads it; repeatable")
+        ->type_name("KEY=VALUE")
+        ->take_last()
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    CLI::Option* json =
+        run->add_flag("--json", ro.json, "Print one JSON object: inputs, steps, fault, final "
+                                         "state, energy and momentum, the drawing's bounding box");
+    run->add_flag("--summary", ro.summary, "Print the summary (steps made, simulated time, "
+                                           "bodies still active, the fault) also with other outputs; "
+                                           "without any output it is printed anyway")
+        ->excludes(json);
+    json->excludes("--state")->excludes("--energy");
     run->add_option("--threads", ro.threads, "Threads for the step (default: chosen from the "
                                              "number of bodies; the results are the same)")
-        ->check(CLI::Range(1, 256));
-    run->add_option("--view", ro.views, "Also draw under this view, OX,OY,OZ[,XS,YS]; repeatable: "
-                                        "the system runs once and each view writes its own "
-                                        "outputs, %d in their paths standing for its number from 1");
+        ->type_name("N")
+        ->check(quiet(CLI::Range(1, 256)));
+    CLI::Option* view =
+        run->add_option("--view", ro.views, "Also draw under this view, OX,OY,OZ[,XS,YS]; "
+                                            "repeatable: the system runs once and each view writes "
+                                            "its own outputs, %d in their paths standing for its "
+                                            "number from 1")
+            ->type_name("OX,OY,OZ[,XS,YS]");
+    json->excludes(view);
     run->footer("FILE may be - for standard input, and one output - for standard output.\n"
                 "A run that faults prints the fault on standard error, writes what was drawn and "
                 "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3; "
-                "Ctrl-C exits 130 and SIGTERM 143, after writing what was drawn.");
+                "Ctrl-C exits 130 and SIGTERM 143, after writing what was drawn.\n");
     return run;
 }
 
@@ -56,6 +108,8 @@ int reporting_failures(Command&& command, const std::string& file)
 {
     try {
         return command();
+    } catch (const OverrideError& e) {
+        return usage_error(e.what());
     } catch (const FileError& e) {
         std::cerr << "vexorbia-cli: " << e.what() << '\n';
         return file_error;
@@ -69,42 +123,100 @@ int reporting_failures(Command&& command, const std::string& file)
     }
 }
 
+std::string version_text()
+{
+    return std::string("vexorbia-cli ") + program_version + "\nsystem file format " +
+           format_real(system_file_version);
+}
+
+// The first argument that no subcommand took, named as what it is.
+std::string extra_argument(const CLI::App& app)
+{
+    for (const CLI::App* sub : app.get_subcommands()) {
+        const std::vector<std::string> extras = sub->remaining();
+        if (extras.empty())
+            continue;
+        const std::string& a = extras.front();
+        if (a.size() > 1 && a[0] == '-')
+            return "unknown option \"" + a + "\" for " + sub->get_name();
+        return "unexpected argument \"" + a + "\" for " + sub->get_name();
+    }
+    return "";
+}
+
+// What is wrong with the first argument, when it is neither a subcommand nor
+// an option of the program itself.
+std::string unknown_first_argument(const CLI::App& app, int argc, char** argv)
+{
+    if (argc < 2)
+        return "";
+    const std::string a = argv[1];
+    if (a == "-h" || a == "--help" || a == "--version")
+        return "";
+    if (a.size() > 1 && a[0] == '-')
+        return "unknown option \"" + a + "\"";
+    for (const CLI::App* sub : app.get_subcommands({}))
+        if (sub->get_name() == a)
+            return "";
+    return "unknown subcommand \"" + a + "\"";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     CLI::App app{"Vexorbia: runs a system of bodies under their mutual gravitation and draws "
                  "their trails, without a window."};
+    app.name("vexorbia-cli");
+    app.set_version_flag("--version", version_text(),
+                         "Print the program's version and the system file format's, and exit");
     app.require_subcommand(1);
+    app.allow_extras(); // extra_argument() names them
 
     RunOptions ro;
     CLI::App* run = add_run(app, ro);
 
+    SweepOptions so;
+    CLI::App* sweep = add_sweep(app, so);
+
     std::string show_file;
     CLI::App* show = app.add_subcommand("show", "Print what a system file holds, one field a line");
-    show->add_option("FILE", show_file, "System file")->required();
+    show->add_option("FILE", show_file, "System file")->required()->type_name("PATH");
 
     std::string new_path;
     CLI::App* make = app.add_subcommand("new", "Write the built-in system as a system file");
-    make->add_option("PATH", new_path, "Where to write it")->required();
+    make->add_option("PATH", new_path, "Where to write it")->required()->type_name("PATH");
 
     CLI::App* bench = app.add_subcommand("bench", "Print the speed of the step on this machine");
 
     // A closed pipe is a write error of that one output, not the end.
     std::signal(SIGPIPE, SIG_IGN);
+
+    const std::string unknown = unknown_first_argument(app, argc, argv);
+    if (!unknown.empty())
+        return usage_error(unknown);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
         return usage_error(e.what());
     }
 
+    const std::string extra = extra_argument(app);
+    if (!extra.empty())
+        return usage_error(extra);
+    if (*run && ro.json && ro.log == "-")
+        return usage_error("--json and --log - both write to standard output");
     int code = file_error;
     if (*run)
         code = reporting_failures([&] { return run_command(ro); }, ro.file);
+    else if (*sweep)
+        code = reporting_failures([&] { return sweep_command(so); }, so.file);
     else if (*show)
         code = reporting_failures([&] { return show_command(show_file); }, show_file);
     else if (*bench)

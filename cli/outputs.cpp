@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/picture.h"
 #include "cli/progress.h"
 #include "io/png_file.h"
 #include "io/system_file.h"
@@ -137,9 +138,14 @@ bool finish_standard_output()
 
 RunOutputs::RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int32_t height,
                        const SystemState& s)
-    : raster_(width, height)
+    : raster_(width, height), colors_(paths.colors), png_texts_(paths.png_texts)
 {
+    raster_.set_body_inks(paths.colors);
     std::vector<DrawSurface*> surfaces{&raster_};
+    if (paths.bounds) {
+        bounds_ = std::make_unique<BoundsSurface>(width, height);
+        surfaces.push_back(bounds_.get());
+    }
     if (!paths.log.empty()) {
         log_file_ = std::make_unique<OutputFile>(paths.log, NewFileMode::readable);
         log_ = std::make_unique<DrawLog>(width, height, log_file_->stream());
@@ -154,7 +160,7 @@ RunOutputs::RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int
         png_file_ = std::make_unique<OutputFile>(paths.png, NewFileMode::readable);
     fan_out_ = std::make_unique<SurfaceFanOut>(surfaces);
     if (!paths.trace.empty())
-        trace_ = std::make_unique<Trace>(paths.trace, s, paths.every);
+        trace_ = std::make_unique<Trace>(paths.trace, s, paths.every, paths.trace_format);
 }
 
 bool RunOutputs::write_all(int stops_seen)
@@ -167,10 +173,13 @@ bool RunOutputs::write_all(int stops_seen)
         {log_file_.get(), [&] { log_file_->commit(); }},
         {trace_ ? &trace_->output() : nullptr, [&] { trace_->finish(); }},
         {svg_file_.get(), [&] {
-             svg_file_->write(svg_->svg());
+             svg_file_->write(svg_->svg(colors_));
              svg_file_->commit();
          }},
-        {png_file_.get(), [&] { write_png(raster_, *png_file_); }},
+        {png_file_.get(), [&] {
+             write_png(raster_, *png_file_, png_texts_,
+                       colors_ ? ink_palette() : std::vector<Rgb>{});
+         }},
     };
     bool all = true;
     std::string left;

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/json_report.h"
 #include "cli/trace.h"
 #include "draw/draw_log.h"
 #include "draw/raster.h"
 #include "draw/svg_trails.h"
 #include "io/output_file.h"
+#include "io/png_file.h"
 #include "sim/body.h"
 #include "sim/surface_fan_out.h"
 
@@ -52,6 +54,10 @@ bool finish_standard_output();
 struct RunOutputPaths {
     std::string log, png, svg, trace;
     std::uint64_t every = 0;
+    TraceFormat trace_format = TraceFormat::wide;
+    bool colors = false; // each body's trail in its colour, in the PNG and the SVG
+    bool bounds = false; // note the bounding box of the lines drawn
+    PngTexts png_texts;
 };
 
 class RunOutputs {
@@ -62,6 +68,8 @@ public:
 
     DrawSurface& surface() { return *fan_out_; }
     Trace* trace() { return trace_.get(); }
+    // The ends of the lines drawn, when bounds were asked for and any line was.
+    std::optional<BoundsSurface::Box> box() const { return bounds_ ? bounds_->box() : std::nullopt; }
 
     // Writes the outputs in turn (log, trace, SVG, PNG). One that fails is
     // named on standard error and the others are still written; a stop
@@ -74,6 +82,9 @@ public:
 
 private:
     Raster raster_;
+    bool colors_;
+    PngTexts png_texts_;
+    std::unique_ptr<BoundsSurface> bounds_;
     std::unique_ptr<OutputFile> log_file_, png_file_, svg_file_;
     std::unique_ptr<DrawLog> log_;
     std::unique_ptr<SvgTrails> svg_;

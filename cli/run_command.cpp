@@ -6,38 +6,20 @@
 #include <vector>
 
 #include "cli/energy.h"
+#include "cli/json_report.h"
 #include "cli/outputs.h"
+#include "cli/overrides.h"
+#include "cli/picture.h"
 #include "cli/progress.h"
+#include "cli/size.h"
+#include "cli/summary.h"
 #include "cli/usage.h"
 #include "cli/views.h"
-#include "sim/fp.h"
 #include "sim/run.h"
 
 namespace vx::cli {
 
 namespace {
-
-struct Size {
-    std::int32_t w = 800, h = 600;
-};
-
-// "WxH" with both sides from 1 to 16384.
-std::optional<Size> parse_size(const std::string& text)
-{
-    const auto x = text.find_first_of("xX");
-    if (x == std::string::npos)
-        return std::nullopt;
-    const auto side = [](const std::string& t) -> std::int32_t {
-        if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos)
-            return 0;
-        const int v = std::stoi(t);
-        return v >= 1 && v <= 16384 ? v : 0;
-    };
-    Size s{side(text.substr(0, x)), side(text.substr(x + 1))};
-    if (!s.w || !s.h)
-        return std::nullopt;
-    return s;
-}
 
 SystemState load_system(const std::string& file)
 {
@@ -52,14 +34,14 @@ void print_state(const SystemState& s)
 {
     for (std::int32_t i = 0; i < s.body_count; ++i) {
         const TBody& b = s.bodies[i];
-        std::printf("body %d %d %.17g %.17g %.17g %.17g %.17g %.17g\n", i, b.active ? 1 : 0,
+        std::printf("body %d %d %.17g %.17g %.17g %.17g %.17g %.17g\n", i + 1, b.active ? 1 : 0,
                     b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z);
     }
 }
 
 struct RunEnd {
     int status;
-    bool refused; // the run never started: nothing was drawn
+    RunEnding ending;
 };
 
 // Runs to the end, a fault or a stop signal and reports how it ended on
@@ -68,26 +50,20 @@ RunEnd run(SystemState& s, RunOutputs& out, ViewDraw* draw, std::int32_t threads
 {
     CliObserver observer(out.trace());
     const StepOptions options{threads, StepKernel::pipelined};
-    std::string fault;
     RunResult result;
-    try {
-        if (draw)
-            result = draw->draw(s, out.surface(), observer, options);
-        else
-            result = run_simulation(s, out.surface(), &observer, options);
-    } catch (const RunRefused& e) {
-        observer.clear_line();
-        std::cerr << "vexorbia-cli: " << e.what() << '\n';
-        return {run_failed, true};
-    } catch (const FloatingPointError& e) {
-        fault = e.what();
-    } catch (const OutOfMemoryError& e) {
-        fault = e.what();
-    }
+    const RunEnding ending = run_catching([&] {
+        result = draw ? draw->draw(s, out.surface(), observer, options)
+                      : run_simulation(s, out.surface(), &observer, options);
+        return result;
+    });
     observer.clear_line();
+    if (ending.refused()) {
+        std::cerr << "vexorbia-cli: " << ending.fault << '\n';
+        return {run_failed, ending};
+    }
     int status = ok;
-    if (!fault.empty()) {
-        std::cerr << fault << '\n';
+    if (!ending.fault.empty()) {
+        std::cerr << ending.fault << '\n';
         status = run_failed;
     }
     if (InterruptCatcher::interrupted() && result.stopped_inside_step) {
@@ -100,7 +76,24 @@ RunEnd run(SystemState& s, RunOutputs& out, ViewDraw* draw, std::int32_t threads
         std::cerr << "vexorbia-cli: stopped; writing what was drawn\n";
         status = InterruptCatcher::exit_code();
     }
-    return {status, false};
+    return {status, ending};
+}
+
+bool asks_for_output(const RunOptions& o)
+{
+    return !o.log.empty() || !o.png.empty() || !o.svg.empty() || !o.trace.empty() || o.state ||
+           o.energy || o.json;
+}
+
+// The summary and the JSON report, after everything else.
+void report(const RunOptions& o, const Size& size, const RunOutputs& out, const SystemState& s,
+            const Invariants& before, const RunEnding& ending)
+{
+    const RunSummary summary = summarize(s, before, ending);
+    if (o.summary || !asks_for_output(o))
+        print_summary(summary, std::cout);
+    if (o.json)
+        print_json({o.file, size.w, size.h, o.sets}, s, before, summary, out.box(), std::cout);
 }
 
 } // namespace
@@ -111,7 +104,7 @@ int run_command(const RunOptions& o)
         return run_views(o);
     const std::optional<Size> size = parse_size(o.size);
     if (!size)
-        return usage_error("--size takes WxH, each from 1 to 16384, not \"" + o.size + "\"");
+        return usage_error("--size " + size_error(o.size));
     std::uint64_t every = 0;
     if (o.every) {
         const std::optional<std::uint64_t> k = parse_every(*o.every);
@@ -127,21 +120,26 @@ int run_command(const RunOptions& o)
         return usage_error(clash);
 
     SystemState s = load_system(o.file); // before anything is drawn
+    apply_overrides(s, o.sets);
     if (o.draw)
         o.draw->apply(s);
     // From here on a first stop signal is honoured: the run stops and what
     // was drawn is written; a second ends the program at once.
     const InterruptCatcher catcher;
-    RunOutputs out({o.log, o.png, o.svg, o.trace, every}, size->w, size->h, s);
+    RunOutputs out({o.log, o.png, o.svg, o.trace, every,
+                    o.trace_long ? TraceFormat::long_rows : TraceFormat::wide, o.colors, o.json,
+                    picture_texts(*size, s)},
+                   size->w, size->h, s);
     if (InterruptCatcher::interrupted()) {
         std::cerr << "vexorbia-cli: stopped before the run; nothing written\n";
         return InterruptCatcher::exit_code();
     }
-    const std::optional<Invariants> before =
-        o.energy ? std::optional<Invariants>(invariants(s, true)) : std::nullopt;
+    const Invariants before = invariants(s, true);
     const RunEnd end = run(s, out, o.draw, o.threads);
-    if (end.refused)
+    if (end.ending.refused()) {
+        report(o, *size, out, s, before, end.ending);
         return end.status; // nothing was drawn: every output stays as it was
+    }
 
     const int stops = InterruptCatcher::count();
     const bool written = out.write_all(stops);
@@ -149,8 +147,9 @@ int run_command(const RunOptions& o)
         return written ? InterruptCatcher::exit_code() : file_error;
     if (o.state)
         print_state(s);
-    if (before)
-        print_energy(*before, invariants(s, false));
+    if (o.energy)
+        print_energy(before, invariants(s, false), std::cout, std::cerr);
+    report(o, *size, out, s, before, end.ending);
     return written ? end.status : file_error;
 }
 

@@ -18,8 +18,9 @@ double expected_steps(const SystemState& s)
 }
 } // namespace
 
-Trace::Trace(const std::string& path, const SystemState& s, std::uint64_t every)
-    : s_(s), every_(every), out_(path, NewFileMode::readable)
+Trace::Trace(const std::string& path, const SystemState& s, std::uint64_t every,
+             TraceFormat format)
+    : s_(s), every_(every), format_(format), out_(path, NewFileMode::readable)
 {
     if (every_ == 0) {
         const double k = std::ceil(expected_steps(s) / 10000);
@@ -28,11 +29,18 @@ Trace::Trace(const std::string& path, const SystemState& s, std::uint64_t every)
     for (std::int32_t i = 0; i < s.body_count; ++i)
         if (s.bodies[i].active)
             traced_.push_back(i);
-    out_.write("step,time");
-    char buf[128];
-    for (std::int32_t i : traced_)
-        put(buf, std::snprintf(buf, sizeof buf, ",x%d,y%d,z%d,vx%d,vy%d,vz%d", i, i, i, i, i, i));
-    out_.write("\n");
+    if (format_ == TraceFormat::long_rows) {
+        out_.write("step,time_s,body,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s\n");
+    } else {
+        out_.write("step,time_s");
+        char buf[160];
+        for (std::int32_t i : traced_) {
+            const int n = i + 1;
+            put(buf, std::snprintf(buf, sizeof buf, ",x%d_m,y%d_m,z%d_m,vx%d_m_s,vy%d_m_s,vz%d_m_s",
+                                   n, n, n, n, n, n));
+        }
+        out_.write("\n");
+    }
     row(0, true);
 }
 
@@ -44,8 +52,25 @@ void Trace::put(const char* text, int length)
 void Trace::row(std::uint64_t step, bool initial)
 {
     char buf[256];
-    put(buf, std::snprintf(buf, sizeof buf, "%llu,%.17g", static_cast<unsigned long long>(step),
-                           static_cast<double>(step) * s_.dt));
+    const int head = std::snprintf(buf, sizeof buf, "%llu,%.17g",
+                                   static_cast<unsigned long long>(step),
+                                   static_cast<double>(step) * s_.dt);
+    if (format_ == TraceFormat::long_rows) {
+        const std::string start(buf, static_cast<std::size_t>(head));
+        for (std::int32_t i : traced_) {
+            const TBody& b = s_.bodies[i];
+            if (!initial && !b.active)
+                continue;
+            const Vec3& p = initial ? b.pos0 : b.pos;
+            const Vec3& v = initial ? b.vel0 : b.vel;
+            out_.write(start);
+            put(buf, std::snprintf(buf, sizeof buf, ",%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n",
+                                   i + 1, p.x, p.y, p.z, v.x, v.y, v.z));
+        }
+        last_written_ = step;
+        return;
+    }
+    put(buf, head);
     for (std::int32_t i : traced_) {
         const TBody& b = s_.bodies[i];
         if (!initial && !b.active) {

@@ -12,13 +12,20 @@
 
 namespace vx {
 
-// Writes "step,time" and the position and velocity of every body active at
-// the start, at step 0 and then after every K-th step and the last one.
-// A body switched off later keeps empty fields.
+// The wide form has one row per sample: "step,time_s" and x1_m .. vz1_m_s
+// for every body active at the start (numbered from 1); a body switched off
+// later keeps empty fields. The long form has one row per body and sample:
+// "step,time_s,body,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s", and no rows for a
+// body once it is switched off.
+enum class TraceFormat { wide, long_rows };
+
+// Samples at step 0, then after every K-th step and after the last one.
 class Trace {
 public:
-    // every = 0 picks K so that about 10000 rows come out. Throws FileError.
-    Trace(const std::string& path, const SystemState& s, std::uint64_t every);
+    // every = 0 picks K so that about 10000 samples come out. Throws
+    // FileError.
+    Trace(const std::string& path, const SystemState& s, std::uint64_t every,
+          TraceFormat format = TraceFormat::wide);
 
     void after_step(std::uint64_t step);
     // Writes the last row if it is not written yet and puts the file in
@@ -32,6 +39,7 @@ private:
 
     const SystemState& s_;
     std::uint64_t every_;
+    TraceFormat format_;
     std::uint64_t last_step_ = 0;
     std::uint64_t last_written_ = 0;
     std::vector<std::int32_t> traced_;

@@ -4,14 +4,14 @@
 
 namespace vx::cli {
 
+std::string usage_text(const std::string& message)
+{
+    return "vexorbia-cli: " + message + "\nRun with --help for more information.\n";
+}
+
 int usage_error(const std::string& message)
 {
-    std::cerr << "vexorbia-cli: " << message << '\n'
-              << "Usage: vexorbia-cli run [FILE] [--size WxH] [--log PATH] [--state] "
-                 "[--png PATH] [--svg PATH] [--trace PATH.csv [--every K]] [--energy]\n"
-                 "       vexorbia-cli show FILE\n"
-                 "       vexorbia-cli new PATH\n"
-                 "       vexorbia-cli --help\n";
+    std::cerr << usage_text(message);
     return usage;
 }
 

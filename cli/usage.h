@@ -1,4 +1,4 @@
-// The exit codes of vexorbia-cli and its usage message.
+// The exit codes of vexorbia-cli and its one way of reporting a usage error.
 #pragma once
 
 #include <string>
@@ -10,8 +10,11 @@ namespace vx::cli {
 // several apply, a file error comes first, then a stop, then a fault.
 enum Exit { ok = 0, run_failed = 1, usage = 2, file_error = 3, interrupted = 130, terminated = 143 };
 
-// Prints "vexorbia-cli: <message>" and the usage lines on standard error;
-// returns Exit::usage.
+// The text of a usage error as the command line reports it:
+// "vexorbia-cli: <message>" and a pointer to --help.
+std::string usage_text(const std::string& message);
+
+// Prints usage_text on standard error; returns Exit::usage.
 int usage_error(const std::string& message);
 
 } // namespace vx::cli

@@ -29,7 +29,7 @@ void Raster::plot(std::int64_t x, std::int64_t y)
 {
     if (x >= 0 && x < width_ && y >= 0 && y < height_)
         pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                static_cast<std::size_t>(x)] = black;
+                static_cast<std::size_t>(x)] = ink_;
 }
 
 // Bresenham along the major axis: step i of n covers the minor coordinate

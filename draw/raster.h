@@ -1,11 +1,14 @@
-// An 8-bit grey image that a run draws on: white background, black
-// one-pixel lines that leave out their end pixel. The window shows it and
-// the command-line tool writes it as PNG, so both show the same pixels.
+// An 8-bit image that a run draws on: white background (255), one-pixel
+// lines that leave out their end pixel, drawn with an ink byte: black (0)
+// unless set, or each body's trail ink (draw/trail_colours.h) when body inks
+// are on. The window shows it and the command-line tool writes it as PNG,
+// so both show the same pixels.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "draw/trail_colours.h"
 #include "sim/surface.h"
 
 namespace vx {
@@ -23,6 +26,17 @@ public:
     std::int32_t height() const override { return height_; }
     void move_to(std::int32_t x, std::int32_t y) override;
     void line_to(std::int32_t x, std::int32_t y) override;
+    void select_trail(std::int32_t body) override
+    {
+        if (body_inks_)
+            ink_ = trail_ink(body);
+    }
+
+    // The byte the next lines are drawn with.
+    void set_ink(std::uint8_t ink) { ink_ = ink; }
+    std::uint8_t ink() const { return ink_; }
+    // On: each trail takes its body's ink when the run selects it.
+    void set_body_inks(bool on) { body_inks_ = on; }
 
     // Row-major pixels, width() bytes a row.
     const std::uint8_t* pixels() const { return pixels_.data(); }
@@ -33,6 +47,8 @@ private:
 
     std::int32_t width_, height_;
     std::int32_t cur_x_ = 0, cur_y_ = 0;
+    std::uint8_t ink_ = black;
+    bool body_inks_ = false;
     std::vector<std::uint8_t> pixels_;
 };
 

@@ -1,6 +1,10 @@
 #include "draw/svg_trails.h"
 
 #include <charconv>
+#include <cstdio>
+#include <map>
+
+#include "draw/trail_colours.h"
 
 namespace vx {
 
@@ -9,9 +13,12 @@ SvgTrails::SvgTrails(std::int32_t width, std::int32_t height)
 {
 }
 
-std::uint64_t SvgTrails::key(std::int32_t x, std::int32_t y)
+std::size_t SvgTrails::EndHash::operator()(const End& e) const
 {
-    return (std::uint64_t{static_cast<std::uint32_t>(x)} << 32) | static_cast<std::uint32_t>(y);
+    const std::uint64_t xy =
+        (std::uint64_t{static_cast<std::uint32_t>(e.x)} << 32) | static_cast<std::uint32_t>(e.y);
+    return std::hash<std::uint64_t>{}(xy ^ (std::uint64_t{static_cast<std::uint32_t>(e.body)} *
+                                            0x9E3779B97F4A7C15ull));
 }
 
 void SvgTrails::repaint_now()
@@ -28,20 +35,20 @@ void SvgTrails::line_to(std::int32_t x, std::int32_t y)
     cur_ = {x, y};
     if (from.x == x && from.y == y)
         return;
-    const auto it = open_ends_.find(key(from.x, from.y));
+    const auto it = open_ends_.find({body_, from.x, from.y});
     std::size_t index;
     if (it != open_ends_.end()) {
         index = it->second;
         open_ends_.erase(it);
     } else {
         index = lines_.size();
-        lines_.push_back({from});
+        lines_.push_back({body_, {from}});
     }
-    lines_[index].push_back(cur_);
-    open_ends_[key(x, y)] = index;
+    lines_[index].points.push_back(cur_);
+    open_ends_[{body_, x, y}] = index;
 }
 
-std::string SvgTrails::svg() const
+std::string SvgTrails::svg(bool colours) const
 {
     std::string out;
     const auto num = [&out](std::int64_t v) {
@@ -60,16 +67,34 @@ std::string SvgTrails::svg() const
     out += "\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
            "<g fill=\"none\" stroke=\"black\" stroke-width=\"1\" "
            "stroke-linecap=\"square\" transform=\"translate(0.5 0.5)\">\n";
-    for (const auto& line : lines_) {
-        out += "<polyline points=\"";
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (i)
-                out += ' ';
-            num(line[i].x);
-            out += ',';
-            num(line[i].y);
+    std::map<std::int32_t, std::vector<const Polyline*>> by_body;
+    for (const Polyline& line : lines_)
+        by_body[line.body].push_back(&line);
+    for (const auto& [body, lines] : by_body) {
+        out += "<g id=\"body-";
+        num(std::int64_t{body} + 1);
+        out += '"';
+        if (colours) {
+            const TrailColour c = ink_colour(trail_ink(body));
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "#%02x%02x%02x", c.r, c.g, c.b);
+            out += " stroke=\"";
+            out += hex;
+            out += '"';
         }
-        out += "\"/>\n";
+        out += ">\n";
+        for (const Polyline* line : lines) {
+            out += "<polyline points=\"";
+            for (std::size_t i = 0; i < line->points.size(); ++i) {
+                if (i)
+                    out += ' ';
+                num(line->points[i].x);
+                out += ',';
+                num(line->points[i].y);
+            }
+            out += "\"/>\n";
+        }
+        out += "</g>\n";
     }
     out += "</g>\n</svg>\n";
     return out;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -50,7 +52,7 @@ std::string format_real(double value)
 std::string system_file_text(const SystemState& s)
 {
     std::string out;
-    append_line(out, {format_real(0.961), int_to_text(s.body_count), format_real(s.dt),
+    append_line(out, {format_real(system_file_version), int_to_text(s.body_count), format_real(s.dt),
                       format_real(s.steps), format_real(s.xs), format_real(s.ys), "0"});
     for (std::int32_t i = 0; i < s.body_count; ++i) {
         const TBody& b = s.bodies[i];
@@ -163,6 +165,13 @@ public:
             v = 0u - v;
         pos_ = p;
         return static_cast<std::int32_t>(v);
+    }
+
+    // Whether only white space is left.
+    bool at_end()
+    {
+        skip_space();
+        return pos_ >= d_.size();
     }
 
     // Nothing but white space may follow the view line.
@@ -368,7 +377,34 @@ std::string read_reader_data(int fd, const std::string& path)
     }
 }
 
+// A text that is one field and nothing else, read by `read`.
+template <class Read>
+auto read_one_field(std::string_view text, Read read) -> std::optional<decltype(read(
+    std::declval<FieldReader&>()))>
+{
+    const std::string name;
+    FieldReader r(text, name);
+    try {
+        const auto v = read(r);
+        if (!r.at_end())
+            return std::nullopt;
+        return v;
+    } catch (const SystemFileError&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+std::optional<double> read_real_text(std::string_view text)
+{
+    return read_one_field(text, [](FieldReader& r) { return r.real({a_real, "the value"}); });
+}
+
+std::optional<std::int32_t> read_integer_text(std::string_view text)
+{
+    return read_one_field(text, [](FieldReader& r) { return r.integer({an_integer, "the value"}); });
+}
 
 SystemState parse_system_file(std::string_view text, const std::string& name)
 {
@@ -382,7 +418,7 @@ SystemState parse_system_file(std::string_view text, const std::string& name)
 void write_system_file(const std::string& path, const SystemState& s)
 {
     try {
-        write_file_atomically(path, system_file_text(s), NewFileMode::owner_only);
+        write_file_atomically(path, system_file_text(s), NewFileMode::readable);
     } catch (const FileError& e) {
         throw SystemFileError(e);
     }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ public:
     explicit SystemFileError(const FileError& e) : FileError(e) {}
 };
 
+// The format version that the header line carries; the reader ignores it.
+inline constexpr double system_file_version = 0.961;
+
 // "%g" with six significant digits, '.' always; "+INF", "-INF", "+NAN",
 // "-NAN" for the non-finite values; "0" for either zero.
 std::string format_real(double value);
@@ -31,13 +35,18 @@ std::string format_real(double value);
 // The whole file text of a system.
 std::string system_file_text(const SystemState& s);
 
+// A text that is exactly one real (or integer) field as the reader reads it,
+// white space around it allowed; nothing when it is not.
+std::optional<double> read_real_text(std::string_view text);
+std::optional<std::int32_t> read_integer_text(std::string_view text);
+
 // Parses a file text into a new system (bodies active where mass != 0).
 // `name` is used in error messages. Throws SystemFileError, or
 // OutOfMemoryError when the bodies present do not fit in memory.
 SystemState parse_system_file(std::string_view text, const std::string& name);
 
-// Writes s to path atomically (AtomicFile); a new file is owner read and
-// write, a replaced one keeps its permission bits.
+// Writes s to path atomically (AtomicFile); a new file gets read and write
+// for everyone less the umask, a replaced one keeps its permission bits.
 void write_system_file(const std::string& path, const SystemState& s);
 
 // The most bytes read from a system file: room for a million bodies written

@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building and testing Vexorbia need,
-# those that are missing only. Runs apt-get as root (through sudo if needed).
+# Installs the Debian 12 packages Vexorbia needs, those that are missing only:
+# "run" for building and running the programs, "test" (the default) for the
+# tests and benchmarks too. Runs apt-get as root (through sudo if needed).
+# Usage: deps.sh [run|test]
 set -euo pipefail
-packages=(
+run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-  libpng-dev libcli11-dev
+  libpng-dev libcli11-dev nlohmann-json3-dev
+  fonts-liberation
+)
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick fonts-dejavu-core fonts-liberation
+  xvfb xdotool imagemagick fonts-dejavu-core
+  desktop-file-utils shared-mime-info
   clang libclang-rt-14-dev llvm  # fuzz targets: libFuzzer, llvm-symbolizer
 )
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

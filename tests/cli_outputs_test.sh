@@ -37,7 +37,7 @@ expect_rc 3 $? "a failing log among other outputs"
 whole_png a.png || fail "PNG not written beside a failing log"
 tail -n 1 a.svg | grep -q '</svg>' || fail "SVG not written beside a failing log"
 [ "$(wc -l < a.csv)" = 3642 ] || fail "trace has $(wc -l < a.csv) lines beside a failing log"
-[ "$(wc -l < out.txt)" = 8 ] || fail "state and energy not printed beside a failing log"
+[ "$(wc -l < out.txt)" = 12 ] || fail "state and energy not printed beside a failing log"
 
 # A write error on standard output is an error.
 "$cli" new sys.ssf

@@ -92,7 +92,7 @@ for args in "--view 1,2" "--view 1,2,x" "--view 1,2,3,4" "--view 1,2,3,4e11,5x" 
     "$cli" run builtin.ssf $args > /dev/null 2> uerr.txt
     rc=$?
     [ "$rc" = 2 ] || fail "usage '$args': exit $rc"
-    grep -q 'Usage: ' uerr.txt || fail "no usage line for '$args': $(cat uerr.txt)"
+    grep -qx 'Run with --help for more information.' uerr.txt || fail "no pointer to --help for '$args': $(cat uerr.txt)"
 done
 [ -e same.png ] && fail "a usage error drew something"
 

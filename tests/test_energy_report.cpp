@@ -75,7 +75,7 @@ TEST(EnergyReport, BuiltInSystemMatchesLongDoubleValues)
     std::vector<std::string> lines;
     for (std::string line; std::getline(out, line);)
         lines.push_back(line);
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 12u);
 
     // The final state, exact: %.17g gives back each double.
     const double masses[2] = {2e30, 6e24};
@@ -87,7 +87,7 @@ TEST(EnergyReport, BuiltInSystemMatchesLongDoubleValues)
         double x, y, z, vx, vy, vz;
         row >> word >> index >> active >> x >> y >> z >> vx >> vy >> vz;
         ASSERT_EQ(word, "body");
-        ASSERT_EQ(index, i);
+        ASSERT_EQ(index, i + 1); // numbered from 1
         ASSERT_EQ(active, 1);
         end.push_back({masses[i], x, y, z, vx, vy, vz});
     }
@@ -137,6 +137,22 @@ TEST(EnergyReport, BuiltInSystemMatchesLongDoubleValues)
     const long double dp = std::sqrt((b.px - a.px) * (b.px - a.px) + (b.py - a.py) * (b.py - a.py) +
                                      (b.pz - a.pz) * (b.pz - a.pz));
     near_4_digits(printed(m[2], "%.3e"), dp / a.scale);
+
+    // The centre of mass moves at P / M, at the start and at the end.
+    const std::regex centre_line("centre of mass velocity (start|end) " + real + " " + real + " " +
+                                 real + " m/s");
+    const long double total_mass = 2e30L + 6e24L;
+    for (int k = 0; k < 2; ++k) {
+        const std::string& line = lines[static_cast<std::size_t>(8 + k)];
+        ASSERT_TRUE(std::regex_match(line, m, centre_line)) << line;
+        EXPECT_EQ(m[1], k == 0 ? "start" : "end");
+        const long double v_tol = p_tol / total_mass;
+        EXPECT_NEAR(printed(m[2], "%.17g"), static_cast<double>(ends[k]->px / total_mass), v_tol);
+        EXPECT_NEAR(printed(m[3], "%.17g"), static_cast<double>(ends[k]->py / total_mass), v_tol);
+        EXPECT_NEAR(printed(m[4], "%.17g"), static_cast<double>(ends[k]->pz / total_mass), v_tol);
+    }
+    EXPECT_EQ(lines[10].rfind("energy: kinetic m v^2 / 2 plus potential -G m m' / r", 0), 0u);
+    EXPECT_EQ(lines[11].rfind("momentum: sum of m v", 0), 0u);
 }
 
 } // namespace

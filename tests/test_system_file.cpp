@@ -572,15 +572,20 @@ TEST_F(SystemFileDir, OutOfMemoryKeepsTheOldSystem)
     EXPECT_EQ(dump(s), before);
 }
 
-TEST_F(SystemFileDir, NewFileIsOwnerReadWrite)
+TEST_F(SystemFileDir, NewFileHonoursTheUmask)
 {
-    const fs::path path = dir / "new.ssf";
-    write_system_file(path.string(), defaults());
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(read_bytes(path), default_text);
-    EXPECT_EQ(entries(), std::vector<std::string>{"new.ssf"});
+    for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {002, 0664}}) {
+        const fs::path path = dir / "new.ssf";
+        fs::remove(path);
+        const mode_t old = ::umask(mask);
+        write_system_file(path.string(), defaults());
+        ::umask(old);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mask;
+        EXPECT_EQ(read_bytes(path), default_text);
+        EXPECT_EQ(entries(), std::vector<std::string>{"new.ssf"});
+    }
 }
 
 TEST_F(SystemFileDir, ReplacedFileKeepsItsPermissionBits)

@@ -1,0 +1,56 @@
+// `vexorbia-cli run --json`: one JSON object on standard output with the
+// inputs, how the run ended, the final state, energy and momentum, and the
+// bounding box of what was drawn. Bodies are numbered from 1; reals that are
+// not finite come out as null.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/energy.h"
+#include "cli/summary.h"
+#include "sim/body.h"
+#include "sim/surface.h"
+
+namespace vx::cli {
+
+// A surface that notes the smallest rectangle holding the ends of every
+// line drawn (pixels; right and bottom included).
+class BoundsSurface : public DrawSurface {
+public:
+    BoundsSurface(std::int32_t width, std::int32_t height) : width_(width), height_(height) {}
+    void repaint_now() override { any_ = false; }
+    std::int32_t width() const override { return width_; }
+    std::int32_t height() const override { return height_; }
+    void move_to(std::int32_t x, std::int32_t y) override { x_ = x, y_ = y; }
+    void line_to(std::int32_t x, std::int32_t y) override;
+
+    struct Box {
+        std::int32_t left, top, right, bottom;
+    };
+    std::optional<Box> box() const;
+
+private:
+    void note(std::int32_t x, std::int32_t y);
+    std::int32_t width_, height_;
+    std::int32_t x_ = 0, y_ = 0;
+    bool any_ = false;
+    Box box_{0, 0, 0, 0};
+};
+
+// What the report says besides the system. The inputs are read from the
+// system after the run (a run changes no input) and the active flags at
+// the start from `start`.
+struct JsonInputs {
+    std::string file; // empty for the built-in system
+    std::int32_t width = 0, height = 0;
+    std::vector<std::string> sets;
+};
+
+void print_json(const JsonInputs& in, const SystemState& after, const Invariants& start, const RunSummary& summary,
+                const std::optional<BoundsSurface::Box>& box, std::ostream& out);
+
+} // namespace vx::cli

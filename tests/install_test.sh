@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The installed files: a stripped install puts the programs, man pages, bash
+# completion, MIME type, desktop entry, examples and documents in place; the
+# man pages and the completion know exactly the options that --help shows;
+# the desktop entry and the MIME type pass the freedesktop tools where they
+# are installed.
+# Usage: install_test.sh CMAKE BUILD_DIR WORKDIR SOURCE_DIR GUI(ON|OFF)
+set -u
+cmake=$1 build=$2 work=$3 source=$4 gui=$5
+rm -rf "$work" && mkdir -p "$work" || exit 1
+prefix=$work/usr
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$cmake" --install "$build" --prefix "$prefix" --strip > "$work/install.log" 2>&1 \
+    || { echo "FAIL: install: $(cat "$work/install.log")"; exit 1; }
+cli=$prefix/bin/vexorbia-cli
+expected=(bin/vexorbia-cli share/man/man1/vexorbia-cli.1
+          share/bash-completion/completions/vexorbia-cli
+          share/doc/vexorbia/file-format.md share/doc/vexorbia/sweeps.md
+          share/doc/vexorbia/installing.md)
+[ "$gui" = ON ] && expected+=(bin/vexorbia share/man/man1/vexorbia.1
+                              share/mime/packages/vexorbia.xml
+                              share/applications/vexorbia.desktop)
+for f in "${expected[@]}"; do
+    [ -f "$prefix/$f" ] || fail "not installed: $f"
+done
+[ "$(ls "$prefix/share/vexorbia/examples" | tr '\n' ' ')" = "$(cd "$source/examples" && ls *.ssf | tr '\n' ' ')" ] \
+    || fail "examples: $(ls "$prefix/share/vexorbia/examples")"
+
+# A release install is stripped: no symbol table, no debug sections.
+for program in "$prefix"/bin/*; do
+    if readelf -S "$program" | grep -qE '\.symtab|\.debug_'; then
+        fail "$(basename "$program") is not stripped"
+    fi
+done
+
+# The options --help shows: the first column of its option lines.
+help_options() {
+    "$@" --help 2>/dev/null | grep -E '^ +-' | sed -E 's/^ +//; s/  .*//' \
+        | grep -oE -- '--?[a-zA-Z][a-zA-Z-]*' | sort -u
+}
+# The options a man page section describes: the tags of its .TP items.
+man_options() { # page section
+    awk -v sec="$2" '/^\.SH/ { in_sec = ($0 == ".SH " sec || $0 == ".SH \"" sec "\"") }
+                     in_sec && prev ~ /^\.TP/ { print } { prev = $0 }' "$1" \
+        | sed 's/\\//g; s/"[^"]*"//g' | grep -oE -- '--?[a-zA-Z][a-zA-Z-]*' | sort -u
+}
+same() { # what expected actual
+    [ "$2" = "$3" ] || fail "$1: --help has [$(echo $2)], the other [$(echo $3)]"
+}
+page=$prefix/share/man/man1/vexorbia-cli.1
+same "vexorbia-cli(1) global options" "$(help_options "$cli")" "$(man_options "$page" "GLOBAL OPTIONS")"
+same "vexorbia-cli(1) run" "$(help_options "$cli" run | grep -vx -- '-h\|--help')" "$(man_options "$page" RUN)"
+same "vexorbia-cli(1) sweep" "$(help_options "$cli" sweep | grep -vx -- '-h\|--help')" "$(man_options "$page" SWEEP)"
+subcommands=$("$cli" --help | sed -n '/^Subcommands:/,$p' | awk 'NR > 1 && NF { print $1 }' | sort)
+for sub in $subcommands; do
+    grep -q "^\.B vexorbia-cli $sub" "$page" || fail "vexorbia-cli(1) has no synopsis for $sub"
+done
+if [ "$gui" = ON ]; then
+    same "vexorbia(1)" "$(QT_QPA_PLATFORM=offscreen help_options "$prefix/bin/vexorbia")" \
+        "$(man_options "$prefix/share/man/man1/vexorbia.1" OPTIONS)"
+fi
+
+# The completion offers the subcommands and, after each, exactly its options.
+completions() { # words...
+    bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1));
+             _vexorbia_cli; printf "%s\n" "${COMPREPLY[@]}" | sort -u' \
+        _ "$prefix/share/bash-completion/completions/vexorbia-cli" "$@"
+}
+same "completion of subcommands" "$subcommands" "$(completions vexorbia-cli "")"
+for sub in $subcommands; do
+    same "completion of $sub" "$(help_options "$cli" "$sub" | grep -vx -- '-h')" \
+        "$(completions vexorbia-cli "$sub" --)"
+done
+same "completion of --trace-format" "$(printf 'long\nwide')" "$(completions vexorbia-cli run --trace-format "")"
+
+# The desktop entry and the MIME type, through the freedesktop tools.
+if [ "$gui" = ON ]; then
+    desktop=$prefix/share/applications/vexorbia.desktop
+    grep -qx 'MimeType=application/x-vexorbia-system;' "$desktop" || fail "desktop entry has no MimeType"
+    if command -v desktop-file-validate > /dev/null; then
+        out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+        echo "$out" | grep -q 'error' && fail "desktop-file-validate: $out"
+    else
+        echo "desktop-file-validate not installed: desktop entry not validated"
+    fi
+    if command -v update-mime-database > /dev/null; then
+        out=$(XDG_DATA_DIRS=$prefix/share update-mime-database "$prefix/share/mime" 2>&1)
+        [ -z "$out" ] || fail "update-mime-database: $out"
+        [ -f "$prefix/share/mime/application/x-vexorbia-system.xml" ] || fail "MIME type not registered"
+        grep -qx 'application/x-vexorbia-system:\*.ssf' "$prefix/share/mime/globs" \
+            || fail "no *.ssf glob: $(cat "$prefix/share/mime/globs")"
+    else
+        echo "update-mime-database not installed: MIME type not validated"
+    fi
+fi
+
+[ "$failures" = 0 ] && echo "all install checks passed"
+[ "$failures" = 0 ]

@@ -1,0 +1,110 @@
+// vexorbia-cli's machine-readable results read back: the JSON report against
+// the --state lines of the same run, every --set key as it lands in the
+// report's inputs, and a fault as the report gives it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+
+#include "tests/support/cli_process.h"
+
+namespace {
+
+using nlohmann::json;
+using vx::run_cli;
+
+json json_of(const std::string& args, int expected_status = 0)
+{
+    const vx::CliOutput r = run_cli(args + " --json");
+    EXPECT_EQ(r.status, expected_status) << args;
+    return json::parse(r.out); // one object and nothing else
+}
+
+TEST(JsonReport, AgreesWithTheStateOfTheSameRun)
+{
+    const json j = json_of("run");
+    std::istringstream state(run_cli("run --state").out);
+
+    EXPECT_EQ(j["program"], "vexorbia-cli");
+    EXPECT_EQ(j["steps"], 3640);
+    EXPECT_EQ(j["time_s"], 3640.0 * 8640.0);
+    EXPECT_TRUE(j["fault"].is_null());
+    EXPECT_EQ(j["inputs"]["dt_s"], 8640.0);
+    EXPECT_EQ(j["inputs"]["bodies"][1]["pos0_m"], json::array({1.5e11, 0.0, 0.0}));
+    EXPECT_EQ(j["inputs"]["size"], json({{"width", 800}, {"height", 600}}));
+    ASSERT_EQ(j["final_state"]["bodies"].size(), 2u);
+    for (const json& b : j["final_state"]["bodies"]) {
+        std::string word;
+        int number, active;
+        double x, y, z, vx, vy, vz;
+        state >> word >> number >> active >> x >> y >> z >> vx >> vy >> vz;
+        EXPECT_EQ(b["body"], number); // both from 1
+        EXPECT_EQ(b["active"], active == 1);
+        // The same doubles, bit for bit.
+        EXPECT_EQ(b["pos_m"], json::array({x, y, z}));
+        EXPECT_EQ(b["vel_m_s"], json::array({vx, vy, vz}));
+    }
+    // The default view draws both trails inside the 800 x 600 area.
+    const json& box = j["bounding_box"];
+    EXPECT_GT(box["left"], 0);
+    EXPECT_LT(box["right"], 800);
+    EXPECT_LE(box["left"], 400);
+    EXPECT_GE(box["right"], 661);
+    const json& e = j["energy_and_momentum"];
+    EXPECT_NEAR(e["start"]["energy_J"].get<double>(), -2.6376e33, 1e18);
+    EXPECT_GT(e["energy_drift"].get<double>(), 0);
+    EXPECT_EQ(j["switched_off"], json::array());
+}
+
+TEST(JsonReport, FaultAndWhatWasReached)
+{
+    // xs = 0: the view's map divides by zero before the first step.
+    const json j = json_of("run --set xs=0", 1);
+    EXPECT_EQ(j["fault"], json({{"code", "division_by_zero"},
+                                {"message", "Floating point division by zero"}}));
+    EXPECT_EQ(j["steps"], 0);
+    EXPECT_TRUE(j["bounding_box"].is_null());
+
+    const json refused = json_of("run --set dt=-5 --set steps=-3", 1);
+    EXPECT_EQ(refused["fault"]["code"], "refused");
+    EXPECT_TRUE(refused["energy_and_momentum"]["end"].is_null());
+}
+
+// Every key, with a value in the file's own notation, lands in its field.
+TEST(SetOverride, EveryKeyReachesItsField)
+{
+    struct Case {
+        const char* set;
+        const char* pointer; // into the report's inputs
+        json expected;
+    };
+    const Case cases[] = {
+        {"dt=4320", "/dt_s", 4320.0},
+        {"steps=1.5e3", "/steps", 1500.0},
+        {"xs=2e+11", "/xs_m", 2e11},
+        {"ys=.5e12", "/ys_m", 5e11},
+        {"ox=0x1F", "/ox_deg", 31},   // hexadecimal, as the file reads integers
+        {"oy=010", "/oy_deg", 8},     // octal
+        {"oz=-90", "/oz_deg", -90},
+        {"body1.mass=3e30", "/bodies/0/mass_kg", 3e30},
+        {"body2.pos0.x=1.6e11", "/bodies/1/pos0_m/0", 1.6e11},
+        {"body2.pos0.y=-5", "/bodies/1/pos0_m/1", -5.0},
+        {"body2.pos0.z=+7", "/bodies/1/pos0_m/2", 7.0},
+        {"body2.vel0.x=1", "/bodies/1/vel0_m_s/0", 1.0},
+        {"body2.vel0.y=29000", "/bodies/1/vel0_m_s/1", 29000.0},
+        {"body2.vel0.z=100", "/bodies/1/vel0_m_s/2", 100.0},
+        {"body2.mass=0", "/bodies/1/active", false}, // as loading: zero mass is inactive
+    };
+    for (const Case& c : cases) {
+        const json j = json_of(std::string("run --set ") + c.set + " --set steps=10 --set " + c.set);
+        EXPECT_EQ(j["inputs"][json::json_pointer(c.pointer)], c.expected) << c.set;
+    }
+    // The last of several wins; a mass set non-zero makes the body active again.
+    const json j = json_of("run --set body2.mass=0 --set body2.mass=1e24 --set steps=1");
+    EXPECT_EQ(j["inputs"]["bodies"][1]["mass_kg"], 1e24);
+    EXPECT_EQ(j["inputs"]["bodies"][1]["active"], true);
+}
+
+} // namespace

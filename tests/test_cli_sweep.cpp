@@ -1,0 +1,129 @@
+// vexorbia-cli sweep end to end: the rows of a 2 x 3 grid are the summaries
+// of six single runs with the same --set values; the file does not depend
+// on --jobs; --index parts joined by --merge give the same file; the map
+// is a PNG.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/cli_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using nlohmann::json;
+using vx::run_cli;
+
+const std::string grid =
+    "--set steps=200 --vary body2.vel0.y=25000:35000:2 --vary dt=4320:8640:3";
+
+std::string read(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::vector<std::string>> csv(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string f; std::getline(in, f, ',');)
+            fields.push_back(f);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+class Sweep : public vx::TempDirTest {
+protected:
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    std::string sweep(const std::string& args, const std::string& out)
+    {
+        EXPECT_EQ(run_cli("sweep " + args + " --out " + path(out)).status, 0) << args;
+        return read(dir / out);
+    }
+};
+
+TEST_F(Sweep, RowsAreTheSummariesOfSingleRuns)
+{
+    const auto rows = csv(sweep(grid + " --jobs 4", "grid.csv"));
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"index", "body2.vel0.y", "dt", "steps", "time_s",
+                                                 "active", "switched_off", "escaping", "fault",
+                                                 "energy_drift", "momentum_drift"}));
+    const char* const speeds[] = {"25000", "35000"};
+    const char* const steps[] = {"4320", "6480", "8640"};
+    for (int k = 0; k < 6; ++k) {
+        const std::vector<std::string>& row = rows[static_cast<std::size_t>(k + 1)];
+        ASSERT_EQ(row.size(), 11u);
+        EXPECT_EQ(row[0], std::to_string(k));
+        EXPECT_EQ(row[1], speeds[k / 3]); // the last key varies fastest
+        EXPECT_EQ(row[2], steps[k % 3]);
+        const vx::CliOutput single = run_cli("run --set steps=200 --set body2.vel0.y=" + row[1] +
+                                             " --set dt=" + row[2] + " --json");
+        ASSERT_EQ(single.status, 0);
+        const json j = json::parse(single.out);
+        EXPECT_EQ(row[3], std::to_string(j["steps"].get<long>()));
+        EXPECT_EQ(std::stod(row[4]), j["time_s"].get<double>());
+        EXPECT_EQ(row[5], std::to_string(j["active"].get<int>()));
+        EXPECT_EQ(row[6], std::to_string(j["switched_off"].size()));
+        EXPECT_EQ(row[7], std::to_string(j["escaping"].size()));
+        EXPECT_EQ(row[8], "none");
+        // Exactly the same doubles: both texts read back bit for bit.
+        EXPECT_EQ(std::stod(row[9]), j["energy_and_momentum"]["energy_drift"].get<double>());
+        EXPECT_EQ(std::stod(row[10]), j["energy_and_momentum"]["momentum_drift"].get<double>());
+    }
+}
+
+TEST_F(Sweep, JobsAndPartsGiveTheSameFile)
+{
+    const std::string whole = sweep(grid + " --jobs 1", "one.csv");
+    EXPECT_EQ(sweep(grid + " --jobs 4", "four.csv"), whole);
+    EXPECT_EQ(sweep(grid, "all-cores.csv"), whole);
+
+    std::string parts;
+    for (int k = 5; k >= 0; --k) { // any order
+        sweep(grid + " --index " + std::to_string(k), "part" + std::to_string(k) + ".csv");
+        parts += " " + path("part" + std::to_string(k) + ".csv");
+    }
+    EXPECT_EQ(sweep("--merge" + parts, "merged.csv"), whole);
+    // The grid, when given, checks that no part is missing.
+    EXPECT_EQ(sweep(grid + " --merge" + parts, "checked.csv"), whole);
+    EXPECT_EQ(run_cli("sweep " + grid + " --merge " + path("part0.csv") + " " +
+                      path("part1.csv") + " --out " + path("short.csv") + " 2>/dev/null")
+                  .status,
+              3);
+    EXPECT_EQ(run_cli("sweep --merge " + path("part0.csv") + " " + path("part0.csv") + " --out " +
+                      path("twice.csv") + " 2>/dev/null")
+                  .status,
+              3);
+}
+
+TEST_F(Sweep, MapIsAPngWithTheGrid)
+{
+    sweep(grid + " --map " + path("map.png") + " --value energy_drift", "m.csv");
+    const std::string png = read(dir / "map.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_NE(png.find("tEXtSoftware"), std::string::npos);
+    // A map of the fault column, from the merged parts.
+    sweep(grid + " --index 0", "p0.csv");
+    sweep(grid + " --index 1", "p1.csv");
+    sweep("--merge " + path("p0.csv") + " " + path("p1.csv") + " --map " + path("f.png") +
+              " --value fault",
+          "f.csv");
+    EXPECT_EQ(read(dir / "f.png").substr(1, 3), "PNG");
+}
+
+} // namespace
