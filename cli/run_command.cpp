@@ -86,9 +86,18 @@ bool asks_for_output(const RunOptions& o)
 }
 
 // The summary and the JSON report, after everything else.
+// Whether the energy and momentum at the start are needed: they cost a pass
+// over every pair of bodies.
+bool needs_invariants(const RunOptions& o)
+{
+    return o.energy || o.summary || o.json || !asks_for_output(o);
+}
+
 void report(const RunOptions& o, const Size& size, const RunOutputs& out, const SystemState& s,
             const Invariants& before, const RunEnding& ending)
 {
+    if (!needs_invariants(o))
+        return;
     const RunSummary summary = summarize(s, before, ending);
     if (o.summary || !asks_for_output(o))
         print_summary(summary, std::cout);
@@ -134,7 +143,7 @@ int run_command(const RunOptions& o)
         std::cerr << "vexorbia-cli: stopped before the run; nothing written\n";
         return InterruptCatcher::exit_code();
     }
-    const Invariants before = invariants(s, true);
+    const Invariants before = needs_invariants(o) ? invariants(s, true) : Invariants{};
     const RunEnd end = run(s, out, o.draw, o.threads);
     if (end.ending.refused()) {
         report(o, *size, out, s, before, end.ending);
