@@ -15,6 +15,7 @@
 
 #include "app/drawing_area.h"
 #include "app/run_session.h"
+#include "app/view_control.h"
 #include "io/system_file.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
@@ -98,6 +99,8 @@ Tf_main::Tf_main()
     build_file_dialogs();
     build_run_controls();
     connect_handlers();
+    view_control = new ViewControl(bvl, {ed_xs, ed_ys, ed_ox, ed_oy, ed_oz}, state,
+                                   [this] { guarded([this] { start_run(); }); });
     guarded([this] { FormCreate(); });
 
     f_lp = new Tf_lp(this);
@@ -237,6 +240,7 @@ void Tf_main::start_run()
     session_ = std::make_unique<RunSession>(state, bvl->width(), bvl->height(), [this, run] {
         QMetaObject::invokeMethod(this, [this, run] { run_ended(run); }, Qt::QueuedConnection);
     });
+    view_control->run_started();
     bvl->set_picture(session_->picture());
     set_running(true);
     run_progress->setValue(0);
@@ -284,6 +288,7 @@ void Tf_main::end_run()
     run_timer_.stop();
     const std::unique_ptr<RunSession> session = std::move(session_);
     bvl->set_picture(session->picture());
+    view_control->run_ended(*session);
     set_running(false);
     guarded([&session] { session->finish(); });
 }

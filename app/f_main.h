@@ -20,6 +20,8 @@
 //   Label4      "rot OZ", with ed_oz: the rotation about z in degrees
 //   run_progress, btn_cancel  shown while a run that has lasted half a
 //               second goes on: its progress and "Przerwij" to stop it
+//   view_control  turning and zooming the picture with the mouse, and the
+//               drawing area's menu (app/view_control.h)
 //   f_lp        the settings dialog
 //   f_dane      the body table
 #pragma once
@@ -48,6 +50,7 @@ class DrawingArea;
 class RunSession;
 class Tf_dane;
 class Tf_lp;
+class ViewControl;
 
 class Tf_main : public QWidget {
     Q_OBJECT
@@ -123,6 +126,7 @@ private:
     QProgressBar* run_progress;
     QPushButton* btn_cancel;
     QShortcut* cancel_key_;
+    ViewControl* view_control;
     Tf_lp* f_lp;
     Tf_dane* f_dane;
 

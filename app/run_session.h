@@ -51,10 +51,10 @@ public:
     RunResult finish();
 
     // Once finished(): the run's path, its picture, and the system and view
-    // it started from.
+    // it started from (view() before take_start()).
     KeptPath take_path() { return std::move(path_); }
     Raster raster() const;
-    const SystemState& start() const { return start_; }
+    SystemState take_start() { return std::move(start_); }
     View view() const { return view_of(start_); }
 
 private:
