@@ -239,7 +239,7 @@ void Tf_main::start_run()
     const std::uint64_t run = ++run_count_;
     session_ = std::make_unique<RunSession>(state, bvl->width(), bvl->height(), [this, run] {
         QMetaObject::invokeMethod(this, [this, run] { run_ended(run); }, Qt::QueuedConnection);
-    });
+    }, path_budget);
     view_control->run_started();
     bvl->set_picture(session_->picture());
     set_running(true);

@@ -34,6 +34,7 @@
 #include <QWidget>
 
 #include "sim/body.h"
+#include "sim/path.h"
 
 class QFileDialog;
 class QFrame;
@@ -60,6 +61,8 @@ public:
     ~Tf_main() override;
 
     SystemState state;
+    // The memory a run may keep its path in, for turning its picture.
+    std::size_t path_budget = default_path_budget;
 
     // Starts a run on the drawing area's current size; returns at once.
     void start_run();

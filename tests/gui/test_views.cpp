@@ -193,6 +193,40 @@ private Q_SLOTS:
         QVERIFY(bvl()->picture() == fresh_picture());
     }
 
+    // Beyond its budget the run keeps no path: a gesture ends in a real
+    // run, the wheel's at once; the run's own picture comes back with its
+    // view; the SVG and the colours, which need the path, are not offered.
+    void over_budget_runs_afresh()
+    {
+        f_main()->path_budget = 0;
+        fx.run();
+        const QImage run_picture = bvl()->picture();
+        QVERIFY(!menu_action("act_save_svg")->isEnabled());
+        QVERIFY(!menu_action("act_colours")->isEnabled());
+        QVERIFY(menu_action("act_save_png")->isEnabled());
+
+        QTest::mousePress(bvl(), Qt::LeftButton, {}, QPoint(300, 200));
+        QTest::mouseMove(bvl(), QPoint(340, 200));
+        QCOMPARE(main_edit("ed_oy")->text(), QStringLiteral("-25"));
+        QVERIFY(!view_control()->redraw_pending());
+        QVERIFY(bvl()->picture() == run_picture);
+        QTest::mouseRelease(bvl(), Qt::LeftButton, {}, QPoint(340, 200));
+        QVERIFY(fx.wait_for_run());
+        QVERIFY(bvl()->picture() == fresh_picture());
+
+        wheel(120);
+        QCOMPARE(main_edit("ed_xs")->text(), QStringLiteral("3.200e+11"));
+        QVERIFY(fx.wait_for_run());
+        QVERIFY(bvl()->picture() == fresh_picture());
+        const QImage last_run = bvl()->picture();
+
+        QTest::mouseDClick(bvl(), Qt::LeftButton, {}, QPoint(200, 200));
+        QCOMPARE(main_edit("ed_xs")->text(), QStringLiteral("3.200e+11"));
+        QCOMPARE(main_edit("ed_oy")->text(), QStringLiteral("-25"));
+        QVERIFY(bvl()->picture() == last_run);
+        QVERIFY(!f_main()->run_in_progress());
+    }
+
     // The path of a run cut short cannot draw the rest: the gesture ends in
     // a real run.
     void cut_short_path_runs_afresh()
