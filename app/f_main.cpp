@@ -23,6 +23,7 @@
 #include "app/file_dialogs.h"
 #include "app/help_box.h"
 #include "app/run_session.h"
+#include "app/view_control.h"
 #include "io/system_file.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
@@ -141,6 +142,8 @@ Tf_main::Tf_main()
     build_file_dialogs();
     build_run_controls();
     connect_handlers();
+    view_control = new ViewControl(bvl, {ed_xs, ed_ys, ed_ox, ed_oy, ed_oz}, state,
+                                   [this] { guarded([this] { start_run(); }); });
     guarded([this] { FormCreate(); });
 
     f_lp = new Tf_lp(this);
@@ -352,7 +355,8 @@ void Tf_main::start_run()
     const std::uint64_t run = ++run_count_;
     session_ = std::make_unique<RunSession>(state, bvl->width(), bvl->height(), [this, run] {
         QMetaObject::invokeMethod(this, [this, run] { run_ended(run); }, Qt::QueuedConnection);
-    });
+    }, path_budget);
+    view_control->run_started();
     bvl->set_picture(session_->picture());
     set_running(true);
     run_progress->setValue(0);
@@ -440,6 +444,7 @@ void Tf_main::end_run()
     run_timer_.stop();
     const std::unique_ptr<RunSession> session = std::move(session_);
     bvl->set_picture(session->picture());
+    view_control->run_ended(*session);
     set_running(false);
     guarded([&session] { session->finish(); });
 }

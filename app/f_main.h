@@ -31,6 +31,8 @@
 //   act_settings, act_run, act_open, act_save, act_stop, act_quit, act_help
 //               the commands with their keys (F2; F5 and Ctrl+R; Ctrl+O;
 //               Ctrl+S; Esc; Ctrl+Q; F1), also named in the hints
+//   view_control  turning and zooming the picture with the mouse, and the
+//               drawing area's menu (app/view_control.h)
 //   f_lp        the settings dialog
 //   f_dane      the body table
 //   help        the help window
@@ -44,6 +46,7 @@
 #include <QWidget>
 
 #include "sim/body.h"
+#include "sim/path.h"
 
 class QAction;
 class QDialog;
@@ -62,6 +65,7 @@ class HelpBox;
 class RunSession;
 class Tf_dane;
 class Tf_lp;
+class ViewControl;
 
 class Tf_main : public QWidget {
     Q_OBJECT
@@ -71,6 +75,8 @@ public:
     ~Tf_main() override;
 
     SystemState state;
+    // The memory a run may keep its path in, for turning its picture.
+    std::size_t path_budget = default_path_budget;
 
     // Starts a run on the drawing area's current size; returns at once.
     void start_run();
@@ -157,6 +163,7 @@ private:
     QAction* act_stop;
     QAction* act_quit;
     QAction* act_help;
+    ViewControl* view_control;
     Tf_lp* f_lp;
     Tf_dane* f_dane;
     HelpBox* help;

@@ -1,14 +1,36 @@
 #include "app/run_session.h"
 
+#include <algorithm>
+
 namespace vx {
 
-RunSession::RunSession(SystemState& state, std::int32_t width, std::int32_t height,
-                       std::function<void()> ended)
-    : raster_(width, height), ended_(std::move(ended))
+namespace {
+
+SystemState copy_of(const SystemState& s)
 {
-    worker_ = std::thread([this, &state] {
+    SystemState c;
+    c.body_count = s.body_count;
+    c.dt = s.dt;
+    c.steps = s.steps;
+    c.xs = s.xs;
+    c.ys = s.ys;
+    c.ox = s.ox;
+    c.oy = s.oy;
+    c.oz = s.oz;
+    c.bodies = alloc_bodies(s.body_count);
+    std::copy(s.bodies.data(), s.bodies.data() + std::max(s.body_count, 0), c.bodies.data());
+    return c;
+}
+
+} // namespace
+
+RunSession::RunSession(SystemState& state, std::int32_t width, std::int32_t height,
+                       std::function<void()> ended, std::size_t budget)
+    : start_(copy_of(state)), raster_(width, height), ended_(std::move(ended))
+{
+    worker_ = std::thread([this, &state, budget] {
         try {
-            result_ = run_simulation(state, *this, this);
+            result_ = run_keeping_path(state, *this, path_, this, budget);
         } catch (...) {
             error_ = std::current_exception();
         }
@@ -75,6 +97,12 @@ QImage RunSession::picture() const
 {
     std::lock_guard lock(mutex_);
     return copy_locked();
+}
+
+Raster RunSession::raster() const
+{
+    std::lock_guard lock(mutex_);
+    return raster_;
 }
 
 RunResult RunSession::finish()

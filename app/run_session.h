@@ -1,5 +1,6 @@
 // One run of the simulation on a worker thread, drawing into a raster of
-// its own so that the window stays alive. The worker reaches the raster
+// its own so that the window stays alive, and keeping its path so that the
+// window can draw it again under other views. The worker reaches the raster
 // only through this object's drawing operations, each of which holds the
 // lock; the window copies the picture under the same lock. The window
 // leaves the system state alone from the start of a session until
@@ -18,17 +19,19 @@
 
 #include <QImage>
 
-#include "sim/run.h"
 #include "draw/raster.h"
+#include "sim/path.h"
+#include "sim/run.h"
 
 namespace vx {
 
 class RunSession : private DrawSurface, private RunObserver {
 public:
     // Starts the run at once on a raster of width x height pixels; `ended`
-    // is called on the worker's thread when the run has ended.
+    // is called on the worker's thread when the run has ended. The path is
+    // kept within `budget` bytes.
     RunSession(SystemState& state, std::int32_t width, std::int32_t height,
-               std::function<void()> ended);
+               std::function<void()> ended, std::size_t budget = default_path_budget);
     // Stops a run still going at its next step and waits for it.
     ~RunSession() override;
     RunSession(const RunSession&) = delete;
@@ -48,6 +51,13 @@ public:
     // Waits for the worker and rethrows what ended the run, if anything.
     RunResult finish();
 
+    // Once finished(): the run's path, its picture, and the system and view
+    // it started from (view() before take_start()).
+    KeptPath take_path() { return std::move(path_); }
+    Raster raster() const;
+    SystemState take_start() { return std::move(start_); }
+    View view() const { return view_of(start_); }
+
 private:
     void repaint_now() override;
     std::int32_t width() const override { return raster_.width(); }
@@ -58,7 +68,9 @@ private:
 
     QImage copy_locked() const;
 
+    SystemState start_;
     Raster raster_;
+    KeptPath path_;
     mutable std::mutex mutex_;
     bool changed_ = true; // guarded by mutex_
     std::atomic<bool> cancel_{false};

@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cli/picture.h"
 #include "cli/progress.h"
+#include "io/picture.h"
 #include "io/png_file.h"
 #include "io/system_file.h"
 

@@ -9,12 +9,12 @@
 #include "cli/json_report.h"
 #include "cli/outputs.h"
 #include "cli/overrides.h"
-#include "cli/picture.h"
 #include "cli/progress.h"
 #include "cli/size.h"
 #include "cli/summary.h"
 #include "cli/usage.h"
 #include "cli/views.h"
+#include "io/picture.h"
 #include "sim/run.h"
 
 namespace vx::cli {
@@ -137,7 +137,7 @@ int run_command(const RunOptions& o)
     const InterruptCatcher catcher;
     RunOutputs out({o.log, o.png, o.svg, o.trace, every,
                     o.trace_long ? TraceFormat::long_rows : TraceFormat::wide, o.colors, o.json,
-                    picture_texts(*size, s)},
+                    picture_texts(size->w, size->h, view_of(s))},
                    size->w, size->h, s);
     if (InterruptCatcher::interrupted()) {
         std::cerr << "vexorbia-cli: stopped before the run; nothing written\n";

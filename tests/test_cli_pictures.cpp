@@ -63,7 +63,7 @@ TEST_F(Pictures, GreyPngIsTheOldPictureWithTextChunks)
     ASSERT_EQ(vx::run_cli("run --png " + path).status, 0);
     std::map<std::string, std::string> texts;
     EXPECT_EQ(without_texts(read(path), texts), read(VEXORBIA_DATA "/default-800x600-grey.png"));
-    EXPECT_EQ(texts["Software"], std::string("vexorbia-cli ") + VEXORBIA_VERSION);
+    EXPECT_EQ(texts["Software"], std::string("Vexorbia ") + VEXORBIA_VERSION);
     EXPECT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts["Description"],
               "view: 800x600 pixels, xs 4e+11 m, ys 4e+11 m, ox -45, oy -45, oz 0 degrees");

@@ -1,0 +1,95 @@
+#include "app/picture_menu.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+
+#include "app/view_control.h"
+#include "ui/hooks.h"
+
+namespace vx {
+
+namespace {
+
+QAction* action(QMenu& menu, const char* name, const QString& text)
+{
+    QAction* a = menu.addAction(text);
+    a->setObjectName(QLatin1String(name));
+    return a;
+}
+
+QFileDialog* save_dialog(QWidget* parent, const char* name, const QString& title,
+                         const QString& filter, const char* suffix)
+{
+    auto* d = new QFileDialog(parent, title);
+    d->setObjectName(QLatin1String(name));
+    d->setAcceptMode(QFileDialog::AcceptSave);
+    d->setFileMode(QFileDialog::AnyFile);
+    d->setNameFilter(filter);
+    d->setDefaultSuffix(QLatin1String(suffix));
+    return d;
+}
+
+} // namespace
+
+PictureMenu::PictureMenu(ViewControl& control, QWidget* parent)
+    : QMenu(parent), control_(control)
+{
+    setObjectName(QStringLiteral("picture_menu"));
+    act_save_png = action(*this, "act_save_png", tr("Zapisz obraz jako PNG…"));
+    act_save_svg = action(*this, "act_save_svg", tr("Zapisz ślady jako SVG…"));
+    act_copy = action(*this, "act_copy", tr("Kopiuj obraz"));
+    addSeparator();
+    act_colours = action(*this, "act_colours", tr("Każde ciało w swoim kolorze"));
+    act_colours->setCheckable(true);
+    act_restore_view = action(*this, "act_restore_view", tr("Przywróć widok z ruchu"));
+
+    svd_png = save_dialog(parent, "svd_png", tr("Zapisz obraz do pliku"),
+                          tr("Obrazy PNG (*.png)"), "png");
+    svd_svg = save_dialog(parent, "svd_svg", tr("Zapisz ślady do pliku"),
+                          tr("Rysunki SVG (*.svg)"), "svg");
+
+    connect(act_save_png, &QAction::triggered, this, [this] { save(*svd_png, png_file_, false); });
+    connect(act_save_svg, &QAction::triggered, this, [this] { save(*svd_svg, svg_file_, true); });
+    connect(act_copy, &QAction::triggered, this, [this] { control_.copy_picture(); });
+    connect(act_colours, &QAction::toggled, this, [this](bool on) { control_.set_colours(on); });
+    connect(act_restore_view, &QAction::triggered, this, [this] { control_.restore_view(); });
+    update_actions();
+}
+
+void PictureMenu::update_actions()
+{
+    const bool picture = control_.has_picture() && !control_.running();
+    act_save_png->setEnabled(picture);
+    act_save_svg->setEnabled(picture && control_.can_redraw());
+    act_copy->setEnabled(picture);
+    act_colours->setEnabled(!control_.running() && (!control_.has_picture() || control_.can_redraw()));
+    act_restore_view->setEnabled(picture);
+}
+
+void PictureMenu::show_at(QPoint global)
+{
+    update_actions();
+    popup(global);
+}
+
+void PictureMenu::save(QFileDialog& dialog, QString& last, bool svg)
+{
+    update_actions();
+    if (!(svg ? act_save_svg : act_save_png)->isEnabled())
+        return;
+    guarded([&] {
+        dialog.selectFile(last);
+        const QString path = choose_file(dialog);
+        if (path.isEmpty())
+            return;
+        last = path;
+        const std::string name = QFile::encodeName(path).toStdString();
+        if (svg)
+            control_.save_svg(name);
+        else
+            control_.save_png(name);
+    });
+}
+
+} // namespace vx

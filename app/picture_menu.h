@@ -1,0 +1,47 @@
+// The drawing area's context menu: save the picture as PNG or SVG (the
+// files the CLI writes for the same system and view), copy it to the
+// clipboard, draw each body's trail in its own colour, restore the run's
+// view.
+//
+// Its actions, by object name:
+//   act_save_png, act_save_svg  ask for a file (svd_png, svd_svg) and save
+//   act_copy                    the picture as shown, to the clipboard
+//   act_colours                 checkable, off at start: the black pen
+//   act_restore_view            the view the run was made with
+#pragma once
+
+#include <QMenu>
+#include <QPoint>
+
+class QAction;
+class QFileDialog;
+
+namespace vx {
+
+class ViewControl;
+
+class PictureMenu : public QMenu {
+    Q_OBJECT
+
+public:
+    PictureMenu(ViewControl& control, QWidget* parent);
+
+    // Brings the actions up to date with the picture and shows the menu.
+    void show_at(QPoint global);
+    void update_actions();
+
+private:
+    void save(QFileDialog& dialog, QString& last, bool svg);
+
+    ViewControl& control_;
+    QAction* act_save_png;
+    QAction* act_save_svg;
+    QAction* act_copy;
+    QAction* act_colours;
+    QAction* act_restore_view;
+    QFileDialog* svd_png;
+    QFileDialog* svd_svg;
+    QString png_file_, svg_file_; // the file each dialog chose last
+};
+
+} // namespace vx

@@ -1,0 +1,114 @@
+#include "app/redraw_worker.h"
+
+#include <vector>
+
+#include "app/colour_trails.h"
+#include "sim/fp.h"
+#include "sim/out_of_memory.h"
+#include "sim/redraw.h"
+#include "sim/surface_fan_out.h"
+
+namespace vx {
+
+namespace {
+
+class Staleness : public RunObserver {
+public:
+    explicit Staleness(const std::function<bool()>& keep_going) : keep_going_(keep_going) {}
+    bool keep_going(const RunProgress&) override { return keep_going_(); }
+
+private:
+    const std::function<bool()>& keep_going_;
+};
+
+QImage grey_image(const Raster& r)
+{
+    if (r.width() == 0 || r.height() == 0)
+        return QImage();
+    return QImage(r.pixels(), r.width(), r.height(), r.width(), QImage::Format_Grayscale8).copy();
+}
+
+} // namespace
+
+RedrawWorker::RedrawWorker(std::function<void(std::shared_ptr<Picture>)> delivered)
+    : delivered_(std::move(delivered))
+{
+    thread_ = std::thread([this] { work(); });
+}
+
+RedrawWorker::~RedrawWorker()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        queued_.reset();
+    }
+    latest_.fetch_add(1);
+    wake_.notify_one();
+    thread_.join();
+}
+
+std::uint64_t RedrawWorker::request(Request r)
+{
+    std::uint64_t id;
+    {
+        std::lock_guard lock(mutex_);
+        queued_ = std::move(r);
+        id = latest_.fetch_add(1) + 1;
+    }
+    wake_.notify_one();
+    return id;
+}
+
+void RedrawWorker::cancel()
+{
+    std::lock_guard lock(mutex_);
+    queued_.reset();
+    latest_.fetch_add(1);
+}
+
+RedrawWorker::Picture RedrawWorker::draw(const Request& r, const std::function<bool()>& keep_going)
+{
+    Picture p;
+    p.view = r.view;
+    p.raster = Raster(r.width, r.height);
+    std::optional<ColourTrails> colour;
+    std::vector<DrawSurface*> surfaces{&p.raster};
+    if (r.colours) {
+        colour.emplace(r.width, r.height);
+        surfaces.push_back(&*colour);
+    }
+    SurfaceFanOut surface(surfaces);
+    Staleness observer(keep_going);
+    try {
+        p.complete = redraw(*r.path, r.view, surface, &observer).complete;
+    } catch (const FloatingPointError& e) {
+        p.fault = e.what();
+    } catch (const OutOfMemoryError& e) {
+        p.fault = e.what();
+    }
+    p.image = colour ? colour->image() : grey_image(p.raster);
+    return p;
+}
+
+void RedrawWorker::work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || queued_; });
+        if (stop_)
+            return;
+        const Request r = std::move(*queued_);
+        queued_.reset();
+        const std::uint64_t id = latest_.load();
+        lock.unlock();
+        const std::function<bool()> current = [this, id] { return latest_.load() == id; };
+        auto p = std::make_shared<Picture>(draw(r, current));
+        p->id = id;
+        if (current())
+            delivered_(std::move(p));
+        lock.lock();
+    }
+}
+
+} // namespace vx

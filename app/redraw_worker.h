@@ -1,0 +1,74 @@
+// Draws a kept path again under a view, on a thread of its own, so that the
+// window stays alive while a large path is drawn. Only the latest request
+// counts: a redraw still going when a newer one comes is cut short through
+// its observer, and its picture is never delivered. Invariant: the worker
+// reads a path only through the shared pointer of its request, so the
+// window may drop or replace its own at any time.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <QImage>
+
+#include "draw/raster.h"
+#include "sim/path.h"
+
+namespace vx {
+
+class RedrawWorker {
+public:
+    struct Request {
+        std::shared_ptr<const KeptPath> path;
+        View view;
+        std::int32_t width = 0, height = 0;
+        bool colours = false; // each body's trail in its own colour
+    };
+    // A finished redraw: the black raster (the picture the CLI writes), the
+    // picture to show, and how the redraw ended.
+    struct Picture {
+        std::uint64_t id = 0;
+        View view;
+        Raster raster{0, 0};
+        QImage image;
+        bool complete = true;  // false: only a fresh run can draw the rest
+        std::string fault;     // the fault that a fresh run raises too, or ""
+    };
+
+    // `delivered` is called on the worker's thread with each picture that
+    // was still the latest request when it was done.
+    explicit RedrawWorker(std::function<void(std::shared_ptr<Picture>)> delivered);
+    ~RedrawWorker();
+    RedrawWorker(const RedrawWorker&) = delete;
+    RedrawWorker& operator=(const RedrawWorker&) = delete;
+
+    // Queues the redraw in place of any other; its id, from 1.
+    std::uint64_t request(Request r);
+    // Drops the queued redraw and cuts short the one going on.
+    void cancel();
+    // The latest id handed out; pictures of earlier ones are stale.
+    std::uint64_t latest() const { return latest_.load(); }
+
+    // Draws one request on the calling thread.
+    static Picture draw(const Request& r, const std::function<bool()>& keep_going);
+
+private:
+    void work();
+
+    std::function<void(std::shared_ptr<Picture>)> delivered_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<Request> queued_; // guarded by mutex_
+    bool stop_ = false;             // guarded by mutex_
+    std::atomic<std::uint64_t> latest_{0};
+    std::thread thread_; // last: starts once everything above exists
+};
+
+} // namespace vx
