@@ -7,4 +7,4 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVEXORBIA_TESTS=ON -DVEXORBIA_BENCH=ON > /dev/null
 cmake --build "$root/build" -j "$(nproc)"
 cd "$root/build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"
