@@ -97,22 +97,24 @@ private Q_SLOTS:
         QTest::addColumn<QPoint>("drag");
         QTest::addColumn<QList<int>>("wheel");
         QTest::addColumn<QStringList>("edits");
-        QTest::newRow("right and up") << QPoint(40, -30) << QList<int>{}
-                                      << QStringList{"4.0e11", "4.0e11", "-30", "-25", "0"};
-        QTest::newRow("left, odd pixels") << QPoint(-7, 0) << QList<int>{}
-                                          << QStringList{"4.0e11", "4.0e11", "-45", "-48", "0"};
-        QTest::newRow("down past -180") << QPoint(0, 300) << QList<int>{}
-                                        << QStringList{"4.0e11", "4.0e11", "165", "-45", "0"};
-        QTest::newRow("right past 180") << QPoint(500, 0) << QList<int>{}
-                                        << QStringList{"4.0e11", "4.0e11", "-45", "-155", "0"};
-        QTest::newRow("wheel away: closer") << QPoint() << QList<int>{120}
-                                            << QStringList{"3.200e+11", "3.200e+11", "-45", "-45", "0"};
-        QTest::newRow("wheel towards twice") << QPoint() << QList<int>{-240}
-                                             << QStringList{"6.250e+11", "6.250e+11", "-45", "-45", "0"};
-        QTest::newRow("half notches add up") << QPoint() << QList<int>{60, 30, 30}
-                                             << QStringList{"3.200e+11", "3.200e+11", "-45", "-45", "0"};
-        QTest::newRow("turned, then zoomed") << QPoint(20, 20) << QList<int>{120, 120}
-                                             << QStringList{"2.560e+11", "2.560e+11", "-55", "-35", "0"};
+        const auto angles = [](const char* ox, const char* oy) {
+            return QStringList{"4.0e11", "4.0e11", ox, oy, "0"};
+        };
+        const auto zoomed = [](const char* xs, const char* ox, const char* oy) {
+            return QStringList{xs, xs, ox, oy, "0"};
+        };
+        QTest::newRow("right and up") << QPoint(40, -30) << QList<int>{} << angles("-30", "-25");
+        QTest::newRow("left, odd pixels") << QPoint(-7, 0) << QList<int>{} << angles("-45", "-48");
+        QTest::newRow("down past -180") << QPoint(0, 300) << QList<int>{} << angles("165", "-45");
+        QTest::newRow("right past 180") << QPoint(500, 0) << QList<int>{} << angles("-45", "-155");
+        QTest::newRow("wheel away: closer")
+            << QPoint() << QList<int>{120} << zoomed("3.200e+11", "-45", "-45");
+        QTest::newRow("wheel towards twice")
+            << QPoint() << QList<int>{-240} << zoomed("6.250e+11", "-45", "-45");
+        QTest::newRow("half notches add up")
+            << QPoint() << QList<int>{60, 30, 30} << zoomed("3.200e+11", "-45", "-45");
+        QTest::newRow("turned, then zoomed")
+            << QPoint(20, 20) << QList<int>{120, 120} << zoomed("2.560e+11", "-55", "-35");
     }
     void gestures()
     {
