@@ -35,10 +35,10 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
         ->check(CLI::PositiveNumber);
     run->add_flag("--energy", ro.energy, "Print total energy and momentum at the start and the end "
                                          "and their drift (plain double, beside the exact run)");
-    run->add_option("--view", ro.views, "Run under this view instead of the file's, OX,OY,OZ[,XS,YS]; "
-                                        "repeatable: the system runs once and each view writes "
-                                        "its own outputs, %d in their paths standing for its "
-                                        "number from 1")
+    run->add_option("--view", ro.views,
+                    "Run under this view instead of the file's, OX,OY,OZ[,XS,YS]; repeatable: "
+                    "the system runs once and each view writes its own outputs, %d in their "
+                    "paths standing for its number from 1")
         ->allow_extra_args(false);
     run->footer("A run that faults prints the fault on standard error, writes what was drawn and "
                 "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3.");
