@@ -21,14 +21,15 @@ private:
     const std::function<bool()>& keep_going_;
 };
 
+} // namespace
+
 QImage grey_image(const Raster& r)
 {
     if (r.width() == 0 || r.height() == 0)
         return QImage();
+    // The raster's rows are exactly width() bytes long.
     return QImage(r.pixels(), r.width(), r.height(), r.width(), QImage::Format_Grayscale8).copy();
 }
-
-} // namespace
 
 RedrawWorker::RedrawWorker(std::function<void()> ready) : ready_(std::move(ready))
 {

@@ -23,6 +23,9 @@
 
 namespace vx {
 
+// The raster as the drawing area shows it: 8-bit grey, or null when empty.
+QImage grey_image(const Raster& r);
+
 class RedrawWorker {
 public:
     struct Request {

@@ -58,13 +58,6 @@ bool same_motion(const SystemState& a, const SystemState& b)
     return true;
 }
 
-QImage grey_image(const Raster& r)
-{
-    if (r.width() == 0 || r.height() == 0)
-        return QImage();
-    return QImage(r.pixels(), r.width(), r.height(), r.width(), QImage::Format_Grayscale8).copy();
-}
-
 // A "%.3e" text and the value it reads as.
 void write_four_digits(QLineEdit& edit, double value)
 {
