@@ -1,5 +1,7 @@
 #include "app/colour_trails.h"
 
+#include <cstring>
+
 namespace vx {
 
 namespace {
@@ -54,10 +56,13 @@ QImage ColourTrails::image() const
         const std::uint8_t* px = rasters_[static_cast<std::size_t>(k)]->pixels();
         for (int y = 0; y < height_; ++y) {
             auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-            const std::uint8_t* src = px + static_cast<std::size_t>(y) * width_;
-            for (int x = 0; x < width_; ++x)
-                if (src[x] == Raster::black)
-                    row[x] = palette[k];
+            const auto* src = px + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+            const auto* end = src + width_;
+            // Most of a row is white: look for the black pixels only.
+            for (const auto* p = src; (p = static_cast<const std::uint8_t*>(
+                                           std::memchr(p, Raster::black, end - p)));
+                 ++p)
+                row[p - src] = palette[k];
         }
     }
     return out;

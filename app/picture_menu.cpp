@@ -63,7 +63,8 @@ void PictureMenu::update_actions()
     act_save_png->setEnabled(picture);
     act_save_svg->setEnabled(picture && control_.can_redraw());
     act_copy->setEnabled(picture);
-    act_colours->setEnabled(!control_.running() && (!control_.has_picture() || control_.can_redraw()));
+    act_colours->setEnabled(!control_.running() &&
+                            (!control_.has_picture() || control_.can_redraw()));
     act_restore_view->setEnabled(picture);
 }
 

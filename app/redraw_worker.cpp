@@ -21,17 +21,17 @@ private:
     const std::function<bool()>& keep_going_;
 };
 
+} // namespace
+
 QImage grey_image(const Raster& r)
 {
     if (r.width() == 0 || r.height() == 0)
         return QImage();
+    // The raster's rows are exactly width() bytes long.
     return QImage(r.pixels(), r.width(), r.height(), r.width(), QImage::Format_Grayscale8).copy();
 }
 
-} // namespace
-
-RedrawWorker::RedrawWorker(std::function<void(std::shared_ptr<Picture>)> delivered)
-    : delivered_(std::move(delivered))
+RedrawWorker::RedrawWorker(std::function<void()> ready) : ready_(std::move(ready))
 {
     thread_ = std::thread([this] { work(); });
 }
@@ -64,7 +64,16 @@ void RedrawWorker::cancel()
 {
     std::lock_guard lock(mutex_);
     queued_.reset();
+    done_.reset();
     latest_.fetch_add(1);
+}
+
+std::shared_ptr<RedrawWorker::Picture> RedrawWorker::take()
+{
+    std::lock_guard lock(mutex_);
+    if (done_ && done_->id != latest_.load())
+        done_.reset();
+    return std::move(done_);
 }
 
 RedrawWorker::Picture RedrawWorker::draw(const Request& r, const std::function<bool()>& keep_going)
@@ -105,9 +114,13 @@ void RedrawWorker::work()
         const std::function<bool()> current = [this, id] { return latest_.load() == id; };
         auto p = std::make_shared<Picture>(draw(r, current));
         p->id = id;
-        if (current())
-            delivered_(std::move(p));
         lock.lock();
+        if (current()) {
+            done_ = std::move(p);
+            lock.unlock();
+            ready_();
+            lock.lock();
+        }
     }
 }
 

@@ -23,6 +23,9 @@
 
 namespace vx {
 
+// The raster as the drawing area shows it: 8-bit grey, or null when empty.
+QImage grey_image(const Raster& r);
+
 class RedrawWorker {
 public:
     struct Request {
@@ -42,9 +45,9 @@ public:
         std::string fault;     // the fault that a fresh run raises too, or ""
     };
 
-    // `delivered` is called on the worker's thread with each picture that
-    // was still the latest request when it was done.
-    explicit RedrawWorker(std::function<void(std::shared_ptr<Picture>)> delivered);
+    // `ready` is called on the worker's thread whenever a picture that was
+    // still the latest request is done; take() then gives it.
+    explicit RedrawWorker(std::function<void()> ready);
     ~RedrawWorker();
     RedrawWorker(const RedrawWorker&) = delete;
     RedrawWorker& operator=(const RedrawWorker&) = delete;
@@ -55,6 +58,8 @@ public:
     void cancel();
     // The latest id handed out; pictures of earlier ones are stale.
     std::uint64_t latest() const { return latest_.load(); }
+    // The picture done for the latest request, once; null when there is none.
+    std::shared_ptr<Picture> take();
 
     // Draws one request on the calling thread.
     static Picture draw(const Request& r, const std::function<bool()>& keep_going);
@@ -62,10 +67,11 @@ public:
 private:
     void work();
 
-    std::function<void(std::shared_ptr<Picture>)> delivered_;
+    std::function<void()> ready_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::optional<Request> queued_; // guarded by mutex_
+    std::optional<Request> queued_;  // guarded by mutex_
+    std::shared_ptr<Picture> done_;  // guarded by mutex_
     bool stop_ = false;             // guarded by mutex_
     std::atomic<std::uint64_t> latest_{0};
     std::thread thread_; // last: starts once everything above exists

@@ -99,6 +99,13 @@ QImage RunSession::picture() const
     return copy_locked();
 }
 
+KeptPath RunSession::take_path()
+{
+    if (worker_.joinable())
+        worker_.join();
+    return std::move(path_);
+}
+
 Raster RunSession::raster() const
 {
     std::lock_guard lock(mutex_);

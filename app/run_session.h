@@ -51,9 +51,9 @@ public:
     // Waits for the worker and rethrows what ended the run, if anything.
     RunResult finish();
 
-    // Once finished(): the run's path, its picture, and the system and view
-    // it started from (view() before take_start()).
-    KeptPath take_path() { return std::move(path_); }
+    // Once finished(): the run's path (waiting for the worker), its picture,
+    // and the system and view it started from (view() before take_start()).
+    KeptPath take_path();
     Raster raster() const;
     SystemState take_start() { return std::move(start_); }
     View view() const { return view_of(start_); }

@@ -33,7 +33,10 @@ std::int32_t wrapped(std::int64_t degrees)
     return static_cast<std::int32_t>(r - 180);
 }
 
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool same_bits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 bool same_vec(const Vec3& a, const Vec3& b)
 {
@@ -53,13 +56,6 @@ bool same_motion(const SystemState& a, const SystemState& b)
             return false;
     }
     return true;
-}
-
-QImage grey_image(const Raster& r)
-{
-    if (r.width() == 0 || r.height() == 0)
-        return QImage();
-    return QImage(r.pixels(), r.width(), r.height(), r.width(), QImage::Format_Grayscale8).copy();
 }
 
 // A "%.3e" text and the value it reads as.
@@ -83,9 +79,8 @@ ViewControl::ViewControl(DrawingArea* area, ViewEdits edits, SystemState& state,
     connect(area, &DrawingArea::wheeled, this, &ViewControl::wheeled);
     connect(area, &DrawingArea::double_clicked, this, &ViewControl::restore_view);
     connect(area, &DrawingArea::menu_asked, this, &ViewControl::show_menu);
-    worker_ = std::make_unique<RedrawWorker>([this](std::shared_ptr<RedrawWorker::Picture> p) {
-        QMetaObject::invokeMethod(this, [this, p] { arrived(p); }, Qt::QueuedConnection);
-    });
+    worker_ = std::make_unique<RedrawWorker>(
+        [this] { QMetaObject::invokeMethod(this, [this] { arrived(); }, Qt::QueuedConnection); });
 }
 
 ViewControl::~ViewControl() { worker_.reset(); }
@@ -195,9 +190,10 @@ void ViewControl::ask(const View& view)
     asked_ = worker_->request({kept_->path, view, area_->width(), area_->height(), colours_});
 }
 
-void ViewControl::arrived(std::shared_ptr<RedrawWorker::Picture> p)
+void ViewControl::arrived()
 {
-    if (running_ || p->id != worker_->latest())
+    const std::shared_ptr<RedrawWorker::Picture> p = worker_->take();
+    if (running_ || !p)
         return;
     shown_ = p->id;
     shown_complete_ = p->complete;

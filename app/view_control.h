@@ -109,7 +109,7 @@ private:
     bool path_stands_for_run() const;
     void follow();
     void ask(const View& view);
-    void arrived(std::shared_ptr<RedrawWorker::Picture> p);
+    void arrived();
     void show(const Shown& shown, const QImage& image);
     // Once a gesture is over and its picture is in: a real run where the
     // path could not draw it all, or the fault a run would raise.

@@ -89,11 +89,12 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
         ->type_name("N")
         ->check(quiet(CLI::Range(1, 256)));
     CLI::Option* view =
-        run->add_option("--view", ro.views, "Also draw under this view, OX,OY,OZ[,XS,YS]; "
-                                            "repeatable: the system runs once and each view writes "
-                                            "its own outputs, %d in their paths standing for its "
-                                            "number from 1")
-            ->type_name("OX,OY,OZ[,XS,YS]");
+        run->add_option("--view", ro.views, "Run under this view instead of the file's, "
+                                            "OX,OY,OZ[,XS,YS]; repeatable: the system runs once "
+                                            "and each view writes its own outputs, %d in their "
+                                            "paths standing for its number from 1")
+            ->type_name("OX,OY,OZ[,XS,YS]")
+            ->allow_extra_args(false);
     json->excludes(view);
     run->footer("FILE may be - for standard input, and one output - for standard output.\n"
                 "A run that faults prints the fault on standard error, writes what was drawn and "

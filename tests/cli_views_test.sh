@@ -85,6 +85,13 @@ for f in "$examples"/*.ssf; do
         -30,-30,0 20,45,-10,6e+11,5e+11
 done
 
+# Each --view takes one value: the file may follow it.
+"$cli" run --view 0,0,0 builtin.ssf --view 180,0,0 --png o-%d.png
+rc=$?
+[ "$rc" = 0 ] || fail "file after --view: exit $rc"
+cmp -s o-1.png drawing/single/p-1.png && cmp -s o-2.png drawing/single/p-2.png \
+    || fail "file after --view: other pictures"
+
 # Usage errors: a view that is no view, outputs that several views would
 # share.
 for args in "--view 1,2" "--view 1,2,x" "--view 1,2,3,4" "--view 1,2,3,4e11,5x" "--view 3000000000,0,0" \

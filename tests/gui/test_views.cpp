@@ -3,6 +3,9 @@
 // with the view in the edits (and the run started afterwards draws it
 // again), a double click restores the run's view, and the drawing area's
 // menu saves the files that a run with that view gives the CLI.
+#include <atomic>
+#include <memory>
+
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
@@ -15,11 +18,13 @@
 
 #include "app/drawing_area.h"
 #include "app/f_main.h"
+#include "app/redraw_worker.h"
 #include "app/view_control.h"
 #include "draw/raster.h"
 #include "draw/svg_trails.h"
 #include "io/picture.h"
 #include "sim/fp.h"
+#include "sim/path.h"
 #include "sim/run.h"
 #include "sim/surface_fan_out.h"
 #include "window_fixture.h"
@@ -97,22 +102,24 @@ private Q_SLOTS:
         QTest::addColumn<QPoint>("drag");
         QTest::addColumn<QList<int>>("wheel");
         QTest::addColumn<QStringList>("edits");
-        QTest::newRow("right and up") << QPoint(40, -30) << QList<int>{}
-                                      << QStringList{"4.0e11", "4.0e11", "-30", "-25", "0"};
-        QTest::newRow("left, odd pixels") << QPoint(-7, 0) << QList<int>{}
-                                          << QStringList{"4.0e11", "4.0e11", "-45", "-48", "0"};
-        QTest::newRow("down past -180") << QPoint(0, 300) << QList<int>{}
-                                        << QStringList{"4.0e11", "4.0e11", "165", "-45", "0"};
-        QTest::newRow("right past 180") << QPoint(500, 0) << QList<int>{}
-                                        << QStringList{"4.0e11", "4.0e11", "-45", "-155", "0"};
-        QTest::newRow("wheel away: closer") << QPoint() << QList<int>{120}
-                                            << QStringList{"3.200e+11", "3.200e+11", "-45", "-45", "0"};
-        QTest::newRow("wheel towards twice") << QPoint() << QList<int>{-240}
-                                             << QStringList{"6.250e+11", "6.250e+11", "-45", "-45", "0"};
-        QTest::newRow("half notches add up") << QPoint() << QList<int>{60, 30, 30}
-                                             << QStringList{"3.200e+11", "3.200e+11", "-45", "-45", "0"};
-        QTest::newRow("turned, then zoomed") << QPoint(20, 20) << QList<int>{120, 120}
-                                             << QStringList{"2.560e+11", "2.560e+11", "-55", "-35", "0"};
+        const auto angles = [](const char* ox, const char* oy) {
+            return QStringList{"4.0e11", "4.0e11", ox, oy, "0"};
+        };
+        const auto zoomed = [](const char* xs, const char* ox, const char* oy) {
+            return QStringList{xs, xs, ox, oy, "0"};
+        };
+        QTest::newRow("right and up") << QPoint(40, -30) << QList<int>{} << angles("-30", "-25");
+        QTest::newRow("left, odd pixels") << QPoint(-7, 0) << QList<int>{} << angles("-45", "-48");
+        QTest::newRow("down past -180") << QPoint(0, 300) << QList<int>{} << angles("165", "-45");
+        QTest::newRow("right past 180") << QPoint(500, 0) << QList<int>{} << angles("-45", "-155");
+        QTest::newRow("wheel away: closer")
+            << QPoint() << QList<int>{120} << zoomed("3.200e+11", "-45", "-45");
+        QTest::newRow("wheel towards twice")
+            << QPoint() << QList<int>{-240} << zoomed("6.250e+11", "-45", "-45");
+        QTest::newRow("half notches add up")
+            << QPoint() << QList<int>{60, 30, 30} << zoomed("3.200e+11", "-45", "-45");
+        QTest::newRow("turned, then zoomed")
+            << QPoint(20, 20) << QList<int>{120, 120} << zoomed("2.560e+11", "-55", "-35");
     }
     void gestures()
     {
@@ -280,6 +287,35 @@ private Q_SLOTS:
         QVERIFY(bvl()->picture() ==
                 QImage(raster.pixels(), raster.width(), raster.height(), raster.width(),
                        QImage::Format_Grayscale8));
+    }
+
+    // Of several redraws asked for in a row only the latest is handed over,
+    // and it is the picture of a fresh run with its view.
+    void only_the_latest_redraw_counts()
+    {
+        vx::SystemState s = vxtest::copy_of(f_main()->state);
+        vx::Raster kept_raster(640, 443);
+        auto path = std::make_shared<vx::KeptPath>();
+        vx::run_keeping_path(s, kept_raster, *path);
+        std::atomic<int> ready{0};
+        vx::RedrawWorker worker([&] { ++ready; });
+        std::uint64_t last = 0;
+        for (std::int32_t oy = 0; oy < 50; oy += 10)
+            last = worker.request({path, {4e11, 4e11, -45, oy, 0}, 640, 443, false});
+        std::shared_ptr<vx::RedrawWorker::Picture> p;
+        QVERIFY(QTest::qWaitFor([&] {
+            if (ready == 0)
+                return false;
+            auto taken = worker.take();
+            if (taken)
+                p = taken;
+            return p != nullptr;
+        }, 10000));
+        QCOMPARE(p->id, last);
+        QVERIFY(!worker.take());
+        f_main()->state.oy = 40;
+        QVERIFY(QImage(p->raster.pixels(), 640, 443, 640, QImage::Format_Grayscale8) ==
+                vxtest::reference_picture(f_main()->state, 640, 443));
     }
 
     // No gesture and no menu command while a run goes on.
