@@ -1,12 +1,10 @@
 #include "app/redraw_worker.h"
 
-#include <vector>
 
-#include "app/colour_trails.h"
+#include "draw/trail_colours.h"
 #include "sim/fp.h"
 #include "sim/out_of_memory.h"
 #include "sim/redraw.h"
-#include "sim/surface_fan_out.h"
 
 namespace vx {
 
@@ -29,6 +27,20 @@ QImage grey_image(const Raster& r)
         return QImage();
     // The raster's rows are exactly width() bytes long.
     return QImage(r.pixels(), r.width(), r.height(), r.width(), QImage::Format_Grayscale8).copy();
+}
+
+QImage ink_image(const Raster& r)
+{
+    if (r.width() == 0 || r.height() == 0)
+        return QImage();
+    QImage image(r.pixels(), r.width(), r.height(), r.width(), QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (int ink = 0; ink < 256; ++ink) {
+        const TrailColour c = ink_colour(static_cast<std::uint8_t>(ink));
+        table.push_back(qRgb(c.r, c.g, c.b));
+    }
+    image.setColorTable(table);
+    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 RedrawWorker::RedrawWorker(std::function<void()> ready) : ready_(std::move(ready))
@@ -81,22 +93,16 @@ RedrawWorker::Picture RedrawWorker::draw(const Request& r, const std::function<b
     Picture p;
     p.view = r.view;
     p.raster = Raster(r.width, r.height);
-    std::optional<ColourTrails> colour;
-    std::vector<DrawSurface*> surfaces{&p.raster};
-    if (r.colours) {
-        colour.emplace(r.width, r.height);
-        surfaces.push_back(&*colour);
-    }
-    SurfaceFanOut surface(surfaces);
+    p.raster.set_body_inks(r.colours);
     Staleness observer(keep_going);
     try {
-        p.complete = redraw(*r.path, r.view, surface, &observer).complete;
+        p.complete = redraw(*r.path, r.view, p.raster, &observer).complete;
     } catch (const FloatingPointError& e) {
         p.fault = e.what();
     } catch (const OutOfMemoryError& e) {
         p.fault = e.what();
     }
-    p.image = colour ? colour->image() : grey_image(p.raster);
+    p.image = r.colours ? ink_image(p.raster) : grey_image(p.raster);
     return p;
 }
 

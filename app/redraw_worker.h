@@ -25,6 +25,8 @@ namespace vx {
 
 // The raster as the drawing area shows it: 8-bit grey, or null when empty.
 QImage grey_image(const Raster& r);
+// A raster drawn with the trails' inks, in their colours on white.
+QImage ink_image(const Raster& r);
 
 class RedrawWorker {
 public:

@@ -254,7 +254,7 @@ void ViewControl::set_colours(bool on)
     colours_ = on;
     if (running_ || !picture_)
         return;
-    if (on && can_redraw())
+    if (can_redraw())
         ask(picture_->view);
     else if (!on)
         area_->set_picture(grey_image(picture_->raster));

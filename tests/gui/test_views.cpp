@@ -395,6 +395,7 @@ private Q_SLOTS:
         QVERIFY(redrawn());
         QVERIFY(bvl()->picture().format() == QImage::Format_RGB32);
         menu_action("act_colours")->setChecked(false);
+        QVERIFY(redrawn());
         QVERIFY(bvl()->picture() == fresh_picture());
     }
 };
