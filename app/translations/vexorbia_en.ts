@@ -93,6 +93,45 @@
     </message>
 </context>
 <context>
+    <name>vx::PictureMenu</name>
+    <message>
+        <source>Zapisz obraz jako PNG…</source>
+        <translation>Save the picture as PNG…</translation>
+    </message>
+    <message>
+        <source>Zapisz ślady jako SVG…</source>
+        <translation>Save the trails as SVG…</translation>
+    </message>
+    <message>
+        <source>Kopiuj obraz</source>
+        <translation>Copy the picture</translation>
+    </message>
+    <message>
+        <source>Każde ciało w swoim kolorze</source>
+        <translation>Each body in its own colour</translation>
+    </message>
+    <message>
+        <source>Przywróć widok z ruchu</source>
+        <translation>Restore the run's view</translation>
+    </message>
+    <message>
+        <source>Zapisz obraz do pliku</source>
+        <translation>Save the picture to a file</translation>
+    </message>
+    <message>
+        <source>Obrazy PNG (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>Zapisz ślady do pliku</source>
+        <translation>Save the trails to a file</translation>
+    </message>
+    <message>
+        <source>Rysunki SVG (*.svg)</source>
+        <translation>SVG drawings (*.svg)</translation>
+    </message>
+</context>
+<context>
     <name>vx::Tf_dane</name>
     <message>
         <source>Parametry początkowe układu</source>

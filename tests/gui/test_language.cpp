@@ -2,6 +2,7 @@
 // text of the windows in both, Qt's own texts in the same language, and
 // the fault messages the same in both.
 #include <QAbstractButton>
+#include <QAction>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -226,6 +227,35 @@ private Q_SLOTS:
         start_in(english ? Language::english : Language::polish);
         const Text& t = texts[entry];
         QCOMPARE(text_of(t), QString::fromUtf8(english ? t.english : t.polish));
+    }
+
+    // The drawing area's menu and its save dialogs in both languages.
+    void picture_menu()
+    {
+        const struct {
+            const char* name;
+            const char* polish;
+            const char* english;
+        } actions[] = {
+            {"act_save_png", "Zapisz obraz jako PNG…", "Save the picture as PNG…"},
+            {"act_save_svg", "Zapisz ślady jako SVG…", "Save the trails as SVG…"},
+            {"act_copy", "Kopiuj obraz", "Copy the picture"},
+            {"act_colours", "Każde ciało w swoim kolorze", "Each body in its own colour"},
+            {"act_restore_view", "Przywróć widok z ruchu", "Restore the run's view"},
+        };
+        for (const bool english : {false, true}) {
+            start_in(english ? Language::english : Language::polish);
+            QWidget* area = component<QWidget>(f_main(), "bvl");
+            for (const auto& a : actions)
+                QCOMPARE(component<QAction>(area, a.name)->text(),
+                         QString::fromUtf8(english ? a.english : a.polish));
+            QCOMPARE(component<QFileDialog>(f_main(), "svd_png")->windowTitle(),
+                     QString::fromUtf8(english ? "Save the picture to a file"
+                                               : "Zapisz obraz do pliku"));
+            QCOMPARE(component<QFileDialog>(f_main(), "svd_svg")->windowTitle(),
+                     QString::fromUtf8(english ? "Save the trails to a file"
+                                               : "Zapisz ślady do pliku"));
+        }
     }
 
     // No text of the windows is left out of the table, so none is left
