@@ -59,10 +59,11 @@ void sizes_threads(benchmark::internal::Benchmark* b)
             b->Args({n, t});
 }
 
-BENCHMARK(BM_Plain)->Apply(sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PerBody)->Apply(sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Pipelined)->Apply(sizes_threads)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PipelinedStopFlag)->Args({1000, 1})->Unit(benchmark::kMicrosecond);
+// Wall-clock time throughout: the threads' work is not the caller's CPU time.
+BENCHMARK(BM_Plain)->Apply(sizes)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PerBody)->Apply(sizes)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Pipelined)->Apply(sizes_threads)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PipelinedStopFlag)->Args({1000, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_DefaultRun(benchmark::State& state)
 {
@@ -74,6 +75,6 @@ void BM_DefaultRun(benchmark::State& state)
     state.counters["ns_step"] = benchmark::Counter(
         s.steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DefaultRun)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DefaultRun)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

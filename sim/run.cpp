@@ -202,12 +202,10 @@ RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* obse
                          const StepOptions& options)
 {
     const Counting counting = choose_counting(s);
-    const std::int32_t threads =
-        options.threads > 0 ? options.threads : default_step_threads(s.body_count);
     Trails trails(s, surface);
     reset_bodies(s, trails);
     StepClock clock(s, counting);
-    StepEngine engine(s, options.kernel, threads);
+    StepEngine engine(s, options.kernel, options.threads);
     const std::atomic<bool>* const stop = observer ? observer->stop_flag() : nullptr;
     RunResult result;
     while (clock.more()) {

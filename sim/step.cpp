@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstddef>
-#include <condition_variable>
 #include <exception>
 #include <new>
 #include <thread>
@@ -266,11 +266,9 @@ void plain_step(TBody* bodies, std::int32_t n, double dt, StepHook& hook)
     }
 }
 
-} // namespace
-
 // The cores this process may run on (its affinity mask, as taskset or a
 // container sets it), at least 1.
-static std::int32_t usable_cores()
+std::int32_t usable_cores()
 {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0)
@@ -278,13 +276,15 @@ static std::int32_t usable_cores()
     return static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+} // namespace
+
 std::int32_t default_step_threads(std::int32_t n)
 {
     // Measured on a 15-core machine: below about 800 bodies the hand-offs
-    // cost more than the threads gain; from there eight threads are best;
-    // two pay only from about 2500 bodies.
+    // between threads cost more than the threads gain; four threads pay
+    // from there, eight from about 2000; two only from about 2500.
     const std::int32_t cores = usable_cores();
-    std::int32_t wanted = n >= 800 ? 8 : 1;
+    std::int32_t wanted = n >= 2000 ? 8 : n >= 800 ? 4 : 1;
     if (wanted > cores)
         wanted = cores;
     if (wanted == 2 && n < 2500)
@@ -292,12 +292,15 @@ std::int32_t default_step_threads(std::int32_t n)
     return wanted < 1 ? 1 : wanted;
 }
 
-// The engine's arrays: the active bodies in index order (compacted when one
-// switches off), their positions and masses, and two rows of pair terms.
+// The engine: for the pipelined kernel, the active bodies in index order
+// (gathered again when one switches off) as the pair terms read them, two
+// rows of pair terms, and for several threads the lanes and their threads;
+// for small systems the records as the step found them.
 class StepEngine::Impl {
 public:
     Impl(SystemState& s, StepKernel kernel, std::int32_t threads)
-        : s_(s), kernel_(kernel), threads_(threads)
+        : s_(s), kernel_(kernel), threads_(threads > 0 ? threads : default_step_threads(s.body_count)),
+          adaptive_(threads <= 0)
     {
         const std::size_t n = s.body_count > 0 ? static_cast<std::size_t>(s.body_count) : 0;
         if (kernel == StepKernel::pipelined) {
@@ -344,7 +347,7 @@ public:
             break;
         }
         if (threads_ > 1)
-            return wavefront(hook, stop);
+            return adaptive_ ? faster_of_both(hook, stop) : wavefront(hook, stop);
         if (s_.body_count <= small_system)
             return small_step(hook, stop);
         return pipelined(hook, stop);
@@ -411,6 +414,23 @@ private:
             hook.moved(b, j);
             ++out.bodies_moved;
         }
+        return out;
+    }
+
+    // A step on the threads or on one core, whichever the last timing of
+    // both found faster; the first two of every 64 steps time one each.
+    Outcome faster_of_both(StepHook& hook, const std::atomic<bool>* stop)
+    {
+        using clock = std::chrono::steady_clock;
+        const std::uint64_t phase = steps_done_++ % 64;
+        const bool threads = phase == 0 || (phase != 1 && threads_seconds_ <= single_seconds_);
+        const clock::time_point start = clock::now();
+        const Outcome out = threads ? wavefront(hook, stop) : pipelined(hook, stop);
+        const double seconds = std::chrono::duration<double>(clock::now() - start).count();
+        if (phase == 0)
+            threads_seconds_ = seconds;
+        else if (phase == 1)
+            single_seconds_ = seconds;
         return out;
     }
 
@@ -698,6 +718,9 @@ private:
     SystemState& s_;
     StepKernel kernel_;
     std::int32_t threads_;
+    bool adaptive_;
+    std::uint64_t steps_done_ = 0;
+    double threads_seconds_ = 0, single_seconds_ = 0;
     std::vector<std::int32_t> index_;
     std::vector<Source> src_;
     std::vector<Term> row_a_, row_b_;
