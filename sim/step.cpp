@@ -221,13 +221,15 @@ inline bool reached(std::uint32_t a, std::uint32_t b)
 
 inline void pause() { __builtin_ia32_pause(); }
 
-// Waits until v has reached target: a short spin (only when every thread
-// has a core of its own), then the futex behind std::atomic::wait, so that
-// a waiting thread costs the others nothing.
+// Waits until v has reached target: a spin of some 0.1 to 0.3 ms (only
+// when every thread has a core of its own, so it takes no time from the
+// thread it waits for), then the futex behind std::atomic::wait. A hand-off
+// through the futex costs tens of microseconds on a busy machine, more than
+// a large system's body takes.
 void wait_until(const std::atomic<std::uint32_t>& v, std::uint32_t target, bool spin)
 {
     if (spin)
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 10000; ++i) {
             if (reached(v.load(std::memory_order_acquire), target))
                 return;
             pause();
@@ -281,10 +283,10 @@ std::int32_t usable_cores()
 std::int32_t default_step_threads(std::int32_t n)
 {
     // Measured on a 15-core machine: below about 800 bodies the hand-offs
-    // between threads cost more than the threads gain; four threads pay
-    // from there, eight from about 2000; two only from about 2500.
+    // between threads cost more than the threads gain; from there eight
+    // threads are best; two pay only from about 2500, if at all.
     const std::int32_t cores = usable_cores();
-    std::int32_t wanted = n >= 2000 ? 8 : n >= 800 ? 4 : 1;
+    std::int32_t wanted = n >= 800 ? 8 : 1;
     if (wanted > cores)
         wanted = cores;
     if (wanted == 2 && n < 2500)
