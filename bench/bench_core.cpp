@@ -1,10 +1,15 @@
 // Speed of the step, side by side: the plain transcription (no checks) next
 // to each exact kernel, for 2 to 3000 bodies and 1 to 8 threads, and the
 // built-in run end to end on an 800 x 600 raster. Counters: ns per pair
-// term and per step; "ratio" is the time over the plain transcription's.
+// term and per step (bench/plot_speed.py makes the table of
+// docs/performance.md, with the ratios to the plain transcription, and the
+// plot). The stop-flag case shows what reading a stop before every body
+// costs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "draw/raster.h"
 #include "sim/run.h"
@@ -47,23 +52,33 @@ void BM_PerBody(benchmark::State& state) { run_steps(state, StepKernel::per_body
 void BM_Pipelined(benchmark::State& state) { run_steps(state, StepKernel::pipelined, false); }
 void BM_PipelinedStopFlag(benchmark::State& state) { run_steps(state, StepKernel::pipelined, true); }
 
+// With --benchmark_repetitions, "min" is the figure to read on a machine
+// that other work disturbs: nothing makes a kernel faster than it is.
+double smallest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     for (int n : {2, 3, 10, 100, 1000, 3000})
         b->Args({n, 1});
+    b->ComputeStatistics("min", smallest);
 }
 void sizes_threads(benchmark::internal::Benchmark* b)
 {
     for (int n : {2, 3, 10, 100, 1000, 3000})
         for (int t : {1, 2, 4, 8})
             b->Args({n, t});
+    b->ComputeStatistics("min", smallest);
 }
 
 // Wall-clock time throughout: the threads' work is not the caller's CPU time.
 BENCHMARK(BM_Plain)->Apply(sizes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PerBody)->Apply(sizes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Pipelined)->Apply(sizes_threads)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_PipelinedStopFlag)->Args({1000, 1})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PipelinedStopFlag)
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", smallest);
 
 void BM_DefaultRun(benchmark::State& state)
 {
@@ -75,6 +90,6 @@ void BM_DefaultRun(benchmark::State& state)
     state.counters["ns_step"] = benchmark::Counter(
         s.steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DefaultRun)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DefaultRun)->Unit(benchmark::kMicrosecond)->UseRealTime()->ComputeStatistics("min", smallest);
 
 } // namespace

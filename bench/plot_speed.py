@@ -2,7 +2,8 @@
 """Turns the JSON of one benchmark run into the table and the plot of
 docs/performance.md.
 
-    vexorbia_bench --benchmark_out=speed.json --benchmark_out_format=json
+    vexorbia_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+        --benchmark_out=speed.json --benchmark_out_format=json
     bench/plot_speed.py speed.json docs/performance.svg > table.md
 
 The plot: ns per pair term against the number of bodies, both scales
@@ -15,11 +16,17 @@ import sys
 
 
 def load(path):
+    """Each benchmark's figures: its "min" over the repetitions when the run
+    had several (the least disturbed), else its single run."""
     rows = {}
-    for b in json.load(open(path))["benchmarks"]:
-        if b.get("run_type") == "aggregate":
+    benchmarks = json.load(open(path))["benchmarks"]
+    have_min = any(b.get("aggregate_name") == "min" for b in benchmarks)
+    for b in benchmarks:
+        if have_min and b.get("aggregate_name") != "min":
             continue
-        parts = b["name"].split("/")
+        if not have_min and b.get("run_type") == "aggregate":
+            continue
+        parts = b["run_name"].split("/") if "run_name" in b else b["name"].split("/")
         name = parts[0].removeprefix("BM_")
         if name in ("DefaultRun",):
             rows[(name, 0, 0)] = b
