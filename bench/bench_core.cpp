@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "draw/raster.h"
@@ -50,7 +51,6 @@ void run_steps(benchmark::State& state, StepKernel kernel, bool with_stop_flag)
 void BM_Plain(benchmark::State& state) { run_steps(state, StepKernel::plain, false); }
 void BM_PerBody(benchmark::State& state) { run_steps(state, StepKernel::per_body, false); }
 void BM_Pipelined(benchmark::State& state) { run_steps(state, StepKernel::pipelined, false); }
-void BM_PipelinedStopFlag(benchmark::State& state) { run_steps(state, StepKernel::pipelined, true); }
 
 // With --benchmark_repetitions, "min" is the figure to read on a machine
 // that other work disturbs: nothing makes a kernel faster than it is.
@@ -74,9 +74,33 @@ void sizes_threads(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Plain)->Apply(sizes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PerBody)->Apply(sizes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Pipelined)->Apply(sizes_threads)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_PipelinedStopFlag)
-    ->Args({1000, 1})
-    ->Unit(benchmark::kMicrosecond)
+// What reading the stop flag before every body costs: runs with and without
+// it taken by turns, so that a drift of the machine's speed hits both.
+void BM_StopFlagCost(benchmark::State& state)
+{
+    using clock = std::chrono::steady_clock;
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    SystemState s = ring_system(n);
+    s.steps = steps_for(n);
+    NullSurface surface;
+    StopNever observer;
+    double with = 0, without = 0;
+    for (auto _ : state) {
+        for (bool flag : {false, true}) {
+            const auto t0 = clock::now();
+            benchmark::DoNotOptimize(
+                run_simulation(s, surface, flag ? &observer : nullptr, {1, StepKernel::pipelined}));
+            (flag ? with : without) += std::chrono::duration<double>(clock::now() - t0).count();
+        }
+    }
+    const double pairs = static_cast<double>(state.iterations()) * s.steps * n * n;
+    state.counters["ns_pair_without"] = without / pairs * 1e9;
+    state.counters["ns_pair_with"] = with / pairs * 1e9;
+    state.counters["cost_percent"] = 100 * (with / without - 1);
+}
+BENCHMARK(BM_StopFlagCost)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", smallest);
 

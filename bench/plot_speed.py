@@ -22,7 +22,10 @@ def load(path):
     benchmarks = json.load(open(path))["benchmarks"]
     have_min = any(b.get("aggregate_name") == "min" for b in benchmarks)
     for b in benchmarks:
-        if have_min and b.get("aggregate_name") != "min":
+        # The cost of the stop flag is a ratio of runs taken by turns: its
+        # median, not its smallest, is the honest figure.
+        wanted = "median" if b["name"].startswith("BM_StopFlagCost") else "min"
+        if have_min and b.get("aggregate_name") != wanted:
             continue
         if not have_min and b.get("run_type") == "aggregate":
             continue
@@ -30,6 +33,9 @@ def load(path):
         name = parts[0].removeprefix("BM_")
         if name in ("DefaultRun",):
             rows[(name, 0, 0)] = b
+            continue
+        if name == "StopFlagCost":
+            rows[(name, int(parts[1]), 0)] = b
             continue
         n, threads = int(parts[1]), int(parts[2])
         rows[(name, n, threads)] = b
@@ -69,12 +75,11 @@ def table(rows):
     d = rows.get(("DefaultRun", 0, 0))
     if d:
         print("\nBuilt-in run with drawing, 800 x 600: %.0f ns per step" % (d["ns_step"] * 1e9))
-    s = rows.get(("PipelinedStopFlag", 1000, 1))
-    p = rows.get(("Pipelined", 1000, 1))
-    if s and p:
-        print("Stop flag read before every body, 1000 bodies: %.2f ns per pair term against "
-              "%.2f without (%+.1f %%)" % (s["ns_pair"] * 1e9, p["ns_pair"] * 1e9,
-                                            100 * (s["ns_pair"] / p["ns_pair"] - 1)))
+    s = rows.get(("StopFlagCost", 1000, 0))
+    if s:
+        print("Stop flag read before every body, 1000 bodies, one thread: %.2f ns per pair term "
+              "against %.2f without (%+.1f %%)" % (s["ns_pair_with"], s["ns_pair_without"],
+                                                  s["cost_percent"]))
 
 
 def fmt_ns(v):
