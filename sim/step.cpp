@@ -223,16 +223,21 @@ inline void pause() { __builtin_ia32_pause(); }
 
 // Waits until v has reached target: a spin of some 0.1 to 0.3 ms (only
 // when every thread has a core of its own, so it takes no time from the
-// thread it waits for), then the futex behind std::atomic::wait. A hand-off
+// thread it waits for, and yielding now and then), then the futex behind
+// std::atomic::wait. A hand-off
 // through the futex costs tens of microseconds on a busy machine, more than
 // a large system's body takes.
 void wait_until(const std::atomic<std::uint32_t>& v, std::uint32_t target, bool spin)
 {
     if (spin)
-        for (int i = 0; i < 10000; ++i) {
+        for (int i = 1; i <= 10000; ++i) {
             if (reached(v.load(std::memory_order_acquire), target))
                 return;
             pause();
+            // On a machine busy with other work the thread waited for may
+            // share this core after all: let it run.
+            if (i % 512 == 0)
+                std::this_thread::yield();
         }
     for (;;) {
         const std::uint32_t seen = v.load(std::memory_order_acquire);
