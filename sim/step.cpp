@@ -425,12 +425,14 @@ private:
     }
 
     // A step on the threads or on one core, whichever the last timing of
-    // both found faster; the first two of every 64 steps time one each.
+    // both found faster (the threads by a tenth at least: a busy machine's
+    // timings scatter); the first two of every 64 steps time one each.
     Outcome faster_of_both(StepHook& hook, const std::atomic<bool>* stop)
     {
         using clock = std::chrono::steady_clock;
         const std::uint64_t phase = steps_done_++ % 64;
-        const bool threads = phase == 0 || (phase != 1 && threads_seconds_ <= single_seconds_);
+        const bool threads =
+            phase == 0 || (phase != 1 && threads_seconds_ < 0.9 * single_seconds_);
         const clock::time_point start = clock::now();
         const Outcome out = threads ? wavefront(hook, stop) : pipelined(hook, stop);
         const double seconds = std::chrono::duration<double>(clock::now() - start).count();
