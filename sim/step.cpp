@@ -95,18 +95,19 @@ inline void add_pull(const Term& t, double& ax, double& ay, double& az)
 // One pass over the na active bodies for the body at (x, y, z): its pair
 // terms with each of them into out, and the pull of the body before it
 // summed from sums into (ax, ay, az) in index order. Each pair term goes
-// through the three stages a pair apart, so that the processor overlaps the
-// long chains of several pairs. src and out hold two entries more than na
-// (copies of a real body, so that they flag nothing new), whose results are
-// not used. The loop is x87 code written out, so that every value is
+// through the three stages two pairs apart, so that each stage finds its
+// inputs ready and the processor overlaps the long chains of several pairs.
+// src and out hold four entries more than na (copies of a real body), whose
+// results are not used. The loop is x87 code written out, so that every value is
 // rounded exactly where the formulas round it and at no other place,
 // whatever the optimisation; it does what the stage functions do.
 [[gnu::noinline]] bool fused_pass(double x, double y, double z, const Source* src, std::size_t na,
                                   Term* out, const Term* sums, double& ax, double& ay, double& az)
 {
-    stage_a(x, y, z, src[0], out[0]);
-    stage_a(x, y, z, src[1], out[1]);
+    for (std::size_t m = 0; m < 4; ++m)
+        stage_a(x, y, z, src[m], out[m]);
     stage_b(out[0]);
+    stage_b(out[1]);
     std::uint64_t non_finite = 0;
     std::uint64_t left = na;
     const Source* s = src;
@@ -117,31 +118,31 @@ inline void add_pull(const Term& t, double& ax, double& ay, double& az)
         "fldl %[y]\n\t"
         "fldl %[x]\n"
         "1:\n\t"
-        // A for the pair two ahead: d rounded into the term, then r2.
+        // A for the pair four ahead: d rounded into the term, then r2.
         "fld %%st(0)\n\t"
-        "fsubl 96(%[s])\n\t"
-        "fstpl 96(%[o])\n\t"
+        "fsubl 192(%[s])\n\t"
+        "fstpl 192(%[o])\n\t"
         "fld %%st(1)\n\t"
-        "fsubl 104(%[s])\n\t"
-        "fstpl 104(%[o])\n\t"
+        "fsubl 200(%[s])\n\t"
+        "fstpl 200(%[o])\n\t"
         "fld %%st(2)\n\t"
-        "fsubl 112(%[s])\n\t"
-        "fstpl 112(%[o])\n\t"
-        "fldl 96(%[o])\n\t"
+        "fsubl 208(%[s])\n\t"
+        "fstpl 208(%[o])\n\t"
+        "fldl 192(%[o])\n\t"
         "fmul %%st(0), %%st\n\t"
-        "fldl 104(%[o])\n\t"
-        "fmul %%st(0), %%st\n\t"
-        "faddp\n\t"
-        "fldl 112(%[o])\n\t"
+        "fldl 200(%[o])\n\t"
         "fmul %%st(0), %%st\n\t"
         "faddp\n\t"
-        "fstpl 128(%[o])\n\t"
-        // B for the next pair: r3 = sqrt(r2) r2.
-        "fldl 80(%[o])\n\t"
+        "fldl 208(%[o])\n\t"
+        "fmul %%st(0), %%st\n\t"
+        "faddp\n\t"
+        "fstpl 224(%[o])\n\t"
+        // B for the pair two ahead: r3 = sqrt(r2) r2.
+        "fldl 128(%[o])\n\t"
         "fld %%st(0)\n\t"
         "fsqrt\n\t"
         "fmulp\n\t"
-        "fstpl 88(%[o])\n\t"
+        "fstpl 136(%[o])\n\t"
         // C for this pair: k = (-G m) / r3, 0 when r3 is 0; note a
         // non-finite r3.
         "fldt 32(%[s])\n\t"
@@ -313,9 +314,9 @@ public:
         if (kernel == StepKernel::pipelined) {
             try {
                 index_.reserve(n);
-                src_.resize(n + 2);
-                row_a_.resize(n + 2);
-                row_b_.resize(n + 2);
+                src_.resize(n + 4);
+                row_a_.resize(n + 4);
+                row_b_.resize(n + 4);
             } catch (const std::bad_alloc&) {
                 throw OutOfMemoryError();
             }
@@ -379,7 +380,7 @@ private:
                 o.neg_gm = static_cast<ext>(neg_gravity) * bodies[i].mass;
             }
         if (!index_.empty())
-            for (std::size_t pad = index_.size(); pad < index_.size() + 2; ++pad)
+            for (std::size_t pad = index_.size(); pad < index_.size() + 4; ++pad)
                 src_[pad] = src_[0];
     }
 
@@ -390,7 +391,7 @@ private:
         src_[a].y = p.y;
         src_[a].z = p.z;
         if (a == 0)
-            for (std::size_t pad = index_.size(); pad < index_.size() + 2; ++pad)
+            for (std::size_t pad = index_.size(); pad < index_.size() + 4; ++pad)
                 src_[pad] = src_[0];
     }
 
