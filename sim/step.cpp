@@ -30,12 +30,12 @@ inline ext root(double v)
     return x;
 }
 
-// An active body as the pair terms read it: position and -G m (formed in
-// extended precision as the pair term forms it). 48 bytes, for the
+// An active body as the pair terms read it: position, mass and -G m
+// (formed in extended precision as the pair term forms it). 48 bytes, for the
 // kernel's fixed offsets.
 struct Source {
     double x, y, z;
-    double unused;
+    double mass;
     ext neg_gm;
 };
 static_assert(sizeof(Source) == 48 && offsetof(Source, neg_gm) == 32);
@@ -119,14 +119,14 @@ inline void add_pull(const Term& t, double& ax, double& ay, double& az)
         "fldl %[x]\n"
         "1:\n\t"
         // A for the pair four ahead: d rounded into the term, then r2.
-        "fld %%st(0)\n\t"
-        "fsubl 192(%[s])\n\t"
+        "fldl 192(%[s])\n\t"
+        "fsubr %%st(1), %%st\n\t"
         "fstpl 192(%[o])\n\t"
-        "fld %%st(1)\n\t"
-        "fsubl 200(%[s])\n\t"
+        "fldl 200(%[s])\n\t"
+        "fsubr %%st(2), %%st\n\t"
         "fstpl 200(%[o])\n\t"
-        "fld %%st(2)\n\t"
-        "fsubl 208(%[s])\n\t"
+        "fldl 208(%[s])\n\t"
+        "fsubr %%st(3), %%st\n\t"
         "fstpl 208(%[o])\n\t"
         "fldl 192(%[o])\n\t"
         "fmul %%st(0), %%st\n\t"
@@ -145,7 +145,8 @@ inline void add_pull(const Term& t, double& ax, double& ay, double& az)
         "fstpl 136(%[o])\n\t"
         // C for this pair: k = (-G m) / r3, 0 when r3 is 0; note a
         // non-finite r3.
-        "fldt 32(%[s])\n\t"
+        "fldl 24(%[s])\n\t"
+        "fmull %[neg_g]\n\t"
         "fdivl 40(%[o])\n\t"
         "fstpl 24(%[o])\n\t"
         "movq 40(%[o]), %%rax\n\t"
@@ -182,7 +183,7 @@ inline void add_pull(const Term& t, double& ax, double& ay, double& az)
         "fstp %%st(0)\n\t"
         : [s] "+r"(s), [o] "+r"(o), [u] "+r"(u), [left] "+r"(left), [bad] "+r"(non_finite),
           [ax] "+m"(ax), [ay] "+m"(ay), [az] "+m"(az)
-        : [x] "m"(x), [y] "m"(y), [z] "m"(z), [mask] "r"(exponent_mask)
+        : [x] "m"(x), [y] "m"(y), [z] "m"(z), [mask] "r"(exponent_mask), [neg_g] "m"(neg_gravity)
         : "rax", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",
           "st(6)", "st(7)");
     return non_finite == 0;
@@ -376,7 +377,7 @@ private:
                 o.x = bodies[i].pos.x;
                 o.y = bodies[i].pos.y;
                 o.z = bodies[i].pos.z;
-                o.unused = 0;
+                o.mass = bodies[i].mass;
                 o.neg_gm = static_cast<ext>(neg_gravity) * bodies[i].mass;
             }
         if (!index_.empty())
