@@ -446,11 +446,11 @@ private:
     }
 
     // Small systems: the whole step unchecked, straight on the records,
-    // with the pixels placed after the last body, so that the processor
-    // overlaps the projections with each other and with the next step.
-    // When anything came out non-finite (or a pixel would fault) the step
-    // is undone and done again body by body with every check, which faults
-    // where the checked arithmetic faults.
+    // each body's pixel placed as soon as it has moved (its projection then
+    // overlaps the next body's pull) and the lines drawn after the last
+    // body. When anything came out non-finite (or a pixel would fault) the
+    // step is undone and done again body by body with every check, which
+    // faults where the checked arithmetic faults and draws as it goes.
     static constexpr std::int32_t small_system = 8;
 
     Outcome small_step(StepHook& hook, const std::atomic<bool>* stop)
@@ -489,10 +489,9 @@ private:
             fp::Watched watched;
             formulas::step(watched, b, s_.dt, b);
             bad |= watched.non_finite;
+            bad |= !hook.place_unchecked(b, j);
             moved_[out.bodies_moved++] = j;
         }
-        for (std::int32_t k = 0; k < out.bodies_moved && !bad; ++k)
-            bad |= !hook.place_unchecked(bodies[moved_[k]], moved_[k]);
         if (__builtin_expect(bad, 0)) {
             std::copy(saved_.begin(), saved_.end(), bodies);
             return per_body(0, stop, hook);
