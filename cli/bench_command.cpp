@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "draw/raster.h"
 #include "sim/run.h"
@@ -21,27 +22,40 @@ struct NoDrawing : DrawSurface {
     void line_to(std::int32_t, std::int32_t) override {}
 };
 
-// Seconds per step of a run of the ring of n bodies: the best of a few
-// runs of at least about 0.1 s each.
-double seconds_per_step(std::int32_t n, StepOptions options)
+// Seconds per step of a run of the ring of n bodies with options, and the
+// number of steps that make such a run last about 0.1 s.
+double run_seconds(std::int32_t n, StepOptions options, double steps)
 {
-    using clock = std::chrono::steady_clock;
+    SystemState s = ring_system(n);
+    s.steps = steps;
+    NoDrawing surface;
+    const auto t0 = std::chrono::steady_clock::now();
+    run_simulation(s, surface, nullptr, options);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double steps_for_a_tenth(std::int32_t n, StepOptions options)
+{
     double steps = 1;
-    double best = 1e300;
-    for (int round = 0; round < 3;) {
-        SystemState s = ring_system(n);
-        s.steps = steps;
-        NoDrawing surface;
-        const auto t0 = clock::now();
-        run_simulation(s, surface, nullptr, options);
-        const double t = std::chrono::duration<double>(clock::now() - t0).count();
-        if (t < 0.1 && steps < 1e7) {
-            steps *= t > 0.001 ? std::min(100.0, 0.12 / t) : 100;
-            continue;
-        }
-        best = std::min(best, t / steps);
-        ++round;
+    for (;;) {
+        const double t = run_seconds(n, options, steps);
+        if (t >= 0.1 || steps >= 1e7)
+            return steps;
+        steps *= t > 0.001 ? std::min(100.0, 0.12 / t) : 100;
     }
+}
+
+// The best of three rounds for each of the options, the rounds taken by
+// turns over all of them, so that a machine whose speed drifts (other work
+// on it) hits every column alike.
+std::vector<double> seconds_per_step(std::int32_t n, const std::vector<StepOptions>& options)
+{
+    std::vector<double> steps, best(options.size(), 1e300);
+    for (const StepOptions& o : options)
+        steps.push_back(steps_for_a_tenth(n, o));
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t k = 0; k < options.size(); ++k)
+            best[k] = std::min(best[k], run_seconds(n, options[k], steps[k]) / steps[k]);
     return best;
 }
 
@@ -73,14 +87,15 @@ int bench_command()
     std::printf(" %10s %8s\n", "default", "threads");
     for (std::int32_t n : sizes) {
         const double pairs = static_cast<double>(n) * n;
-        const double plain = seconds_per_step(n, {1, StepKernel::plain});
-        std::printf("%6d %10.2f", n, plain / pairs * 1e9);
-        for (std::int32_t t : thread_counts) {
-            const double s = seconds_per_step(n, {t, StepKernel::pipelined});
-            std::printf(" %8.2f (%.2f)", s / pairs * 1e9, s / plain);
-        }
-        const double d = seconds_per_step(n, {0, StepKernel::pipelined});
-        std::printf(" %10.2f %8d\n", d / pairs * 1e9, default_step_threads(n));
+        std::vector<StepOptions> options{{1, StepKernel::plain}};
+        for (std::int32_t t : thread_counts)
+            options.push_back({t, StepKernel::pipelined});
+        options.push_back({0, StepKernel::pipelined});
+        const std::vector<double> s = seconds_per_step(n, options);
+        std::printf("%6d %10.2f", n, s[0] / pairs * 1e9);
+        for (std::size_t k = 1; k + 1 < s.size(); ++k)
+            std::printf(" %8.2f (%.2f)", s[k] / pairs * 1e9, s[k] / s[0]);
+        std::printf(" %10.2f %8d\n", s.back() / pairs * 1e9, default_step_threads(n));
         std::fflush(stdout);
     }
     std::printf("built-in run with drawing on 800 x 600: %.0f ns per step\n",

@@ -218,8 +218,6 @@ RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* obse
                          const StepOptions& options)
 {
     const Counting counting = choose_counting(s);
-    const std::int32_t threads =
-        options.threads > 0 ? options.threads : default_step_threads(s.body_count);
     Trails trails(s, surface);
     reset_bodies(s, trails);
     const std::atomic<bool>* const stop = observer ? observer->stop_flag() : nullptr;
@@ -228,7 +226,7 @@ RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* obse
     try {
         StepClock clock(s, counting);
         last_whole = clock.progress();
-        StepEngine engine(s, options.kernel, threads);
+        StepEngine engine(s, options.kernel, options.threads);
         while (clock.more()) {
             trails.begin_step();
             const StepEngine::Outcome step = engine.step(trails, stop);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstddef>
-#include <condition_variable>
 #include <exception>
 #include <new>
 #include <thread>
@@ -30,12 +30,12 @@ inline ext root(double v)
     return x;
 }
 
-// An active body as the pair terms read it: position and -G m (formed in
-// extended precision as the pair term forms it). 48 bytes, for the
+// An active body as the pair terms read it: position, mass and -G m
+// (formed in extended precision as the pair term forms it). 48 bytes, for the
 // kernel's fixed offsets.
 struct Source {
     double x, y, z;
-    double unused;
+    double mass;
     ext neg_gm;
 };
 static_assert(sizeof(Source) == 48 && offsetof(Source, neg_gm) == 32);
@@ -95,18 +95,19 @@ inline void add_pull(const Term& t, double& ax, double& ay, double& az)
 // One pass over the na active bodies for the body at (x, y, z): its pair
 // terms with each of them into out, and the pull of the body before it
 // summed from sums into (ax, ay, az) in index order. Each pair term goes
-// through the three stages a pair apart, so that the processor overlaps the
-// long chains of several pairs. src and out hold two entries more than na
-// (copies of a real body, so that they flag nothing new), whose results are
-// not used. The loop is x87 code written out, so that every value is
+// through the three stages two pairs apart, so that each stage finds its
+// inputs ready and the processor overlaps the long chains of several pairs.
+// src and out hold four entries more than na (copies of a real body), whose
+// results are not used. The loop is x87 code written out, so that every value is
 // rounded exactly where the formulas round it and at no other place,
 // whatever the optimisation; it does what the stage functions do.
 [[gnu::noinline]] bool fused_pass(double x, double y, double z, const Source* src, std::size_t na,
                                   Term* out, const Term* sums, double& ax, double& ay, double& az)
 {
-    stage_a(x, y, z, src[0], out[0]);
-    stage_a(x, y, z, src[1], out[1]);
+    for (std::size_t m = 0; m < 4; ++m)
+        stage_a(x, y, z, src[m], out[m]);
     stage_b(out[0]);
+    stage_b(out[1]);
     std::uint64_t non_finite = 0;
     std::uint64_t left = na;
     const Source* s = src;
@@ -117,34 +118,35 @@ inline void add_pull(const Term& t, double& ax, double& ay, double& az)
         "fldl %[y]\n\t"
         "fldl %[x]\n"
         "1:\n\t"
-        // A for the pair two ahead: d rounded into the term, then r2.
-        "fld %%st(0)\n\t"
-        "fsubl 96(%[s])\n\t"
-        "fstpl 96(%[o])\n\t"
-        "fld %%st(1)\n\t"
-        "fsubl 104(%[s])\n\t"
-        "fstpl 104(%[o])\n\t"
-        "fld %%st(2)\n\t"
-        "fsubl 112(%[s])\n\t"
-        "fstpl 112(%[o])\n\t"
-        "fldl 96(%[o])\n\t"
+        // A for the pair four ahead: d rounded into the term, then r2.
+        "fldl 192(%[s])\n\t"
+        "fsubr %%st(1), %%st\n\t"
+        "fstpl 192(%[o])\n\t"
+        "fldl 200(%[s])\n\t"
+        "fsubr %%st(2), %%st\n\t"
+        "fstpl 200(%[o])\n\t"
+        "fldl 208(%[s])\n\t"
+        "fsubr %%st(3), %%st\n\t"
+        "fstpl 208(%[o])\n\t"
+        "fldl 192(%[o])\n\t"
         "fmul %%st(0), %%st\n\t"
-        "fldl 104(%[o])\n\t"
-        "fmul %%st(0), %%st\n\t"
-        "faddp\n\t"
-        "fldl 112(%[o])\n\t"
+        "fldl 200(%[o])\n\t"
         "fmul %%st(0), %%st\n\t"
         "faddp\n\t"
-        "fstpl 128(%[o])\n\t"
-        // B for the next pair: r3 = sqrt(r2) r2.
-        "fldl 80(%[o])\n\t"
+        "fldl 208(%[o])\n\t"
+        "fmul %%st(0), %%st\n\t"
+        "faddp\n\t"
+        "fstpl 224(%[o])\n\t"
+        // B for the pair two ahead: r3 = sqrt(r2) r2.
+        "fldl 128(%[o])\n\t"
         "fld %%st(0)\n\t"
         "fsqrt\n\t"
         "fmulp\n\t"
-        "fstpl 88(%[o])\n\t"
+        "fstpl 136(%[o])\n\t"
         // C for this pair: k = (-G m) / r3, 0 when r3 is 0; note a
         // non-finite r3.
-        "fldt 32(%[s])\n\t"
+        "fldl 24(%[s])\n\t"
+        "fmull %[neg_g]\n\t"
         "fdivl 40(%[o])\n\t"
         "fstpl 24(%[o])\n\t"
         "movq 40(%[o]), %%rax\n\t"
@@ -181,7 +183,7 @@ inline void add_pull(const Term& t, double& ax, double& ay, double& az)
         "fstp %%st(0)\n\t"
         : [s] "+r"(s), [o] "+r"(o), [u] "+r"(u), [left] "+r"(left), [bad] "+r"(non_finite),
           [ax] "+m"(ax), [ay] "+m"(ay), [az] "+m"(az)
-        : [x] "m"(x), [y] "m"(y), [z] "m"(z), [mask] "r"(exponent_mask)
+        : [x] "m"(x), [y] "m"(y), [z] "m"(z), [mask] "r"(exponent_mask), [neg_g] "m"(neg_gravity)
         : "rax", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",
           "st(6)", "st(7)");
     return non_finite == 0;
@@ -221,16 +223,23 @@ inline bool reached(std::uint32_t a, std::uint32_t b)
 
 inline void pause() { __builtin_ia32_pause(); }
 
-// Waits until v has reached target: a short spin (only when every thread
-// has a core of its own), then the futex behind std::atomic::wait, so that
-// a waiting thread costs the others nothing.
+// Waits until v has reached target: a spin of some 0.1 to 0.3 ms (only
+// when every thread has a core of its own, so it takes no time from the
+// thread it waits for, and yielding now and then), then the futex behind
+// std::atomic::wait. A hand-off
+// through the futex costs tens of microseconds on a busy machine, more than
+// a large system's body takes.
 void wait_until(const std::atomic<std::uint32_t>& v, std::uint32_t target, bool spin)
 {
     if (spin)
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 1; i <= 10000; ++i) {
             if (reached(v.load(std::memory_order_acquire), target))
                 return;
             pause();
+            // On a machine busy with other work the thread waited for may
+            // share this core after all: let it run.
+            if (i % 512 == 0)
+                std::this_thread::yield();
         }
     for (;;) {
         const std::uint32_t seen = v.load(std::memory_order_acquire);
@@ -266,11 +275,9 @@ void plain_step(TBody* bodies, std::int32_t n, double dt, StepHook& hook)
     }
 }
 
-} // namespace
-
 // The cores this process may run on (its affinity mask, as taskset or a
 // container sets it), at least 1.
-static std::int32_t usable_cores()
+std::int32_t usable_cores()
 {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0)
@@ -278,11 +285,13 @@ static std::int32_t usable_cores()
     return static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+} // namespace
+
 std::int32_t default_step_threads(std::int32_t n)
 {
     // Measured on a 15-core machine: below about 800 bodies the hand-offs
-    // cost more than the threads gain; from there eight threads are best;
-    // two pay only from about 2500 bodies.
+    // between threads cost more than the threads gain; from there eight
+    // threads are best; two pay only from about 2500, if at all.
     const std::int32_t cores = usable_cores();
     std::int32_t wanted = n >= 800 ? 8 : 1;
     if (wanted > cores)
@@ -292,20 +301,23 @@ std::int32_t default_step_threads(std::int32_t n)
     return wanted < 1 ? 1 : wanted;
 }
 
-// The engine's arrays: the active bodies in index order (compacted when one
-// switches off), their positions and masses, and two rows of pair terms.
+// The engine: for the pipelined kernel, the active bodies in index order
+// (gathered again when one switches off) as the pair terms read them, two
+// rows of pair terms, and for several threads the lanes and their threads;
+// for small systems the records as the step found them.
 class StepEngine::Impl {
 public:
     Impl(SystemState& s, StepKernel kernel, std::int32_t threads)
-        : s_(s), kernel_(kernel), threads_(threads)
+        : s_(s), kernel_(kernel), threads_(threads > 0 ? threads : default_step_threads(s.body_count)),
+          adaptive_(threads <= 0)
     {
         const std::size_t n = s.body_count > 0 ? static_cast<std::size_t>(s.body_count) : 0;
         if (kernel == StepKernel::pipelined) {
             try {
                 index_.reserve(n);
-                src_.resize(n + 2);
-                row_a_.resize(n + 2);
-                row_b_.resize(n + 2);
+                src_.resize(n + 4);
+                row_a_.resize(n + 4);
+                row_b_.resize(n + 4);
             } catch (const std::bad_alloc&) {
                 throw OutOfMemoryError();
             }
@@ -344,7 +356,7 @@ public:
             break;
         }
         if (threads_ > 1)
-            return wavefront(hook, stop);
+            return adaptive_ ? faster_of_both(hook, stop) : wavefront(hook, stop);
         if (s_.body_count <= small_system)
             return small_step(hook, stop);
         return pipelined(hook, stop);
@@ -365,11 +377,11 @@ private:
                 o.x = bodies[i].pos.x;
                 o.y = bodies[i].pos.y;
                 o.z = bodies[i].pos.z;
-                o.unused = 0;
+                o.mass = bodies[i].mass;
                 o.neg_gm = static_cast<ext>(neg_gravity) * bodies[i].mass;
             }
         if (!index_.empty())
-            for (std::size_t pad = index_.size(); pad < index_.size() + 2; ++pad)
+            for (std::size_t pad = index_.size(); pad < index_.size() + 4; ++pad)
                 src_[pad] = src_[0];
     }
 
@@ -380,7 +392,7 @@ private:
         src_[a].y = p.y;
         src_[a].z = p.z;
         if (a == 0)
-            for (std::size_t pad = index_.size(); pad < index_.size() + 2; ++pad)
+            for (std::size_t pad = index_.size(); pad < index_.size() + 4; ++pad)
                 src_[pad] = src_[0];
     }
 
@@ -414,12 +426,31 @@ private:
         return out;
     }
 
+    // A step on the threads or on one core, whichever the last timing of
+    // both found faster (the threads by a tenth at least: a busy machine's
+    // timings scatter); the first two of every 64 steps time one each.
+    Outcome faster_of_both(StepHook& hook, const std::atomic<bool>* stop)
+    {
+        using clock = std::chrono::steady_clock;
+        const std::uint64_t phase = steps_done_++ % 64;
+        const bool threads =
+            phase == 0 || (phase != 1 && threads_seconds_ < 0.9 * single_seconds_);
+        const clock::time_point start = clock::now();
+        const Outcome out = threads ? wavefront(hook, stop) : pipelined(hook, stop);
+        const double seconds = std::chrono::duration<double>(clock::now() - start).count();
+        if (phase == 0)
+            threads_seconds_ = seconds;
+        else if (phase == 1)
+            single_seconds_ = seconds;
+        return out;
+    }
+
     // Small systems: the whole step unchecked, straight on the records,
-    // with the pixels placed after the last body, so that the processor
-    // overlaps the projections with each other and with the next step.
-    // When anything came out non-finite (or a pixel would fault) the step
-    // is undone and done again body by body with every check, which faults
-    // where the checked arithmetic faults.
+    // each body's pixel placed as soon as it has moved (its projection then
+    // overlaps the next body's pull) and the lines drawn after the last
+    // body. When anything came out non-finite (or a pixel would fault) the
+    // step is undone and done again body by body with every check, which
+    // faults where the checked arithmetic faults and draws as it goes.
     static constexpr std::int32_t small_system = 8;
 
     Outcome small_step(StepHook& hook, const std::atomic<bool>* stop)
@@ -458,10 +489,9 @@ private:
             fp::Watched watched;
             formulas::step(watched, b, s_.dt, b);
             bad |= watched.non_finite;
+            bad |= !hook.place_unchecked(b, j);
             moved_[out.bodies_moved++] = j;
         }
-        for (std::int32_t k = 0; k < out.bodies_moved && !bad; ++k)
-            bad |= !hook.place_unchecked(bodies[moved_[k]], moved_[k]);
         if (__builtin_expect(bad, 0)) {
             std::copy(saved_.begin(), saved_.end(), bodies);
             return per_body(0, stop, hook);
@@ -698,6 +728,9 @@ private:
     SystemState& s_;
     StepKernel kernel_;
     std::int32_t threads_;
+    bool adaptive_;
+    std::uint64_t steps_done_ = 0;
+    double threads_seconds_ = 0, single_seconds_ = 0;
     std::vector<std::int32_t> index_;
     std::vector<Source> src_;
     std::vector<Term> row_a_, row_b_;

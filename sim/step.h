@@ -28,23 +28,26 @@ enum class StepKernel {
     pipelined,
 };
 
-// What a step tells as it goes: each body that moved, in index order.
+// What a step tells as it goes, about each body that moved, in index order:
+// either moved(), right after the body moved and before the next one moves,
+// or the same in parts: its new pixel placed (place, on the thread that
+// moved it, before the next body moves; or place_unchecked), and its line
+// drawn later on the stepping thread (draw, in index order).
 class StepHook {
 public:
     virtual ~StepHook() = default;
     // Body j has moved; may fault (its new pixel), which ends the step.
-    // On one thread the step calls this alone, before the next body moves.
     virtual void moved(const TBody& body, std::int32_t j) = 0;
-    // The same in two halves, for the step on several threads: place on
-    // the thread that moved body j, before the next body moves (it may
-    // fault); draw later on the stepping thread, in index order. When
-    // place faults, the step calls placing_failed(j) instead of draw(j).
+    // The new pixel of body j, set aside; may fault as moved() may.
     virtual void place(const TBody& body, std::int32_t j) = 0;
-    virtual void draw(std::int32_t j) = 0;
-    virtual void placing_failed(std::int32_t j) = 0;
-    // place without faulting: false where place would fault (or might),
-    // leaving the step to be redone the careful way.
+    // The same without faulting: false where place would fault (or might),
+    // and the step is then done again the careful way.
     virtual bool place_unchecked(const TBody& body, std::int32_t j) = 0;
+    // The line of body j to its placed pixel.
+    virtual void draw(std::int32_t j) = 0;
+    // Instead of draw(j) when place faulted: what moved() would have drawn
+    // before its fault.
+    virtual void placing_failed(std::int32_t j) = 0;
 };
 
 // The number of threads the pipelined step uses for n active bodies when
@@ -54,8 +57,12 @@ std::int32_t default_step_threads(std::int32_t n);
 
 class StepEngine {
 public:
-    // threads: 0 picks default_step_threads; only the pipelined kernel uses
-    // more than one. Throws OutOfMemoryError when its arrays cannot be had.
+    // threads: only the pipelined kernel uses more than one. 0 picks
+    // default_step_threads and then, every 64 steps, times a step on the
+    // threads and one on a single core and goes on with the faster (the
+    // bits are the same either way), so that a busy machine never makes
+    // the threads a loss. Throws OutOfMemoryError when the arrays cannot
+    // be had.
     StepEngine(SystemState& s, StepKernel kernel, std::int32_t threads);
     ~StepEngine();
     StepEngine(const StepEngine&) = delete;
@@ -75,9 +82,8 @@ public:
 
     std::int32_t threads() const;
 
-    class Impl;
-
 private:
+    class Impl;
     std::unique_ptr<Impl> impl_;
 };
 

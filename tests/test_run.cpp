@@ -305,6 +305,19 @@ TEST(Run, StopBeforeTheFirstBodyMovesNothingOnAnyThreadCount)
     }
 }
 
+// With the default thread count a large system steps on the threads and
+// on one core by turns, as timing decides: the bits are one core's.
+TEST(Run, DefaultThreadsGiveOneCoresBits)
+{
+    SystemState a = ring_system(800), b = ring_system(800);
+    a.steps = b.steps = 4;
+    Recorder ra(800, 600), rb(800, 600);
+    run_simulation(a, ra, nullptr, {0, StepKernel::pipelined});
+    run_simulation(b, rb, nullptr, {1, StepKernel::pipelined});
+    EXPECT_TRUE(same_state(a, b));
+    EXPECT_TRUE(ra.ops == rb.ops);
+}
+
 // Most trail lines go to a neighbouring pixel; the raster draws them by a
 // short way that must cover what a line covers: its start pixel alone, and
 // nothing when that lies off the image.
