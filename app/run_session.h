@@ -65,6 +65,8 @@ private:
     void move_to(std::int32_t x, std::int32_t y) override;
     void line_to(std::int32_t x, std::int32_t y) override;
     bool keep_going(const RunProgress& progress) override;
+    // A stop takes effect before the next body, even inside a long step.
+    const std::atomic<bool>* stop_flag() const override { return &cancel_; }
 
     QImage copy_locked() const;
 
