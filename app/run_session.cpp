@@ -1,32 +1,10 @@
 #include "app/run_session.h"
 
-#include <algorithm>
-
 namespace vx {
-
-namespace {
-
-SystemState copy_of(const SystemState& s)
-{
-    SystemState c;
-    c.body_count = s.body_count;
-    c.dt = s.dt;
-    c.steps = s.steps;
-    c.xs = s.xs;
-    c.ys = s.ys;
-    c.ox = s.ox;
-    c.oy = s.oy;
-    c.oz = s.oz;
-    c.bodies = alloc_bodies(s.body_count);
-    std::copy(s.bodies.data(), s.bodies.data() + std::max(s.body_count, 0), c.bodies.data());
-    return c;
-}
-
-} // namespace
 
 RunSession::RunSession(SystemState& state, std::int32_t width, std::int32_t height,
                        std::function<void()> ended, std::size_t budget)
-    : start_(copy_of(state)), raster_(width, height), ended_(std::move(ended))
+    : start_(copy_state(state)), raster_(width, height), ended_(std::move(ended))
 {
     worker_ = std::thread([this, &state, budget] {
         try {

@@ -104,22 +104,5 @@ void apply_overrides(SystemState& s, const std::vector<std::string>& sets)
     }
 }
 
-SystemState copy_system(const SystemState& s)
-{
-    SystemState c;
-    c.body_count = s.body_count;
-    c.dt = s.dt;
-    c.steps = s.steps;
-    c.xs = s.xs;
-    c.ys = s.ys;
-    c.ox = s.ox;
-    c.oy = s.oy;
-    c.oz = s.oz;
-    if (!s.bodies.is_none()) {
-        c.bodies = alloc_bodies(s.bodies.size());
-        std::copy(s.bodies.data(), s.bodies.data() + s.bodies.size(), c.bodies.data());
-    }
-    return c;
-}
 
 } // namespace vx::cli

@@ -44,7 +44,4 @@ void apply_value(SystemState& s, const OverrideKey& key, const std::string& valu
 // Applies "KEY=VALUE" texts in order.
 void apply_overrides(SystemState& s, const std::vector<std::string>& sets);
 
-// An independent copy of a system, bodies and all.
-SystemState copy_system(const SystemState& s);
-
 } // namespace vx::cli

@@ -126,7 +126,7 @@ public:
 std::vector<std::string> run_point(const SystemState& base, const Grid& g, std::uint64_t k,
                                    Size size)
 {
-    SystemState s = copy_system(base);
+    SystemState s = copy_state(base);
     std::vector<std::string> row{std::to_string(k)};
     const std::vector<std::size_t> pos = g.position(k);
     for (std::size_t a = 0; a < g.axes.size(); ++a) {
@@ -361,7 +361,7 @@ int sweep_command(const SweepOptions& o)
             read_input(o.file, base);
         apply_overrides(base, o.sets);
         // A key that names no body of this system fails here, before any run.
-        SystemState probe = copy_system(base);
+        SystemState probe = copy_state(base);
         for (const Axis& a : grid->axes)
             apply_value(probe, a.key, a.values.front(), "--vary");
         table.columns = header(*grid);

@@ -33,18 +33,7 @@ public:
 // Everything a run leaves: how it ended, the state, the log and the pixels.
 std::string run_once(const SystemState& input, std::int32_t w, std::int32_t h)
 {
-    SystemState s;
-    s.body_count = input.body_count;
-    s.dt = input.dt;
-    s.steps = input.steps;
-    s.xs = input.xs;
-    s.ys = input.ys;
-    s.ox = input.ox;
-    s.oy = input.oy;
-    s.oz = input.oz;
-    s.bodies = alloc_bodies(input.body_count);
-    for (std::int32_t i = 0; i < input.body_count; ++i)
-        s.bodies[i] = input.bodies[i];
+    SystemState s = copy_state(input);
 
     Raster raster(w, h);
     std::ostringstream log;

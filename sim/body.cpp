@@ -30,6 +30,25 @@ void clear_bodies(SystemState& s)
 
 void free_bodies(SystemState& s) { s.bodies = BodyArray(); }
 
+SystemState copy_state(const SystemState& s)
+{
+    SystemState c;
+    c.body_count = s.body_count;
+    c.dt = s.dt;
+    c.steps = s.steps;
+    c.xs = s.xs;
+    c.ys = s.ys;
+    c.ox = s.ox;
+    c.oy = s.oy;
+    c.oz = s.oz;
+    if (!s.bodies.is_none()) {
+        c.bodies = alloc_bodies(s.bodies.size());
+        for (std::int32_t i = 0; i < s.bodies.size(); ++i)
+            c.bodies[i] = s.bodies[i];
+    }
+    return c;
+}
+
 void set_defaults(SystemState& s)
 {
     s.body_count = 2;

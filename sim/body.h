@@ -81,6 +81,10 @@ void clear_bodies(SystemState& s);
 // Releases the array; body_count stays.
 void free_bodies(SystemState& s);
 
+// A whole copy of a state, every record of its array included (none stays
+// none). Throws OutOfMemoryError.
+SystemState copy_state(const SystemState& s);
+
 // The built-in two-body system and settings.
 void set_defaults(SystemState& s);
 

@@ -96,5 +96,33 @@ TEST(SystemState, AllocationFailureIsItsOwnError)
     EXPECT_STREQ(what, "Out of memory");
 }
 
+// A copy holds every setting and record and shares nothing with the
+// original; a state without an array copies to one without.
+TEST(SystemState, CopyIsWholeAndIndependent)
+{
+    SystemState s;
+    set_defaults(s);
+    s.bodies[1].acc = {1, 2, 3};
+    s.bodies[1].active = false;
+    SystemState c = copy_state(s);
+    EXPECT_EQ(c.body_count, 2);
+    EXPECT_EQ(c.dt, 8640.0);
+    EXPECT_EQ(c.steps, 3640.0);
+    EXPECT_EQ(c.xs, 4e11);
+    EXPECT_EQ(c.ox, -45);
+    ASSERT_EQ(c.bodies.size(), 2);
+    EXPECT_EQ(c.bodies[0].mass, s.bodies[0].mass);
+    EXPECT_EQ(c.bodies[1].pos0, s.bodies[1].pos0);
+    EXPECT_EQ(c.bodies[1].acc, (Vec3{1, 2, 3}));
+    EXPECT_FALSE(c.bodies[1].active);
+    c.bodies[1].mass = 0;
+    EXPECT_EQ(s.bodies[1].mass, 6e24);
+
+    SystemState none;
+    none.body_count = 3;
+    EXPECT_TRUE(copy_state(none).bodies.is_none());
+    EXPECT_EQ(copy_state(none).body_count, 3);
+}
+
 } // namespace
 } // namespace vx

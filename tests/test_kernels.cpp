@@ -41,7 +41,7 @@ struct Outcome {
 Outcome run_with(const Scenario& sc, StepOptions options)
 {
     Outcome out;
-    out.final_state = copy_of(sc.state);
+    out.final_state = copy_state(sc.state);
     Recorder r(800, 600);
     Snapshots snap(out.final_state);
     try {

@@ -81,7 +81,7 @@ struct Outcome {
 Outcome fresh_run(const SystemState& system, const Screen& sc,
                   std::uint64_t stop = ~std::uint64_t{0})
 {
-    SystemState s = copy_of(system);
+    SystemState s = copy_state(system);
     set_view(s, sc.view);
     LogSurface surface(sc.w, sc.h);
     LogObserver observer(surface.out, stop);
@@ -94,7 +94,7 @@ Outcome fresh_run(const SystemState& system, const Screen& sc,
 KeptPath keep(const SystemState& system, const Screen& sc, Outcome* seen = nullptr,
               std::uint64_t stop = ~std::uint64_t{0}, std::size_t budget = default_path_budget)
 {
-    SystemState s = copy_of(system);
+    SystemState s = copy_state(system);
     set_view(s, sc.view);
     LogSurface surface(sc.w, sc.h);
     LogObserver observer(surface.out, stop);

@@ -122,7 +122,7 @@ private Q_SLOTS:
     {
         fx.run();
         const QImage picture = vxtest::bvl()->picture();
-        const vx::SystemState before = vxtest::copy_of(f_main()->state);
+        const vx::SystemState before = vx::copy_state(f_main()->state);
         click(vxtest::tool_button("btn_open"));
         click(vxtest::tool_button("btn_save"));
         QCOMPARE(fx.dialogs_shown, (QStringList{"opd", "svd"}));

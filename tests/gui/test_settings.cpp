@@ -149,7 +149,7 @@ private Q_SLOTS:
     // and growing again brings a cleared third body, not the dropped one.
     void grow_and_shrink()
     {
-        const vx::SystemState before = vxtest::copy_of(f_main()->state);
+        const vx::SystemState before = vx::copy_state(f_main()->state);
         QStringList third;
         auto count = [&](const char* n) {
             fx.in_settings = [n](vx::Tf_lp& d) { component<QLineEdit>(&d, "ed_lp")->setText(n); };
@@ -209,7 +209,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, count);
         QFETCH(int, stored);
-        const vx::SystemState before = vxtest::copy_of(f_main()->state);
+        const vx::SystemState before = vx::copy_state(f_main()->state);
         fx.in_settings = [&](vx::Tf_lp& d) {
             component<QLineEdit>(&d, "ed_lp")->setText(count);
             component<QLineEdit>(&d, "ed_dt")->setText("100");
@@ -450,7 +450,7 @@ private Q_SLOTS:
     {
         if (memory_and_swap() > 200e9)
             QSKIP("this machine might find room for 2147483647 bodies");
-        const vx::SystemState before = vxtest::copy_of(f_main()->state);
+        const vx::SystemState before = vx::copy_state(f_main()->state);
         fx.in_settings = [](vx::Tf_lp& d) {
             component<QLineEdit>(&d, "ed_lp")->setText("2147483647");
         };

@@ -280,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(fx.errors, QStringList{"Floating point division by zero."});
         QVERIFY(!f_main()->run_in_progress());
 
-        vx::SystemState c = vxtest::copy_of(s);
+        vx::SystemState c = vx::copy_state(s);
         vx::Raster raster(bvl()->width(), bvl()->height());
         QVERIFY_THROWS_EXCEPTION(vx::FloatingPointError, vx::run_simulation(c, raster));
         QVERIFY(vxtest::black_pixels(bvl()->picture()) > 0);
@@ -293,7 +293,7 @@ private Q_SLOTS:
     // and it is the picture of a fresh run with its view.
     void only_the_latest_redraw_counts()
     {
-        vx::SystemState s = vxtest::copy_of(f_main()->state);
+        vx::SystemState s = vx::copy_state(f_main()->state);
         vx::Raster kept_raster(640, 443);
         auto path = std::make_shared<vx::KeptPath>();
         vx::run_keeping_path(s, kept_raster, *path);
@@ -340,7 +340,7 @@ private Q_SLOTS:
         drag(QPoint(300, 200), QPoint(330, 170));
         QVERIFY(redrawn());
         QTemporaryDir dir;
-        vx::SystemState s = vxtest::copy_of(f_main()->state);
+        vx::SystemState s = vx::copy_state(f_main()->state);
         vx::Raster raster(bvl()->width(), bvl()->height());
         vx::SvgTrails svg(bvl()->width(), bvl()->height());
         vx::SurfaceFanOut both({&raster, &svg});

@@ -135,28 +135,10 @@ void answer_dialogs(std::shared_ptr<DialogAnswers> answers)
     });
 }
 
-vx::SystemState copy_of(const vx::SystemState& s)
-{
-    vx::SystemState c;
-    c.body_count = s.body_count;
-    c.dt = s.dt;
-    c.steps = s.steps;
-    c.xs = s.xs;
-    c.ys = s.ys;
-    c.ox = s.ox;
-    c.oy = s.oy;
-    c.oz = s.oz;
-    if (!s.bodies.is_none()) {
-        c.bodies = vx::alloc_bodies(s.bodies.size());
-        for (std::int32_t i = 0; i < s.bodies.size(); ++i)
-            c.bodies[i] = s.bodies[i];
-    }
-    return c;
-}
 
 QImage reference_picture(const vx::SystemState& s, int width, int height)
 {
-    vx::SystemState c = copy_of(s);
+    vx::SystemState c = copy_state(s);
     vx::Raster raster(width, height);
     vx::run_simulation(c, raster);
     return QImage(raster.pixels(), width, height, width, QImage::Format_Grayscale8).copy();

@@ -107,8 +107,6 @@ struct DialogAnswers {
 };
 void answer_dialogs(std::shared_ptr<DialogAnswers> answers);
 
-// A whole copy of a system, bodies included.
-vx::SystemState copy_of(const vx::SystemState& s);
 
 // The picture of a run of s on a raster of width x height, as the
 // command-line tool writes it.

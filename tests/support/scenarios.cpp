@@ -9,24 +9,6 @@
 
 namespace vx {
 
-SystemState copy_of(const SystemState& s)
-{
-    SystemState c;
-    c.body_count = s.body_count;
-    c.dt = s.dt;
-    c.steps = s.steps;
-    c.xs = s.xs;
-    c.ys = s.ys;
-    c.ox = s.ox;
-    c.oy = s.oy;
-    c.oz = s.oz;
-    if (!s.bodies.is_none()) {
-        c.bodies = alloc_bodies(s.bodies.size());
-        for (std::int32_t i = 0; i < s.bodies.size(); ++i)
-            c.bodies[i] = s.bodies[i];
-    }
-    return c;
-}
 
 void reset_to_input(SystemState& s)
 {

@@ -12,8 +12,6 @@
 
 namespace vx {
 
-// A deep copy: the same settings and the same records.
-SystemState copy_of(const SystemState& s);
 
 // Bodies set to their input, as a run starts them.
 void reset_to_input(SystemState& s);
