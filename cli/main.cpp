@@ -93,12 +93,10 @@ int main(int argc, char** argv)
         return usage_error(e.what());
     }
 
-    int code = file_error;
-    if (*run)
-        code = reporting_failures([&] { return run_command(ro); }, ro.file);
-    else if (*show)
-        code = reporting_failures([&] { return show_command(show_file); }, show_file);
-    else
-        code = reporting_failures([&] { return new_command(new_path); }, new_path);
+    const int code =
+        *run    ? reporting_failures([&] { return run_command(ro); }, ro.file)
+        : *show ? reporting_failures([&] { return show_command(show_file); }, show_file)
+                : reporting_failures([&] { return new_command(new_path); }, new_path);
+    // Whatever went to standard output must have arrived.
     return finish_standard_output() ? code : file_error;
 }
