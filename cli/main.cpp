@@ -211,8 +211,12 @@ int main(int argc, char** argv)
     const std::string extra = extra_argument(app);
     if (!extra.empty())
         return usage_error(extra);
-    if (*run && ro.json && ro.log == "-")
-        return usage_error("--json and --log - both write to standard output");
+    if (*run && ro.json)
+        for (const auto& [option, path] : {std::pair{"--log", &ro.log}, {"--png", &ro.png},
+                                           {"--svg", &ro.svg}, {"--trace", &ro.trace}})
+            if (*path == "-")
+                return usage_error(std::string("--json and ") + option +
+                                   " - both write to standard output");
     int code = file_error;
     if (*run)
         code = reporting_failures([&] { return run_command(ro); }, ro.file);
@@ -224,5 +228,6 @@ int main(int argc, char** argv)
         code = bench_command();
     else
         code = reporting_failures([&] { return new_command(new_path); }, new_path);
+    // Whatever went to standard output must have arrived.
     return finish_standard_output() ? code : file_error;
 }

@@ -2,7 +2,8 @@
 // rounded half up at the sixteenth digit (taken from the C library's exact
 // printf expansion), in the fixed form from 0.0001 up to 1e15 and the "E"
 // form otherwise; the first ',' becomes '.'; and with '.' the text reads
-// back within half a unit of its last digit.
+// back within half a unit of its last digit, or as infinity when the
+// rounded text lies beyond the largest double.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,8 @@
 // printf text for finite non-zero values, the program's own texts for zero
 // and the non-finite values, at most 12 characters; and text_to_float of
 // the text lies within half a unit of the last digit shown (plus the half
-// unit of the double that the reading rounds to).
+// unit of the double that the reading rounds to), or is infinity when the
+// rounded text lies beyond the largest double (1.7977e+308, say).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

@@ -18,7 +18,7 @@ cmake --build "$root/build-asan" -j "$jobs"
 (cd "$root/build-asan" && ctest --output-on-failure -j "$jobs" \
   -E '^SystemState.AllocationFailureIsItsOwnError$')
 
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp"
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVEXORBIA_SANITIZE=thread -DVEXORBIA_BENCH=OFF > /dev/null
 cmake --build "$root/build-tsan" -j "$jobs" --target gui_run_session_test

@@ -556,7 +556,7 @@ TEST_F(SystemFileDir, OutOfMemoryKeepsTheOldSystem)
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
     rlimit small = old;
-    // Room for the text and its copy, not for two million bodies (224 MB).
+    // Room for the text, not for two million bodies.
     small.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{160} << 20);
     ASSERT_EQ(setrlimit(RLIMIT_AS, &small), 0);
     std::string what = "no error";
