@@ -29,7 +29,7 @@ int new_command(const std::string& path)
 {
     SystemState s;
     set_defaults(s);
-    OutputFile out(path, NewFileMode::owner_only);
+    OutputFile out(path, NewFileMode::readable);
     out.write(system_file_text(s));
     out.commit();
     return ok;

@@ -19,8 +19,8 @@ namespace vx {
 // The permission bits of a new target (the umask applies); a replaced
 // regular file keeps its own bits whatever this says.
 enum class NewFileMode {
-    owner_only = 0600,  // system files
-    readable = 0666,    // pictures, logs and traces
+    owner_only = 0600,  // files for the owner alone
+    readable = 0666,    // system files, pictures, logs and traces
 };
 
 class AtomicFile {

@@ -38,6 +38,11 @@ grep -qx '<g id="body-2" stroke="#ff7f0e">' colours.svg || fail "svg colours: $(
 "$cli" new sys.ssf
 expect_rc 0 $? "new"
 [ "$(wc -c < sys.ssf)" = 92 ] || fail "new wrote $(wc -c < sys.ssf) bytes"
+# A new file has the permissions the umask gives.
+(umask 022 && rm -f umask.ssf && "$cli" new umask.ssf)
+[ "$(stat -c %a umask.ssf)" = 644 ] || fail "new with umask 022 gave mode $(stat -c %a umask.ssf)"
+(umask 077 && rm -f umask.ssf && "$cli" new umask.ssf)
+[ "$(stat -c %a umask.ssf)" = 600 ] || fail "new with umask 077 gave mode $(stat -c %a umask.ssf)"
 "$cli" show sys.ssf > show.txt
 expect_rc 0 $? "show"
 [ "$(head -n 8 show.txt | tr '\n' '|')" = "body_count 2|dt 8640|steps 3640|xs 400000000000|ys 400000000000|ox -45|oy -45|oz 0|" ] \
