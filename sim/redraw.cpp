@@ -1,6 +1,7 @@
 #include "sim/redraw.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <vector>
 
@@ -27,150 +28,175 @@ bool inside(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
     return 0 < x && x < w && 0 < y && y < h;
 }
 
-// The pixel coordinate of to_pixel before its truncation, and whether that
-// truncation takes it without a fault.
-ext pixel_sum(double scale, double w, double origin)
-{
-    return static_cast<ext>(scale) * w + origin;
-}
-// Pixels this far out take the checked way, which also faults beyond 2^63.
-bool near(ext v) { return __builtin_fabsl(v) < 0x1p62L; }
+// The projection of many positions in passes over a chunk of them, in x87
+// code written out by hand: each pass runs one step of project_position's
+// formula for every position of the chunk, so that the positions' chains of
+// dependent roundings overlap and all the constants stay in registers. Each
+// value that the formula rounds is stored to a double and loaded back, and
+// nothing else is rounded. No pass checks anything but the last: the
+// positions are finite and every sine and cosine lies in [-1, 1], so no
+// product of a sine or a cosine overflows, and a non-finite y1, z1, x1 or x2
+// makes y2, and so wy, non-finite. Only a non-finite depth z2 can be lost
+// (wx and wy come out 0 when it is infinite), so it is tested; a non-finite
+// or far wx or wy shows in its pixel, which is tested too. The x87 faults
+// are masked; the program tests for its faults itself.
+constexpr std::size_t chunk = 256;
 
-// The low 32 bits of the integer part of a near() v: the same as
-// fp::trunc32, without the switches of the x87 rounding mode that a cast
-// costs. Any other v gives some number and raises nothing (the x87 faults
-// are masked; the program tests for its faults itself). The store rounds to nearest; one step back toward zero when that
-// went away from it.
-std::int32_t low32(ext v)
-{
-    std::int64_t i;
-    ext copy = v;
-    __asm__("fistpll %0" : "=m"(i) : "t"(copy) : "st");
-    const ext back = static_cast<ext>(i);
-    i -= (v >= 0) & (back > v);
-    i += (v < 0) & (back < v);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(i)));
-}
-
-// The projection on K positions at once, lane by lane, so that the long
-// chains of dependent roundings of independent positions interleave. It
-// makes no checks but one: the positions are finite and every sine and
-// cosine lies in [-1, 1], so no product of a sine or cosine overflows, and
-// a non-finite y1, z1, x1 or x2 makes y2, and so wy, non-finite. Only a
-// non-finite depth z2 can be lost (wx and wy come out 0 when it is
-// infinite): it is tested where it meets ys, the one sum of a rounded value
-// and a double. The caller tests wx and wy through their pixels.
-template <int K>
-struct ProjectLanes {
-    struct Rounded {
-        double v[K];
-    };
-    struct Wide {
-        ext v[K];
-    };
-    bool depth_not_finite = false;
-
-    static ext at(ext a, int) { return a; }
-    static ext at(double a, int) { return a; }
-    static ext at(const Rounded& a, int i) { return a.v[i]; }
-    static ext at(const Wide& a, int i) { return a.v[i]; }
-
-    template <class A, class B>
-    static Wide mul(const A& a, const B& b)
-    {
-        Wide r;
-#pragma GCC unroll 8
-        for (int i = 0; i < K; ++i)
-            r.v[i] = at(a, i) * at(b, i);
-        return r;
-    }
-    template <class A, class B>
-    static Wide add(const A& a, const B& b)
-    {
-        Wide r;
-#pragma GCC unroll 8
-        for (int i = 0; i < K; ++i)
-            r.v[i] = at(a, i) + at(b, i);
-        return r;
-    }
-    // z2 + ys.
-    Wide add(const Rounded& z2, double ys)
-    {
-        Wide r;
-#pragma GCC unroll 8
-        for (int i = 0; i < K; ++i) {
-            depth_not_finite |= !__builtin_isfinite(z2.v[i]);
-            r.v[i] = z2.v[i] + static_cast<ext>(ys);
-        }
-        return r;
-    }
-    template <class A, class B>
-    static Wide sub(const A& a, const B& b)
-    {
-        Wide r;
-#pragma GCC unroll 8
-        for (int i = 0; i < K; ++i)
-            r.v[i] = at(a, i) - at(b, i);
-        return r;
-    }
-    template <class A, class B>
-    static Wide div(const A& a, const B& b)
-    {
-        Wide r;
-#pragma GCC unroll 8
-        for (int i = 0; i < K; ++i)
-            r.v[i] = at(a, i) / at(b, i);
-        return r;
-    }
-    static Rounded round(const Wide& w)
-    {
-        Rounded r;
-#pragma GCC unroll 8
-        for (int i = 0; i < K; ++i)
-            r.v[i] = static_cast<double>(w.v[i]);
-        return r;
-    }
+struct Chunk {
+    double y1[chunk], z1[chunk], x1[chunk], z2[chunk], x2[chunk], y2[chunk];
+    double wx[chunk], wy[chunk];
+    std::int64_t whole;
 };
+constexpr std::size_t row = chunk * sizeof(double);
+static_assert(offsetof(Chunk, x2) == 4 * row && offsetof(Chunk, y2) == 5 * row &&
+              offsetof(Chunk, wx) == 6 * row && offsetof(Chunk, wy) == 7 * row &&
+              offsetof(Chunk, whole) == 8 * row);
+static_assert(offsetof(TScreenMap, origin_x) == 8 && offsetof(TScreenMap, scale_y) == 16 &&
+              offsetof(TScreenMap, origin_y) == 24);
 
-constexpr int lanes = 8;
+// One turn of n > 0 positions, as project_position forms y1 and z1 (x1 and
+// z2, x2 and y2): first = round(round(c a) - s b), second = round(c b +
+// round(s first)). a and b advance by their strides in bytes.
+void turn(const double* a, std::size_t stride_a, const double* b, std::size_t stride_b,
+          double* first, double* second, std::size_t n, const ext& c, const ext& s)
+{
+    __asm__ volatile(
+        "fldt %[s]\n\t"
+        "fldt %[c]\n"
+        "1:\n\t"
+        "fldl (%[a])\n\t"
+        "fmul %%st(1), %%st\n\t"
+        "fstpl (%[f])\n\t" // round(c a)
+        "fldl (%[b])\n\t"
+        "fmul %%st(2), %%st\n\t"
+        "fsubrl (%[f])\n\t"
+        "fstpl (%[f])\n\t" // first
+        "fldl (%[f])\n\t"
+        "fmul %%st(2), %%st\n\t"
+        "fstpl (%[g])\n\t" // round(s first)
+        "fldl (%[b])\n\t"
+        "fmul %%st(1), %%st\n\t"
+        "faddl (%[g])\n\t"
+        "fstpl (%[g])\n\t" // second
+        "addq %[sa], %[a]\n\t"
+        "addq %[sb], %[b]\n\t"
+        "addq $8, %[f]\n\t"
+        "addq $8, %[g]\n\t"
+        "decq %[n]\n\t"
+        "jnz 1b\n\t"
+        "fstp %%st(0)\n\t"
+        "fstp %%st(0)\n\t"
+        : [a] "+r"(a), [b] "+r"(b), [f] "+r"(first), [g] "+r"(second), [n] "+r"(n)
+        : [sa] "r"(stride_a), [sb] "r"(stride_b), [c] "m"(c), [s] "m"(s)
+        : "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)",
+          "st(7)");
+}
+
+// The world-plane points of n > 0 positions of the chunk: d = z2 + ys,
+// wx = round((xs x2) / d), wy = round((xs y2) / d).
+void divide(Chunk& k, std::size_t n, const double& xs, const double& ys)
+{
+    std::size_t i = 0;
+    __asm__ volatile(
+        "1:\n\t"
+        "fldl %c[z2](%[k],%[i],8)\n\t"
+        "faddl %[ys]\n\t"
+        "fldl %c[x2](%[k],%[i],8)\n\t"
+        "fmull %[xs]\n\t"
+        "fdiv %%st(1), %%st\n\t"
+        "fstpl %c[wx](%[k],%[i],8)\n\t"
+        "fldl %c[y2](%[k],%[i],8)\n\t"
+        "fmull %[xs]\n\t"
+        "fdiv %%st(1), %%st\n\t"
+        "fstpl %c[wy](%[k],%[i],8)\n\t"
+        "fstp %%st(0)\n\t"
+        "incq %[i]\n\t"
+        "cmpq %[n], %[i]\n\t"
+        "jne 1b\n\t"
+        : [i] "+r"(i)
+        : [k] "r"(&k), [n] "r"(n), [xs] "m"(xs), [ys] "m"(ys),
+          [z2] "i"(offsetof(Chunk, z2)), [x2] "i"(offsetof(Chunk, x2)),
+          [y2] "i"(offsetof(Chunk, y2)), [wx] "i"(offsetof(Chunk, wx)),
+          [wy] "i"(offsetof(Chunk, wy))
+        : "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)",
+          "st(7)");
+}
+
+// The pixel of a world coordinate W in the chunk, as to_pixel makes it:
+// v = scale W + origin (map fields at S and O), truncated toward zero, its
+// low 32 bits to (P, i, 4). The store rounds to nearest and steps back one
+// toward zero when that went away from v: down from a positive integer
+// above v, up from a negative one below it. A v that is not finite or lies
+// beyond 2^63 stores 2^63 in magnitude; bit 63 of `bad` is set unless the
+// integer lies in [-2^62, 2^62), where this is exact and to_pixel does not
+// fault.
+#define VX_PIXEL(W, S, O, P)                                                            \
+    "fldl %c[" W "](%[k],%[i],8)\n\t"                                                 \
+    "fmull " S "(%[m])\n\t"                                                           \
+    "faddl " O "(%[m])\n\t"                                                           \
+    "fld %%st(0)\n\t"                                                                 \
+    "fistpll %c[whole](%[k])\n\t"                                                     \
+    "fildll %c[whole](%[k])\n\t"                                                      \
+    "movq %c[whole](%[k]), %%rax\n\t"                                                 \
+    "movabsq $0x4000000000000000, %%rdx\n\t"                                          \
+    "addq %%rax, %%rdx\n\t"                                                           \
+    "orq %%rdx, %[bad]\n\t"                                                           \
+    "leaq -1(%%rax), %%rdx\n\t"                                                       \
+    "leaq 1(%%rax), %%rcx\n\t"                                                        \
+    "testq %%rax, %%rax\n\t"                                                          \
+    "cmovleq %%rax, %%rdx\n\t"                                                        \
+    "cmovgeq %%rax, %%rcx\n\t"                                                        \
+    "fucomip %%st(1), %%st\n\t"                                                       \
+    "fstp %%st(0)\n\t"                                                                \
+    "cmovaq %%rdx, %%rax\n\t"                                                         \
+    "cmovbq %%rcx, %%rax\n\t"                                                         \
+    "movl %%eax, (%[" P "],%[i],4)\n\t"
+
+// The pixels of n > 0 positions of the chunk; false when one of them may not
+// be had this way (the checked way then draws the block).
+bool pixels(Chunk& k, std::size_t n, const TScreenMap& map, std::int32_t* px,
+            std::int32_t* py)
+{
+    std::size_t i = 0;
+    std::uint64_t bad = 0;
+    __asm__ volatile(
+        "1:\n\t"
+        VX_PIXEL("wx", "0", "8", "px")
+        VX_PIXEL("wy", "16", "24", "py")
+        "incq %[i]\n\t"
+        "cmpq %[n], %[i]\n\t"
+        "jne 1b\n\t"
+        : [i] "+r"(i), [bad] "+r"(bad)
+        : [k] "r"(&k), [n] "r"(n), [m] "r"(&map), [px] "r"(px), [py] "r"(py),
+          [wx] "i"(offsetof(Chunk, wx)), [wy] "i"(offsetof(Chunk, wy)),
+          [whole] "i"(offsetof(Chunk, whole))
+        : "rax", "rcx", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)",
+          "st(5)", "st(6)", "st(7)");
+    return (bad >> 63) == 0;
+}
+#undef VX_PIXEL
 
 // The pixels of `count` positions, computed without checks; false when any
-// of them would fault (then none may be used).
+// of them would fault or may not be had this way (then none may be used).
 bool project_all(const Vec3* pos, std::size_t count, const ViewRotation& rot,
                  const View& view, const TScreenMap& map, std::int32_t* px,
                  std::int32_t* py)
 {
-    using L = ProjectLanes<lanes>;
-    L lanes_of;
-    bool in_range = true;
-    const auto pixels = [&](std::size_t i, double wx, double wy) {
-        const ext sx = pixel_sum(map.scale_x, wx, map.origin_x);
-        const ext sy = pixel_sum(map.scale_y, wy, map.origin_y);
-        in_range &= near(sx) & near(sy);
-        px[i] = low32(sx);
-        py[i] = low32(sy);
-    };
-    std::size_t i = 0;
-    for (; i + lanes <= count; i += lanes) {
-        L::Rounded x, y, z, wx, wy;
-#pragma GCC unroll 8
-        for (int k = 0; k < lanes; ++k) {
-            x.v[k] = pos[i + k].x;
-            y.v[k] = pos[i + k].y;
-            z.v[k] = pos[i + k].z;
-        }
-        project_position(lanes_of, rot, x, y, z, view.xs, view.ys, wx, wy);
-#pragma GCC unroll 8
-        for (int k = 0; k < lanes; ++k)
-            pixels(i + k, wx.v[k], wy.v[k]);
+    static_assert(sizeof(Vec3) == 24);
+    Chunk k;
+    bool ok = true;
+    for (std::size_t at = 0; at < count; at += chunk) {
+        const std::size_t n = std::min(chunk, count - at);
+        const Vec3* p = pos + at;
+        turn(&p->y, sizeof(Vec3), &p->z, sizeof(Vec3), k.y1, k.z1, n, rot.cos_a, rot.sin_a);
+        turn(&p->x, sizeof(Vec3), k.z1, sizeof(double), k.x1, k.z2, n, rot.cos_b, rot.sin_b);
+        turn(k.x1, sizeof(double), k.y1, sizeof(double), k.x2, k.y2, n, rot.cos_c, rot.sin_c);
+        divide(k, n, view.xs, view.ys);
+        for (std::size_t i = 0; i < n; ++i)
+            ok &= __builtin_isfinite(k.z2[i]);
+        ok &= pixels(k, n, map, px + at, py + at);
     }
-    fp::Watched single;
-    for (; i < count; ++i) {
-        double wx, wy;
-        project_position(single, rot, pos[i], view.xs, view.ys, wx, wy);
-        pixels(i, wx, wy);
-    }
-    return in_range && !lanes_of.depth_not_finite && !single.non_finite;
+    return ok;
 }
 
 // One redraw: the run's loop over kept positions instead of physics.
