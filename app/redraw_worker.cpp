@@ -54,8 +54,8 @@ RedrawWorker::~RedrawWorker()
         std::lock_guard lock(mutex_);
         stop_ = true;
         queued_.reset();
+        cut_.store(latest_.load());
     }
-    latest_.fetch_add(1);
     wake_.notify_one();
     thread_.join();
 }
@@ -65,8 +65,9 @@ std::uint64_t RedrawWorker::request(Request r)
     std::uint64_t id;
     {
         std::lock_guard lock(mutex_);
-        queued_ = std::move(r);
         id = latest_.fetch_add(1) + 1;
+        queued_ = std::move(r);
+        queued_id_ = id;
     }
     wake_.notify_one();
     return id;
@@ -77,14 +78,12 @@ void RedrawWorker::cancel()
     std::lock_guard lock(mutex_);
     queued_.reset();
     done_.reset();
-    latest_.fetch_add(1);
+    cut_.store(latest_.load());
 }
 
 std::shared_ptr<RedrawWorker::Picture> RedrawWorker::take()
 {
     std::lock_guard lock(mutex_);
-    if (done_ && done_->id != latest_.load())
-        done_.reset();
     return std::move(done_);
 }
 
@@ -114,14 +113,14 @@ void RedrawWorker::work()
         if (stop_)
             return;
         const Request r = std::move(*queued_);
+        const std::uint64_t id = queued_id_;
         queued_.reset();
-        const std::uint64_t id = latest_.load();
         lock.unlock();
-        const std::function<bool()> current = [this, id] { return latest_.load() == id; };
-        auto p = std::make_shared<Picture>(draw(r, current));
+        const std::function<bool()> wanted = [this, id] { return id > cut_.load(); };
+        auto p = std::make_shared<Picture>(draw(r, wanted));
         p->id = id;
         lock.lock();
-        if (current()) {
+        if (wanted()) {
             done_ = std::move(p);
             lock.unlock();
             ready_();

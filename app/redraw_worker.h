@@ -1,7 +1,10 @@
 // Draws a kept path again under a view, on a thread of its own, so that the
-// window stays alive while a large path is drawn. Only the latest request
-// counts: a redraw still going when a newer one comes is cut short through
-// its observer, and its picture is never delivered. Invariant: the worker
+// window stays alive while a large path is drawn. A redraw under way is
+// finished even when newer ones are asked for, so that the picture follows a
+// drag whose requests come faster than a redraw takes; of the requests that
+// queued up meanwhile only the latest is drawn next. cancel() cuts short the
+// one under way through its observer, and no picture asked for before it is
+// ever delivered. Invariant: the worker
 // reads a path only through the shared pointer of its request, so the
 // window may drop or replace its own at any time.
 #pragma once
@@ -47,20 +50,22 @@ public:
         std::string fault;     // the fault that a fresh run raises too, or ""
     };
 
-    // `ready` is called on the worker's thread whenever a picture that was
-    // still the latest request is done; take() then gives it.
+    // `ready` is called on the worker's thread whenever a picture is done;
+    // take() then gives it.
     explicit RedrawWorker(std::function<void()> ready);
     ~RedrawWorker();
     RedrawWorker(const RedrawWorker&) = delete;
     RedrawWorker& operator=(const RedrawWorker&) = delete;
 
-    // Queues the redraw in place of any other; its id, from 1.
+    // Queues the redraw in place of any other queued one; its id, from 1.
     std::uint64_t request(Request r);
-    // Drops the queued redraw and cuts short the one going on.
+    // Drops the queued redraw and the undelivered picture, and cuts short
+    // the redraw going on.
     void cancel();
-    // The latest id handed out; pictures of earlier ones are stale.
+    // The latest id handed out.
     std::uint64_t latest() const { return latest_.load(); }
-    // The picture done for the latest request, once; null when there is none.
+    // The newest picture done since the last take(), once; null when there
+    // is none.
     std::shared_ptr<Picture> take();
 
     // Draws one request on the calling thread.
@@ -73,9 +78,11 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<Request> queued_;  // guarded by mutex_
+    std::uint64_t queued_id_ = 0;    // guarded by mutex_
     std::shared_ptr<Picture> done_;  // guarded by mutex_
     bool stop_ = false;             // guarded by mutex_
     std::atomic<std::uint64_t> latest_{0};
+    std::atomic<std::uint64_t> cut_{0}; // requests up to this id are cancelled
     std::thread thread_; // last: starts once everything above exists
 };
 

@@ -5,9 +5,11 @@
 // menu saves the files that a run with that view gives the CLI.
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include <QAction>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -289,9 +291,10 @@ private Q_SLOTS:
                        QImage::Format_Grayscale8));
     }
 
-    // Of several redraws asked for in a row only the latest is handed over,
-    // and it is the picture of a fresh run with its view.
-    void only_the_latest_redraw_counts()
+    // Of several redraws asked for in a row, the one under way is finished
+    // and the queued ones are dropped but the latest: at most two pictures,
+    // newest last, and the last is the picture of a fresh run with its view.
+    void queued_redraws_end_with_the_latest()
     {
         vx::SystemState s = vx::copy_state(f_main()->state);
         vx::Raster kept_raster(640, 443);
@@ -302,20 +305,42 @@ private Q_SLOTS:
         std::uint64_t last = 0;
         for (std::int32_t oy = 0; oy < 50; oy += 10)
             last = worker.request({path, {4e11, 4e11, -45, oy, 0}, 640, 443, false});
-        std::shared_ptr<vx::RedrawWorker::Picture> p;
+        std::vector<std::shared_ptr<vx::RedrawWorker::Picture>> got;
         QVERIFY(QTest::qWaitFor([&] {
-            if (ready == 0)
-                return false;
-            auto taken = worker.take();
-            if (taken)
-                p = taken;
-            return p != nullptr;
+            if (auto taken = worker.take())
+                got.push_back(taken);
+            return !got.empty() && got.back()->id == last;
         }, 10000));
-        QCOMPARE(p->id, last);
+        QVERIFY(got.size() <= 2);
+        QVERIFY(got.front()->id <= got.back()->id);
         QVERIFY(!worker.take());
         f_main()->state.oy = 40;
-        QVERIFY(QImage(p->raster.pixels(), 640, 443, 640, QImage::Format_Grayscale8) ==
+        QVERIFY(QImage(got.back()->raster.pixels(), 640, 443, 640, QImage::Format_Grayscale8) ==
                 vxtest::reference_picture(f_main()->state, 640, 443));
+    }
+
+    // Requests that come faster than a redraw takes, as a drag makes them,
+    // still give pictures while they come; a cancel drops what is under way.
+    void a_stream_of_requests_shows_pictures()
+    {
+        f_main()->state.steps = 600000; // a redraw of some 30 ms
+        vx::SystemState s = vx::copy_state(f_main()->state);
+        vx::Raster kept_raster(640, 443);
+        auto path = std::make_shared<vx::KeptPath>();
+        vx::run_keeping_path(s, kept_raster, *path);
+        vx::RedrawWorker worker([] {});
+        std::shared_ptr<vx::RedrawWorker::Picture> p;
+        QElapsedTimer clock;
+        clock.start();
+        for (std::int32_t oy = 0; !p && clock.elapsed() < 10000; oy = (oy + 1) % 360) {
+            worker.request({path, {4e11, 4e11, -45, oy, 0}, 640, 443, false});
+            QTest::qWait(1);
+            p = worker.take();
+        }
+        QVERIFY(p);
+        worker.cancel();
+        QTest::qWait(50);
+        QVERIFY(!worker.take());
     }
 
     // No gesture and no menu command while a run goes on.
