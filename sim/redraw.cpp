@@ -269,9 +269,13 @@ private:
         std::size_t at = 0;
         const auto& offs = PathReader::switch_offs(path_);
         for (double elapsed : b.elapsed) {
-            moved_ = 0;
-            for (std::int32_t j : active_)
-                draw_body(j, pos, at++);
+            if (fast_) {
+                draw_step_fast(at);
+            } else {
+                moved_ = 0;
+                for (std::int32_t j : active_)
+                    draw_body(j, pos, at++);
+            }
             moved_ = static_cast<std::int32_t>(cols_.size());
             ++result_.steps;
             progress_.steps_done = result_.steps;
@@ -296,6 +300,33 @@ private:
         return true;
     }
 
+    // draw_body for every active body, from pixels that were had without a
+    // fault; everything it reads is held in locals, as the surface's calls
+    // cannot change it.
+    void draw_step_fast(std::size_t& at)
+    {
+        const std::int32_t w = w_, h = h_;
+        std::int32_t* const cols = cols_.data();
+        std::int32_t* const rows = rows_.data();
+        const std::int32_t* const px = px_.data() + at;
+        const std::int32_t* const py = py_.data() + at;
+        const std::int32_t* const active = active_.data();
+        const std::size_t n = active_.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::int32_t j = active[k];
+            const std::int32_t x0 = cols[j], y0 = rows[j], x = px[k], y = py[k];
+            cols[j] = x;
+            rows[j] = y;
+            if (inside(x0, y0, w, h)) {
+                surface_.select_trail(j);
+                surface_.move_to(x0, y0);
+                if (inside(x, y, w, h))
+                    surface_.line_to(x, y);
+            }
+        }
+        at += n;
+    }
+
     // Body j moves to pos[at]: the run's drawing for one body in one step.
     void draw_body(std::int32_t j, const Vec3* pos, std::size_t at)
     {
@@ -307,12 +338,7 @@ private:
             surface_.move_to(x0, y0);
         }
         std::int32_t x, y;
-        if (__builtin_expect(fast_, 1)) {
-            x = px_[at];
-            y = py_[at];
-        } else {
-            pixel(pos[at], x, y);
-        }
+        pixel(pos[at], x, y);
         cols_[j] = x;
         rows_[j] = y;
         if (was_inside && inside(x, y, w_, h_))
