@@ -23,6 +23,7 @@
 #include "io/system_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/message_of.h"
+#include "tests/support/state_dump.h"
 #include "tests/support/temp_dir.h"
 
 namespace vx {
@@ -39,31 +40,6 @@ const std::string default_text = "0.961 2 8640 3640 4e+11 4e+11 0\r\n"
                                  "-45 -45 0\r\n";
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-
-std::string hex(double v)
-{
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(bits(v)));
-    return buf;
-}
-
-// Every field of a state, doubles by bit pattern, the whole array included:
-// two states with equal dumps are the same system.
-std::string dump(const SystemState& s)
-{
-    std::string out = std::to_string(s.body_count) + " " + hex(s.dt) + " " + hex(s.steps) + " " +
-                      hex(s.xs) + " " + hex(s.ys) + " " + std::to_string(s.ox) + " " +
-                      std::to_string(s.oy) + " " + std::to_string(s.oz) + " array " +
-                      (s.bodies.is_none() ? "none" : std::to_string(s.bodies.size())) + "\n";
-    for (std::int32_t i = 0; !s.bodies.is_none() && i < s.bodies.size(); ++i) {
-        const TBody& b = s.bodies[i];
-        out += hex(b.mass);
-        for (const Vec3* v : {&b.pos, &b.vel, &b.pos0, &b.vel0, &b.acc})
-            out += " " + hex(v->x) + " " + hex(v->y) + " " + hex(v->z);
-        out += b.active ? " active\n" : " inactive\n";
-    }
-    return out;
-}
 
 SystemState defaults()
 {
