@@ -104,7 +104,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // "Vexorbia v. 0.961 [5.XI.2k] – " and the notice.
+    // "Vexorbia v. <version> [5.XI.2k] – " and the notice.
     void set_caption(const QString& notice);
     void build_actions();
     void build_panel();

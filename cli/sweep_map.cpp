@@ -127,6 +127,150 @@ std::vector<std::string> distinct(const SweepTable& t, std::size_t column)
     return seen;
 }
 
+// How the values of the column become colours: numbers run through the
+// scale (logarithmic when they are all positive and span more than a factor
+// of 100); any other text makes the column one of categories.
+class ColourKey {
+public:
+    ColourKey(const SweepTable& t, std::size_t c)
+    {
+        for (const auto& row : t.rows) {
+            const std::optional<double> v = number(row[c]);
+            if (v) {
+                lo_ = std::min(lo_, *v);
+                hi_ = std::max(hi_, *v);
+            } else if (!row[c].empty() && row[c] != "nan" && row[c] != "inf" && row[c] != "-inf") {
+                numeric_ = false;
+            }
+        }
+        logarithmic_ = scaled() && lo_ > 0 && hi_ / lo_ > 100;
+        if (!numeric_)
+            for (const std::string& v : distinct(t, c))
+                if (!v.empty())
+                    categories_.push_back(v);
+    }
+
+    bool numeric() const { return numeric_; }
+    // A scale with at least one number on it.
+    bool scaled() const { return numeric_ && lo_ <= hi_; }
+    bool logarithmic() const { return logarithmic_; }
+
+    Rgb colour_of(const std::string& text) const
+    {
+        if (numeric_) {
+            const std::optional<double> v = number(text);
+            return v ? scale_colour(position(*v)) : no_value;
+        }
+        if (text == "none")
+            return {235, 235, 235};
+        const auto k = std::find(categories_.begin(), categories_.end(), text) - categories_.begin();
+        return text.empty() ? no_value : category_colours[k % std::size(category_colours)];
+    }
+
+    // The legend's texts: the ends of the scale (and whether it is
+    // logarithmic) or the categories, then "no value".
+    std::vector<std::string> labels() const
+    {
+        std::vector<std::string> l;
+        if (scaled()) {
+            l = {short_number(hi_), short_number(lo_)};
+            if (logarithmic_)
+                l.push_back("log scale");
+        } else {
+            l = categories_;
+        }
+        l.push_back("no value");
+        return l;
+    }
+
+private:
+    double position(double v) const
+    {
+        if (!(hi_ > lo_))
+            return 0.5;
+        return logarithmic_ ? (std::log10(v) - std::log10(lo_)) / (std::log10(hi_) - std::log10(lo_))
+                            : (v - lo_) / (hi_ - lo_);
+    }
+
+    bool numeric_ = true;
+    bool logarithmic_ = false;
+    double lo_ = INFINITY, hi_ = -INFINITY;
+    std::vector<std::string> categories_;
+};
+
+// Where everything goes: the title, the grid of cells (the first key's
+// values up, the second's across) with its axis texts, the legend.
+struct MapLayout {
+    int nx, ny, cell;
+    int left, top, gw, gh;
+    int legend_x, legend_h;
+    int width, height;
+};
+
+MapLayout layout_of(const std::vector<std::string>& xs, const std::vector<std::string>& ys,
+                    const ColourKey& key, const std::string& title)
+{
+    MapLayout m;
+    m.nx = static_cast<int>(xs.size());
+    m.ny = static_cast<int>(ys.size());
+    m.cell = std::clamp(480 / std::max({m.nx, m.ny, 1}), 2, 48);
+    m.left = 12 + std::max(text_width(ys.front()), text_width(ys.back()));
+    m.top = 12 + text_height + 12;
+    m.gw = m.nx * m.cell;
+    m.gh = m.ny * m.cell;
+    m.legend_x = m.left + m.gw + 24;
+    const std::vector<std::string> labels = key.labels();
+    int label_width = 0;
+    for (const std::string& l : labels)
+        label_width = std::max(label_width, text_width(l));
+    m.legend_h = key.numeric() ? std::max(m.gh, 120) : 16 * static_cast<int>(labels.size());
+    m.width = std::max(m.legend_x + 16 + 8 + label_width, text_width(title) + 24) + 12;
+    m.height = m.top + std::max(m.gh, m.legend_h) + 12 + 2 * (text_height + 6) + 12;
+    return m;
+}
+
+// The first and last value of each key at its ends, the second key's name
+// below the grid.
+void draw_axes(Image& img, const MapLayout& m, const std::vector<std::string>& xs,
+               const std::vector<std::string>& ys, const std::string& across)
+{
+    if (m.ny > 1)
+        img.text(m.left - 6 - text_width(ys.back()), m.top, ys.back());
+    img.text(m.left - 6 - text_width(ys.front()), m.top + m.gh - text_height, ys.front());
+    const int below = m.top + m.gh + 6;
+    img.text(m.left, below, xs.front());
+    if (m.nx > 1)
+        img.text(std::max(m.left + text_width(xs.front()) + advance,
+                          m.left + m.gw - text_width(xs.back())),
+                 below, xs.back());
+    img.text(m.left + std::max(0, (m.gw - text_width(across)) / 2), below + text_height + 6,
+             across);
+}
+
+void draw_legend(Image& img, const MapLayout& m, const ColourKey& key)
+{
+    const std::vector<std::string> labels = key.labels();
+    if (key.scaled()) {
+        for (int y = 0; y < m.legend_h; ++y) {
+            const double f = 1 - static_cast<double>(y) / std::max(m.legend_h - 1, 1);
+            img.fill(m.legend_x, m.top + y, 16, 1, scale_colour(f));
+        }
+        img.text(m.legend_x + 24, m.top, labels[0]);
+        img.text(m.legend_x + 24, m.top + m.legend_h - text_height, labels[1]);
+        if (key.logarithmic())
+            img.text(m.legend_x + 24, m.top + m.legend_h / 2 - text_height / 2, "log scale");
+        img.fill(m.legend_x, m.top + m.legend_h + 8, 16, 12, no_value);
+        img.text(m.legend_x + 24, m.top + m.legend_h + 9, "no value");
+    } else {
+        int y = m.top;
+        for (const std::string& l : labels) {
+            img.fill(m.legend_x, y, 16, 12, l == "no value" ? no_value : key.colour_of(l));
+            img.text(m.legend_x + 24, y + 1, l);
+            y += 16;
+        }
+    }
+}
+
 } // namespace
 
 void write_sweep_map(const SweepTable& t, const std::string& column, const std::string& path)
@@ -139,110 +283,22 @@ void write_sweep_map(const SweepTable& t, const std::string& column, const std::
         throw OverrideError("--value " + column + ": no such column");
     const std::size_t c = static_cast<std::size_t>(col_it - t.columns.begin());
 
-    // The first key up the map, the second across it.
     const std::vector<std::string> ys = distinct(t, 1), xs = distinct(t, 2);
-    const int nx = static_cast<int>(xs.size()), ny = static_cast<int>(ys.size());
-    const int cell = std::clamp(480 / std::max({nx, ny, 1}), 2, 48);
-
-    // Numbers run through the scale; any other text makes the column one
-    // of categories.
-    bool numeric = true;
-    double lo = INFINITY, hi = -INFINITY;
-    for (const auto& row : t.rows) {
-        const std::optional<double> v = number(row[c]);
-        if (v) {
-            lo = std::min(lo, *v);
-            hi = std::max(hi, *v);
-        } else if (!row[c].empty() && row[c] != "nan" && row[c] != "inf" && row[c] != "-inf") {
-            numeric = false;
-        }
-    }
-    const bool any = lo <= hi;
-    const bool logarithmic = numeric && any && lo > 0 && hi / lo > 100;
-    const auto position = [&](double v) {
-        if (!(hi > lo))
-            return 0.5;
-        return logarithmic ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo))
-                           : (v - lo) / (hi - lo);
-    };
-    std::vector<std::string> categories;
-    if (!numeric)
-        for (const std::string& v : distinct(t, c))
-            if (!v.empty())
-                categories.push_back(v);
-    const auto colour_of = [&](const std::string& text) -> Rgb {
-        if (numeric) {
-            const std::optional<double> v = number(text);
-            return v ? scale_colour(position(*v)) : no_value;
-        }
-        if (text == "none")
-            return {235, 235, 235};
-        const auto k = std::find(categories.begin(), categories.end(), text) - categories.begin();
-        return text.empty() ? no_value : category_colours[k % std::size(category_colours)];
-    };
-
+    const ColourKey key(t, c);
     const std::string title = column + " by " + t.columns[1] + " (up) and " + t.columns[2] +
                               " (across)";
-    const int left = 12 + std::max(text_width(ys.front()), text_width(ys.back()));
-    const int top = 12 + text_height + 12;
-    const int gw = nx * cell, gh = ny * cell;
-    const int legend_x = left + gw + 24;
+    const MapLayout m = layout_of(xs, ys, key, title);
 
-    std::vector<std::string> legend_labels;
-    if (numeric && any) {
-        legend_labels = {short_number(hi), short_number(lo)};
-        if (logarithmic)
-            legend_labels.push_back("log scale");
-    } else {
-        legend_labels = categories;
-    }
-    legend_labels.push_back("no value");
-    int label_width = 0;
-    for (const std::string& l : legend_labels)
-        label_width = std::max(label_width, text_width(l));
-    const int legend_h = numeric ? std::max(gh, 120) : 16 * static_cast<int>(legend_labels.size());
-    const int width = std::max(legend_x + 16 + 8 + label_width, text_width(title) + 24) + 12;
-    const int height = top + std::max(gh, legend_h) + 12 + 2 * (text_height + 6) + 12;
-
-    Image img(width, height);
+    Image img(m.width, m.height);
     img.text(12, 12, title);
     for (const auto& row : t.rows) {
         const int ix = static_cast<int>(std::find(xs.begin(), xs.end(), row[2]) - xs.begin());
         const int iy = static_cast<int>(std::find(ys.begin(), ys.end(), row[1]) - ys.begin());
-        img.fill(left + ix * cell, top + (ny - 1 - iy) * cell, cell, cell, colour_of(row[c]));
+        img.fill(m.left + ix * m.cell, m.top + (m.ny - 1 - iy) * m.cell, m.cell, m.cell,
+                 key.colour_of(row[c]));
     }
-    // Axes: the first and last value of each key at its ends, the second
-    // key's name below.
-    if (ny > 1)
-        img.text(left - 6 - text_width(ys.back()), top, ys.back());
-    img.text(left - 6 - text_width(ys.front()), top + gh - text_height, ys.front());
-    const int below = top + gh + 6;
-    img.text(left, below, xs.front());
-    if (nx > 1)
-        img.text(std::max(left + text_width(xs.front()) + advance, left + gw - text_width(xs.back())),
-                 below, xs.back());
-    img.text(left + std::max(0, (gw - text_width(t.columns[2])) / 2), below + text_height + 6,
-             t.columns[2]);
-
-    if (numeric && any) {
-        for (int y = 0; y < legend_h; ++y) {
-            const double f = 1 - static_cast<double>(y) / std::max(legend_h - 1, 1);
-            img.fill(legend_x, top + y, 16, 1, scale_colour(f));
-        }
-        img.text(legend_x + 24, top, legend_labels[0]);
-        img.text(legend_x + 24, top + legend_h - text_height, legend_labels[1]);
-        if (logarithmic)
-            img.text(legend_x + 24, top + legend_h / 2 - text_height / 2, "log scale");
-        img.fill(legend_x, top + legend_h + 8, 16, 12, no_value);
-        img.text(legend_x + 24, top + legend_h + 9, "no value");
-    } else {
-        int y = top;
-        for (const std::string& l : legend_labels) {
-            img.fill(legend_x, y, 16, 12, l == "no value" ? no_value : colour_of(l));
-            img.text(legend_x + 24, y + 1, l);
-            y += 16;
-        }
-    }
+    draw_axes(img, m, xs, ys, t.columns[2]);
+    draw_legend(img, m, key);
     OutputFile file(path, NewFileMode::readable);
     write_rgb_png(img.width, img.height, img.rgb, file,
                   {{"Software", std::string("vexorbia-cli ") + program_version},

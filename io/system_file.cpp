@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <optional>
 #include <utility>
@@ -103,14 +102,10 @@ public:
         begin_field(f);
         std::size_t p = pos_;
         const bool negative = read_sign(d_, p);
-        if (p > pos_) {
-            const std::string_view word = d_.substr(p, 3);
-            if (word == "INF" || word == "NAN") {
-                pos_ = p + 3;
-                const double v = word == "INF" ? std::numeric_limits<double>::infinity()
-                                               : std::numeric_limits<double>::quiet_NaN();
-                return std::copysign(v, negative ? -1.0 : 1.0);
-            }
+        double non_finite;
+        if (p > pos_ && read_non_finite_word(d_, p, negative, non_finite)) {
+            pos_ = p;
+            return non_finite;
         }
         const std::size_t start = p;
         std::size_t digits = 0;
@@ -155,7 +150,7 @@ public:
             for (; p < d_.size() && hex_value(d_[p]) >= 0; ++p)
                 v = v * 16u + static_cast<std::uint32_t>(hex_value(d_[p]));
         } else if (d_[p] == '0') {
-            for (++p; p < d_.size() && d_[p] >= '0' && d_[p] <= '7'; ++p)
+            for (++p; p < d_.size() && is_octal_digit(d_[p]); ++p)
                 v = v * 8u + static_cast<std::uint32_t>(d_[p] - '0');
         } else {
             for (; p < d_.size() && is_digit(d_[p]); ++p)

@@ -11,7 +11,8 @@
 
 namespace vx {
 
-// Linear map from the world plane (m) to pixels; scale_y is negative
+// The screen map (the T is the record's given name): the linear map from the
+// world plane (m) to pixels; scale_y is negative
 // because world y grows upwards.
 struct TScreenMap {
     double scale_x = 0;

@@ -50,6 +50,10 @@ same() { # what expected actual
     [ "$2" = "$3" ] || fail "$1: --help has [$(echo $2)], the other [$(echo $3)]"
 }
 page=$prefix/share/man/man1/vexorbia-cli.1
+version=$("$cli" --version | awk 'NR == 1 { print $2 }')
+for p in "$page" "$prefix/share/man/man1/vexorbia.1"; do
+    [ ! -e "$p" ] || head -1 "$p" | grep -qF "\"Vexorbia $version\"" || fail "$p does not name version $version"
+done
 same "vexorbia-cli(1) global options" "$(help_options "$cli")" "$(man_options "$page" "GLOBAL OPTIONS")"
 same "vexorbia-cli(1) run" "$(help_options "$cli" run | grep -vx -- '-h\|--help')" "$(man_options "$page" RUN)"
 same "vexorbia-cli(1) sweep" "$(help_options "$cli" sweep | grep -vx -- '-h\|--help')" "$(man_options "$page" SWEEP)"

@@ -15,6 +15,18 @@ std::string signed_non_finite_text(double value)
     return text;
 }
 
+bool read_non_finite_word(std::string_view text, std::size_t& i, bool negative, double& value)
+{
+    const std::string_view word = text.substr(std::min(i, text.size()), 3);
+    if (word != "INF" && word != "NAN")
+        return false;
+    const double v = word == "INF" ? std::numeric_limits<double>::infinity()
+                                   : std::numeric_limits<double>::quiet_NaN();
+    value = std::copysign(v, negative ? -1.0 : 1.0);
+    i += 3;
+    return true;
+}
+
 std::string int_to_text(std::int32_t value)
 {
     std::array<char, 12> buf;

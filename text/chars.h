@@ -16,6 +16,7 @@ constexpr bool is_blank(char c)
 }
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_octal_digit(char c) { return c >= '0' && c <= '7'; }
 
 // The value of a hexadecimal digit of either case, -1 for any other byte.
 constexpr int hex_value(char c)
@@ -39,6 +40,12 @@ constexpr bool read_sign(std::string_view text, std::size_t& i)
 
 // "+INF", "-INF", "+NAN", "-NAN" by the sign bit; value is not finite.
 std::string signed_non_finite_text(double value);
+
+// The other way: "INF" or "NAN" at text[i], right after a sign that
+// read_sign took (`negative` is what it gave), sets value to the infinity or
+// quiet NaN with that sign and moves i past the word; false, with nothing
+// changed, for anything else.
+bool read_non_finite_word(std::string_view text, std::size_t& i, bool negative, double& value);
 
 // Plain decimal: '-' for negative values, no '+', no leading zeros.
 std::string int_to_text(std::int32_t value);

@@ -265,16 +265,10 @@ double text_to_float(std::string_view text)
     std::size_t i = skip_blanks(text);
     const std::size_t sign_at = i;
     const bool negative = read_sign(text, i);
-    if (i > sign_at) {
-        // Only directly after a sign: "INF" and "NAN".
-        const std::string_view word = text.substr(i, 3);
-        if (word == "INF")
-            return negative ? -std::numeric_limits<double>::infinity()
-                            : std::numeric_limits<double>::infinity();
-        if (word == "NAN")
-            return negative ? -std::numeric_limits<double>::quiet_NaN()
-                            : std::numeric_limits<double>::quiet_NaN();
-    }
+    // Only directly after a sign: "INF" and "NAN".
+    double non_finite;
+    if (i > sign_at && read_non_finite_word(text, i, negative, non_finite))
+        return non_finite;
     const Mantissa m = read_mantissa(text, i);
     if (!m.any_digit)
         return 0.0;
