@@ -56,8 +56,8 @@ void keep_no_settings()
             QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
 }
 
-QFileDialog* system_file_dialog(QWidget* parent, const char* name, const QString& title,
-                                const QString& filter, bool save)
+QFileDialog* file_dialog(QWidget* parent, const char* name, const QString& title,
+                         const QString& filter, bool save, const QString& suffix)
 {
     keep_no_settings();
     auto* d = new QFileDialog(parent, title);
@@ -67,8 +67,14 @@ QFileDialog* system_file_dialog(QWidget* parent, const char* name, const QString
     d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     d->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     d->setNameFilter(filter);
-    d->setDefaultSuffix(QStringLiteral("ssf"));
+    d->setDefaultSuffix(suffix);
     return d;
+}
+
+QFileDialog* system_file_dialog(QWidget* parent, const char* name, const QString& title,
+                                const QString& filter, bool save)
+{
+    return file_dialog(parent, name, title, filter, save, QStringLiteral("ssf"));
 }
 
 void refuse_special_file(const QString& path)

@@ -18,8 +18,13 @@ namespace vx {
 // the first dialog exists.
 void keep_no_settings();
 
-// A dialog for system files with the given title and the filter entry of
-// "*.ssf"; a save dialog asks before it replaces a file.
+// A dialog for files of one kind: the given title, the filter entry and
+// the suffix added to a name typed without one; a save dialog asks before
+// it replaces a file.
+QFileDialog* file_dialog(QWidget* parent, const char* name, const QString& title,
+                         const QString& filter, bool save, const QString& suffix);
+
+// The dialog for system files ("*.ssf").
 QFileDialog* system_file_dialog(QWidget* parent, const char* name, const QString& title,
                                 const QString& filter, bool save);
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QStringList>
 #include <QTranslator>
 
@@ -74,6 +75,13 @@ void use_language(Language language)
         if (window_texts->load(QStringLiteral(":/i18n/vexorbia_en.qm")))
             QCoreApplication::installTranslator(window_texts.get());
     }
+    // Qt's dialogs also name kinds of files and sizes by the default locale:
+    // the system's when it speaks the chosen language, else the language's
+    // own. Numbers keep the system's decimal separator.
+    const QLocale system = QLocale::system();
+    const QLocale::Language wanted =
+        language == Language::polish ? QLocale::Polish : QLocale::English;
+    QLocale::setDefault(system.language() == wanted ? system : QLocale(wanted));
     qt_texts = std::make_unique<QTranslator>();
     if (qt_texts->load(QStringLiteral("qtbase_") + code,
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

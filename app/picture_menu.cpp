@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 
+#include "app/file_dialogs.h"
 #include "app/view_control.h"
 #include "ui/hooks.h"
 
@@ -16,18 +17,6 @@ QAction* action(QMenu& menu, const char* name, const QString& text)
     QAction* a = menu.addAction(text);
     a->setObjectName(QLatin1String(name));
     return a;
-}
-
-QFileDialog* save_dialog(QWidget* parent, const char* name, const QString& title,
-                         const QString& filter, const char* suffix)
-{
-    auto* d = new QFileDialog(parent, title);
-    d->setObjectName(QLatin1String(name));
-    d->setAcceptMode(QFileDialog::AcceptSave);
-    d->setFileMode(QFileDialog::AnyFile);
-    d->setNameFilter(filter);
-    d->setDefaultSuffix(QLatin1String(suffix));
-    return d;
 }
 
 } // namespace
@@ -44,10 +33,10 @@ PictureMenu::PictureMenu(ViewControl& control, QWidget* parent)
     act_colours->setCheckable(true);
     act_restore_view = action(*this, "act_restore_view", tr("Przywróć widok z ruchu"));
 
-    svd_png = save_dialog(parent, "svd_png", tr("Zapisz obraz do pliku"),
-                          tr("Obrazy PNG (*.png)"), "png");
-    svd_svg = save_dialog(parent, "svd_svg", tr("Zapisz ślady do pliku"),
-                          tr("Rysunki SVG (*.svg)"), "svg");
+    svd_png = file_dialog(parent, "svd_png", tr("Zapisz obraz do pliku"),
+                          tr("Obrazy PNG (*.png)"), true, QStringLiteral("png"));
+    svd_svg = file_dialog(parent, "svd_svg", tr("Zapisz ślady do pliku"),
+                          tr("Rysunki SVG (*.svg)"), true, QStringLiteral("svg"));
 
     connect(act_save_png, &QAction::triggered, this, [this] { save(*svd_png, png_file_, false); });
     connect(act_save_svg, &QAction::triggered, this, [this] { save(*svd_svg, svg_file_, true); });

@@ -21,7 +21,7 @@ std::string to_bytes(const QString& text) { return text.toUtf8().toStdString(); 
 
 char decimal_separator()
 {
-    const QString point = QLocale().decimalPoint();
+    const QString point = QLocale::system().decimalPoint();
     if (point.size() == 1 && point.at(0).unicode() > 0x20 && point.at(0).unicode() < 0x7F)
         return static_cast<char>(point.at(0).unicode());
     return '.';

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 
 namespace vx {
@@ -19,14 +18,14 @@ void exec_dialog(QDialog& dialog) { dialog.exec(); }
 
 QString exec_file_dialog(QFileDialog& dialog)
 {
-    if (dialog.exec() != QDialog::Accepted)
+    const int answer = dialog.exec();
+    // The keys go back to the window at once, also where no window manager
+    // hands them over.
+    if (QWidget* parent = dialog.parentWidget())
+        parent->window()->activateWindow();
+    if (answer != QDialog::Accepted)
         return {};
-    QString path = dialog.selectedFiles().value(0);
-    // A platform's own save dialog may leave the default suffix to us.
-    if (dialog.acceptMode() == QFileDialog::AcceptSave && !dialog.defaultSuffix().isEmpty() &&
-        QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + dialog.defaultSuffix();
-    return path;
+    return dialog.selectedFiles().value(0);
 }
 
 void show_error_box(const QString& text)

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSet>
@@ -16,6 +17,7 @@
 
 #include "app/f_main.h"
 #include "app/language.h"
+#include "ui/exact_text.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
 #include "ui/hooks.h"
@@ -300,6 +302,10 @@ private Q_SLOTS:
         start_in(english ? Language::english : Language::polish);
         const QString look_in = component<QLabel>(window_named("opd"), "lookInLabel")->text();
         QCOMPARE(look_in == "Look in:", english);
+        // The dialogs' sizes and kinds of files follow the language too; the
+        // numbers keep the system's decimal separator.
+        QCOMPARE(QLocale().formattedDataSize(3), QString(english ? "3 bytes" : "3 bajty"));
+        QCOMPARE(QString(QChar(vx::decimal_separator())), QLocale::system().decimalPoint());
 
         QTemporaryDir dir;
         const QString old = dir.filePath("old.ssf");
