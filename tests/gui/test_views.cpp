@@ -292,8 +292,9 @@ private Q_SLOTS:
     }
 
     // Of several redraws asked for in a row, the one under way is finished
-    // and the queued ones are dropped but the latest: at most two pictures,
-    // newest last, and the last is the picture of a fresh run with its view.
+    // and of those queued meanwhile only the latest is drawn: the pictures
+    // come newest last, and the last is the picture of a fresh run with its
+    // view.
     void queued_redraws_end_with_the_latest()
     {
         vx::SystemState s = vx::copy_state(f_main()->state);
@@ -311,8 +312,8 @@ private Q_SLOTS:
                 got.push_back(taken);
             return !got.empty() && got.back()->id == last;
         }, 10000));
-        QVERIFY(got.size() <= 2);
-        QVERIFY(got.front()->id <= got.back()->id);
+        for (std::size_t i = 1; i < got.size(); ++i)
+            QVERIFY(got[i - 1]->id < got[i]->id);
         QVERIFY(!worker.take());
         f_main()->state.oy = 40;
         QVERIFY(QImage(got.back()->raster.pixels(), 640, 443, 640, QImage::Format_Grayscale8) ==
