@@ -217,9 +217,8 @@ std::vector<std::string> split_csv(const std::string& line)
     return fields;
 }
 
-void write_table(const SweepTable& t, const std::string& path)
+void write_table(const SweepTable& t, OutputFile& out)
 {
-    OutputFile out(path, NewFileMode::readable);
     out.write(csv_line(t.columns));
     for (const auto& row : t.rows)
         out.write(csv_line(row));
@@ -347,8 +346,17 @@ int sweep_command(const SweepOptions& o)
                                 join({columns.begin() + 1, columns.end()}, ", "));
     }
 
+    // Both outputs are opened before any run, so that a path that cannot be
+    // written fails at once; one never written leaves no trace.
+    std::optional<OutputFile> out, map;
+    const auto open_outputs = [&] {
+        out.emplace(o.out, NewFileMode::readable);
+        if (!o.map.empty())
+            map.emplace(o.map, NewFileMode::readable);
+    };
     SweepTable table;
     if (!o.merge.empty()) {
+        open_outputs();
         table = merge_parts(o.merge, grid); // FILE and --set made the rows already
     } else {
         if (o.index && *o.index >= grid->points)
@@ -370,6 +378,7 @@ int sweep_command(const SweepOptions& o)
         const std::uint64_t last = o.index ? *o.index + 1 : grid->points;
         const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
         const InterruptCatcher catcher;
+        open_outputs();
         table.rows = run_points(base, *grid, first, last, *parse_size(o.size), jobs);
         if (InterruptCatcher::interrupted()) {
             std::cerr << "vexorbia-cli: stopped; " << o.out << " not written\n";
@@ -379,9 +388,9 @@ int sweep_command(const SweepOptions& o)
     if (!o.map.empty() && table.varied != 2)
         throw OverrideError("--map needs two varied keys; the sweep has " +
                             std::to_string(table.varied));
-    write_table(table, o.out);
-    if (!o.map.empty())
-        write_sweep_map(table, o.value, o.map);
+    write_table(table, *out);
+    if (map)
+        write_sweep_map(table, o.value, *map);
     return ok;
 }
 

@@ -1,11 +1,12 @@
 // vexorbia-cli sweep end to end: the rows of a 2 x 3 grid are the summaries
 // of six single runs with the same --set values; the file does not depend
 // on --jobs; --index parts joined by --merge give the same file; the map
-// is a PNG.
+// is a PNG; a sweep that cannot write its outputs is refused before any run.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -124,6 +125,37 @@ TEST_F(Sweep, MapIsAPngWithTheGrid)
               " --value fault",
           "f.csv");
     EXPECT_EQ(read(dir / "f.png").substr(1, 3), "PNG");
+}
+
+// Refusals come at once: every case would otherwise run for many seconds,
+// and none writes anything, nor changes the files already there.
+TEST_F(Sweep, RefusedBeforeAnyRun)
+{
+    ASSERT_EQ(run_cli("new " + path("in.ssf")).status, 0);
+    const std::string system = read(dir / "in.ssf");
+    const std::string slow =
+        path("in.ssf") + " --set steps=10000000 --jobs 2 --vary dt=30:90:2 --vary steps=1:2:2";
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--out /nonexistent/x.csv", 3, "/nonexistent/x.csv: cannot save"},
+        {"--out " + path("x.csv") + " --map /nonexistent/m.png --value fault", 3,
+         "/nonexistent/m.png: cannot save"},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const vx::CliOutput r = run_cli("sweep " + slow + " " + c.args + " 2>&1");
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << ": " << r.out;
+        EXPECT_LT(seconds, 2.0) << c.args;
+        EXPECT_EQ(entries(), std::vector<std::string>{"in.ssf"}) << c.args;
+        EXPECT_EQ(read(dir / "in.ssf"), system) << c.args;
+    }
 }
 
 } // namespace
