@@ -333,6 +333,15 @@ int sweep_command(const SweepOptions& o)
 {
     if (o.merge.empty() && o.vary.empty())
         return usage_error("sweep needs --vary (or --merge)");
+    // No output may overwrite the system file, a part being merged or the
+    // other output, nor may both go to standard output.
+    const std::vector<NamedOutput> outputs{{"--out", o.out}, {"--map", o.map}};
+    std::string clash = clashing_paths(o.file, outputs);
+    for (std::size_t k = 0; k < o.merge.size() && clash.empty(); ++k)
+        if (o.merge[k] != "-")
+            clash = clashing_paths("", {{"--merge", o.merge[k]}, outputs[0], outputs[1]});
+    if (!clash.empty())
+        return usage_error(clash);
     std::optional<Grid> grid;
     if (!o.vary.empty())
         grid = make_grid(o.vary);

@@ -128,11 +128,14 @@ TEST_F(Sweep, MapIsAPngWithTheGrid)
 }
 
 // Refusals come at once: every case would otherwise run for many seconds,
-// and none writes anything, nor changes the files already there.
+// and none writes anything, nor changes the files already there (the system
+// file, also through a link).
 TEST_F(Sweep, RefusedBeforeAnyRun)
 {
     ASSERT_EQ(run_cli("new " + path("in.ssf")).status, 0);
     const std::string system = read(dir / "in.ssf");
+    std::filesystem::create_symlink("in.ssf", dir / "link.ssf");
+    std::ofstream(dir / "part.csv") << "index\n";
     const std::string slow =
         path("in.ssf") + " --set steps=10000000 --jobs 2 --vary dt=30:90:2 --vary steps=1:2:2";
     struct Case {
@@ -144,6 +147,17 @@ TEST_F(Sweep, RefusedBeforeAnyRun)
         {"--out /nonexistent/x.csv", 3, "/nonexistent/x.csv: cannot save"},
         {"--out " + path("x.csv") + " --map /nonexistent/m.png --value fault", 3,
          "/nonexistent/m.png: cannot save"},
+        {"--out - --map - --value fault", 2, "only one output can go to standard output"},
+        {"--out " + path("in.ssf"), 2, "would overwrite the system file"},
+        {"--out " + path("./in.ssf"), 2, "would overwrite the system file"},
+        {"--out " + path("link.ssf"), 2, "would overwrite the system file"},
+        {"--out " + path("m.csv") + " --map " + path("m.csv") + " --value fault", 2,
+         "--out and --map name the same file"},
+        {"--out " + path("x.csv") + " --map " + path("link.ssf") + " --value fault", 2,
+         "would overwrite the system file"},
+        {"--merge " + path("part.csv") + " --out " + path("x.csv") + " --map " + path("part.csv") +
+             " --value fault",
+         2, "--merge and --map name the same file"},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
@@ -153,7 +167,8 @@ TEST_F(Sweep, RefusedBeforeAnyRun)
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << ": " << r.out;
         EXPECT_LT(seconds, 2.0) << c.args;
-        EXPECT_EQ(entries(), std::vector<std::string>{"in.ssf"}) << c.args;
+        EXPECT_EQ(entries(), (std::vector<std::string>{"in.ssf", "link.ssf", "part.csv"}))
+            << c.args;
         EXPECT_EQ(read(dir / "in.ssf"), system) << c.args;
     }
 }
