@@ -391,7 +391,7 @@ int sweep_command(const SweepOptions& o)
         table.rows = run_points(base, *grid, first, last, *parse_size(o.size), jobs);
         if (InterruptCatcher::interrupted()) {
             std::cerr << "vexorbia-cli: stopped; " << o.out << " not written\n";
-            return interrupted;
+            return InterruptCatcher::exit_code();
         }
     }
     if (!o.map.empty() && table.varied != 2)

@@ -127,6 +127,26 @@ TEST_F(Sweep, MapIsAPngWithTheGrid)
     EXPECT_EQ(read(dir / "f.png").substr(1, 3), "PNG");
 }
 
+// A stop signal ends the sweep with the exit code of the signal, as for
+// run, and nothing is written.
+TEST_F(Sweep, StopSignalsWriteNothing)
+{
+    const struct {
+        const char* signal;
+        int status;
+    } cases[] = {{"INT", 130}, {"TERM", 143}};
+    for (const auto& c : cases) {
+        const vx::CliOutput r =
+            run_cli("sweep --set steps=100000000 --vary dt=30:90:2 --jobs 2 --out " +
+                    path("x.csv") + " 2>&1 & pid=$!; sleep 0.5; kill -s " + c.signal +
+                    " $pid; wait $pid");
+        EXPECT_EQ(r.status, c.status) << c.signal;
+        EXPECT_NE(r.out.find("stopped; " + path("x.csv") + " not written"), std::string::npos)
+            << c.signal << ": " << r.out;
+        EXPECT_EQ(entries(), std::vector<std::string>{}) << c.signal;
+    }
+}
+
 // Refusals come at once: every case would otherwise run for many seconds,
 // and none writes anything, nor changes the files already there (the system
 // file, also through a link).
