@@ -294,11 +294,13 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
     sweep->add_option("--vary", o.vary, "Vary a key (as --set takes it) over COUNT values from "
                                         "FROM to TO; repeatable, the last one varies fastest")
         ->type_name("KEY=FROM:TO:COUNT")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
     sweep->add_option("--set", o.sets, "Change a field after reading the file, before varying; "
                                        "repeatable")
         ->type_name("KEY=VALUE")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
     sweep->add_option("--out", o.out, "Where to write the rows (CSV); - for standard output")->type_name("PATH")->required();
     sweep->add_option("--size", o.size, "Drawing area in pixels, as for run")
         ->type_name("WxH")

@@ -127,6 +127,24 @@ TEST_F(Sweep, MapIsAPngWithTheGrid)
     EXPECT_EQ(read(dir / "f.png").substr(1, 3), "PNG");
 }
 
+// Each --vary and --set takes one value, so FILE may come anywhere among
+// them.
+TEST_F(Sweep, FileMayFollowTheOptions)
+{
+    ASSERT_EQ(run_cli("new " + path("in.ssf")).status, 0);
+    const std::string file = path("in.ssf");
+    const std::string whole =
+        sweep(file + " --set steps=10 --vary dt=1:2:2 --vary body2.mass=1:2:2", "first.csv");
+    const std::string orders[] = {
+        "--set steps=10 " + file + " --vary dt=1:2:2 --vary body2.mass=1:2:2",
+        "--vary dt=1:2:2 " + file + " --set steps=10 --vary body2.mass=1:2:2",
+        "--set steps=10 --vary dt=1:2:2 --vary body2.mass=1:2:2 " + file,
+        "--vary=dt=1:2:2 --set=steps=10 " + file + " --vary=body2.mass=1:2:2",
+    };
+    for (const std::string& args : orders)
+        EXPECT_EQ(sweep(args, "later.csv"), whole) << args;
+}
+
 // A stop signal ends the sweep with the exit code of the signal, as for
 // run, and nothing is written.
 TEST_F(Sweep, StopSignalsWriteNothing)
