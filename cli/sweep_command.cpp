@@ -231,16 +231,22 @@ std::size_t varied_columns(const std::vector<std::string>& columns)
     return columns.size() - 1 - summary_columns().size();
 }
 
-// Reads the parts, checks that they have the same columns and no index
-// twice, and joins their rows in index order.
+// Reads the parts ("-" is standard input), checks that they have the same
+// columns and no index twice, and joins their rows in index order.
 SweepTable merge_parts(const std::vector<std::string>& parts, const std::optional<Grid>& grid)
 {
     SweepTable t;
     std::map<std::uint64_t, std::pair<std::vector<std::string>, std::string>> rows;
-    for (const std::string& part : parts) {
-        std::ifstream in(part);
-        if (!in)
-            throw FileError(part, "cannot open");
+    const std::string first = parts.front() == "-" ? standard_input : parts.front();
+    for (const std::string& path : parts) {
+        const std::string part = path == "-" ? standard_input : path;
+        std::ifstream file;
+        if (path != "-") {
+            file.open(path);
+            if (!file)
+                throw FileError(part, "cannot open");
+        }
+        std::istream& in = path == "-" ? std::cin : file;
         std::string line;
         if (!std::getline(in, line))
             throw FileError(part, "empty: no header line");
@@ -251,7 +257,7 @@ SweepTable merge_parts(const std::vector<std::string>& parts, const std::optiona
         if (t.columns.empty())
             t.columns = columns;
         else if (columns != t.columns)
-            throw FileError(part, "its columns differ from those of " + parts.front());
+            throw FileError(part, "its columns differ from those of " + first);
         for (int number = 2; std::getline(in, line); ++number) {
             std::vector<std::string> row = split_csv(line);
             const std::string& index = row.empty() ? line : row[0];
@@ -269,7 +275,7 @@ SweepTable merge_parts(const std::vector<std::string>& parts, const std::optiona
         grid ? grid->points : rows.empty() ? 0 : rows.rbegin()->first + 1;
     for (std::uint64_t k = 0; k < expected; ++k)
         if (!rows.count(k))
-            throw FileError(parts.front(), "the parts have no row for index " + std::to_string(k) +
+            throw FileError(first, "the parts have no row for index " + std::to_string(k) +
                                                " of " + std::to_string(expected));
     if (grid && !rows.empty() && rows.rbegin()->first >= grid->points)
         throw FileError(rows.rbegin()->second.second,
@@ -313,7 +319,8 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
                                                                "and write its row")
                              ->type_name("K");
     sweep->add_option("--merge", o.merge, "Join the rows of parts written with --index (or "
-                                              "any sweeps of the same keys) in index order")
+                                              "any sweeps of the same keys) in index order; - "
+                                              "for standard input")
             ->type_name("PATH")
             ->expected(1, -1)
             ->excludes(index);
@@ -344,6 +351,8 @@ int sweep_command(const SweepOptions& o)
             clash = clashing_paths("", {{"--merge", o.merge[k]}, outputs[0], outputs[1]});
     if (!clash.empty())
         return usage_error(clash);
+    if (std::count(o.merge.begin(), o.merge.end(), "-") > 1)
+        return usage_error("--merge can read standard input (-) once only");
     std::optional<Grid> grid;
     if (!o.vary.empty())
         grid = make_grid(o.vary);

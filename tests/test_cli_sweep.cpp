@@ -111,6 +111,28 @@ TEST_F(Sweep, JobsAndPartsGiveTheSameFile)
               3);
 }
 
+// One of the merged parts may come from standard input, wherever it stands
+// among them; messages name it "standard input".
+TEST_F(Sweep, MergeReadsAPartFromStandardInput)
+{
+    const std::string whole = sweep(grid, "whole.csv");
+    for (int k = 0; k < 6; ++k)
+        sweep(grid + " --index " + std::to_string(k), "part" + std::to_string(k) + ".csv");
+    for (const int piped : {0, 2, 5}) {
+        std::string parts;
+        for (int k = 0; k < 6; ++k)
+            parts += k == piped ? " -" : " " + path("part" + std::to_string(k) + ".csv");
+        EXPECT_EQ(sweep("--merge" + parts + " < " + path("part" + std::to_string(piped) + ".csv"),
+                        "merged.csv"),
+                  whole)
+            << piped;
+    }
+    const vx::CliOutput empty = run_cli("sweep --merge " + path("part0.csv") + " - --out " +
+                                        path("empty.csv") + " < /dev/null 2>&1");
+    EXPECT_EQ(empty.status, 3);
+    EXPECT_NE(empty.out.find("standard input: empty"), std::string::npos) << empty.out;
+}
+
 TEST_F(Sweep, MapIsAPngWithTheGrid)
 {
     sweep(grid + " --map " + path("map.png") + " --value energy_drift", "m.csv");
@@ -196,6 +218,7 @@ TEST_F(Sweep, RefusedBeforeAnyRun)
         {"--merge " + path("part.csv") + " --out " + path("x.csv") + " --map " + path("part.csv") +
              " --value fault",
          2, "--merge and --map name the same file"},
+        {"--merge - - --out " + path("x.csv"), 2, "standard input (-) once only"},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
