@@ -102,6 +102,21 @@ Grid make_grid(const std::vector<std::string>& vary)
     return g;
 }
 
+// The grid point --index names: the text must be a whole number below the
+// number of points; the messages show it as typed.
+std::uint64_t grid_point(const std::string& text, const Grid& g)
+{
+    const std::string range = "the grid has " + std::to_string(g.points) + " points, 0 to " +
+                              std::to_string(g.points - 1);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        throw OverrideError("--index " + text + ": not a whole number; " + range);
+    // The grid has at most 100000000 points: more digits are off it.
+    const std::string digits = text.substr(std::min(text.find_first_not_of('0'), text.size() - 1));
+    if (digits.size() > 9 || std::stoull(digits) >= g.points)
+        throw OverrideError("--index " + text + ": " + range);
+    return std::stoull(digits);
+}
+
 // Has the size of the drawing area and draws nothing: a sweep keeps only
 // the summary, which the picture does not change.
 class BlankSurface : public DrawSurface {
@@ -379,10 +394,11 @@ int sweep_command(const SweepOptions& o)
         open_outputs();
         table = merge_parts(o.merge, grid); // FILE and --set made the rows already
     } else {
-        if (o.index && *o.index >= grid->points)
-            throw OverrideError("--index " + std::to_string(*o.index) + ": the grid has " +
-                                std::to_string(grid->points) + " points, 0 to " +
-                                std::to_string(grid->points - 1));
+        std::uint64_t first = 0, last = grid->points;
+        if (o.index) {
+            first = grid_point(*o.index, *grid);
+            last = first + 1;
+        }
         SystemState base;
         set_defaults(base);
         if (!o.file.empty())
@@ -394,8 +410,6 @@ int sweep_command(const SweepOptions& o)
             apply_value(probe, a.key, a.values.front(), "--vary");
         table.columns = header(*grid);
         table.varied = grid->axes.size();
-        const std::uint64_t first = o.index ? *o.index : 0;
-        const std::uint64_t last = o.index ? *o.index + 1 : grid->points;
         const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
         const InterruptCatcher catcher;
         open_outputs();

@@ -219,6 +219,12 @@ TEST_F(Sweep, RefusedBeforeAnyRun)
              " --value fault",
          2, "--merge and --map name the same file"},
         {"--merge - - --out " + path("x.csv"), 2, "standard input (-) once only"},
+        {"--index -1 --out " + path("x.csv"), 2, "--index -1: not a whole number"},
+        {"--index=-1 --out " + path("x.csv"), 2, "--index -1: not a whole number"},
+        {"--index 1e0 --out " + path("x.csv"), 2, "--index 1e0: not a whole number"},
+        {"--index 4 --out " + path("x.csv"), 2, "--index 4: the grid has 4 points, 0 to 3"},
+        {"--index 18446744073709551616 --out " + path("x.csv"), 2,
+         "--index 18446744073709551616: the grid has 4 points"},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
