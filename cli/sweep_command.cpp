@@ -102,6 +102,21 @@ Grid make_grid(const std::vector<std::string>& vary)
     return g;
 }
 
+// The grid point --index names: the text must be a whole number below the
+// number of points; the messages show it as typed.
+std::uint64_t grid_point(const std::string& text, const Grid& g)
+{
+    const std::string range = "the grid has " + std::to_string(g.points) + " points, 0 to " +
+                              std::to_string(g.points - 1);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        throw OverrideError("--index " + text + ": not a whole number; " + range);
+    // The grid has at most 100000000 points: more digits are off it.
+    const std::string digits = text.substr(std::min(text.find_first_not_of('0'), text.size() - 1));
+    if (digits.size() > 9 || std::stoull(digits) >= g.points)
+        throw OverrideError("--index " + text + ": " + range);
+    return std::stoull(digits);
+}
+
 // Has the size of the drawing area and draws nothing: a sweep keeps only
 // the summary, which the picture does not change.
 class BlankSurface : public DrawSurface {
@@ -217,9 +232,8 @@ std::vector<std::string> split_csv(const std::string& line)
     return fields;
 }
 
-void write_table(const SweepTable& t, const std::string& path)
+void write_table(const SweepTable& t, OutputFile& out)
 {
-    OutputFile out(path, NewFileMode::readable);
     out.write(csv_line(t.columns));
     for (const auto& row : t.rows)
         out.write(csv_line(row));
@@ -232,16 +246,22 @@ std::size_t varied_columns(const std::vector<std::string>& columns)
     return columns.size() - 1 - summary_columns().size();
 }
 
-// Reads the parts, checks that they have the same columns and no index
-// twice, and joins their rows in index order.
+// Reads the parts ("-" is standard input), checks that they have the same
+// columns and no index twice, and joins their rows in index order.
 SweepTable merge_parts(const std::vector<std::string>& parts, const std::optional<Grid>& grid)
 {
     SweepTable t;
     std::map<std::uint64_t, std::pair<std::vector<std::string>, std::string>> rows;
-    for (const std::string& part : parts) {
-        std::ifstream in(part);
-        if (!in)
-            throw FileError(part, "cannot open");
+    const std::string first = parts.front() == "-" ? standard_input : parts.front();
+    for (const std::string& path : parts) {
+        const std::string part = path == "-" ? standard_input : path;
+        std::ifstream file;
+        if (path != "-") {
+            file.open(path);
+            if (!file)
+                throw FileError(part, "cannot open");
+        }
+        std::istream& in = path == "-" ? std::cin : file;
         std::string line;
         if (!std::getline(in, line))
             throw FileError(part, "empty: no header line");
@@ -252,7 +272,7 @@ SweepTable merge_parts(const std::vector<std::string>& parts, const std::optiona
         if (t.columns.empty())
             t.columns = columns;
         else if (columns != t.columns)
-            throw FileError(part, "its columns differ from those of " + parts.front());
+            throw FileError(part, "its columns differ from those of " + first);
         for (int number = 2; std::getline(in, line); ++number) {
             std::vector<std::string> row = split_csv(line);
             const std::string& index = row.empty() ? line : row[0];
@@ -270,7 +290,7 @@ SweepTable merge_parts(const std::vector<std::string>& parts, const std::optiona
         grid ? grid->points : rows.empty() ? 0 : rows.rbegin()->first + 1;
     for (std::uint64_t k = 0; k < expected; ++k)
         if (!rows.count(k))
-            throw FileError(parts.front(), "the parts have no row for index " + std::to_string(k) +
+            throw FileError(first, "the parts have no row for index " + std::to_string(k) +
                                                " of " + std::to_string(expected));
     if (grid && !rows.empty() && rows.rbegin()->first >= grid->points)
         throw FileError(rows.rbegin()->second.second,
@@ -295,11 +315,13 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
     sweep->add_option("--vary", o.vary, "Vary a key (as --set takes it) over COUNT values from "
                                         "FROM to TO; repeatable, the last one varies fastest")
         ->type_name("KEY=FROM:TO:COUNT")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
     sweep->add_option("--set", o.sets, "Change a field after reading the file, before varying; "
                                        "repeatable")
         ->type_name("KEY=VALUE")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
     sweep->add_option("--out", o.out, "Where to write the rows (CSV); - for standard output")->type_name("PATH")->required();
     sweep->add_option("--size", o.size, "Drawing area in pixels, as for run")
         ->type_name("WxH")
@@ -312,7 +334,8 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
                                                                "and write its row")
                              ->type_name("K");
     sweep->add_option("--merge", o.merge, "Join the rows of parts written with --index (or "
-                                              "any sweeps of the same keys) in index order")
+                                              "any sweeps of the same keys) in index order; - "
+                                              "for standard input")
             ->type_name("PATH")
             ->expected(1, -1)
             ->excludes(index);
@@ -334,6 +357,17 @@ int sweep_command(const SweepOptions& o)
 {
     if (o.merge.empty() && o.vary.empty())
         return usage_error("sweep needs --vary (or --merge)");
+    // No output may overwrite the system file, a part being merged or the
+    // other output, nor may both go to standard output.
+    const std::vector<NamedOutput> outputs{{"--out", o.out}, {"--map", o.map}};
+    std::string clash = clashing_paths(o.file, outputs);
+    for (std::size_t k = 0; k < o.merge.size() && clash.empty(); ++k)
+        if (o.merge[k] != "-")
+            clash = clashing_paths("", {{"--merge", o.merge[k]}, outputs[0], outputs[1]});
+    if (!clash.empty())
+        return usage_error(clash);
+    if (std::count(o.merge.begin(), o.merge.end(), "-") > 1)
+        return usage_error("--merge can read standard input (-) once only");
     std::optional<Grid> grid;
     if (!o.vary.empty())
         grid = make_grid(o.vary);
@@ -347,14 +381,24 @@ int sweep_command(const SweepOptions& o)
                                 join({columns.begin() + 1, columns.end()}, ", "));
     }
 
+    // Both outputs are opened before any run, so that a path that cannot be
+    // written fails at once; one never written leaves no trace.
+    std::optional<OutputFile> out, map;
+    const auto open_outputs = [&] {
+        out.emplace(o.out, NewFileMode::readable);
+        if (!o.map.empty())
+            map.emplace(o.map, NewFileMode::readable);
+    };
     SweepTable table;
     if (!o.merge.empty()) {
+        open_outputs();
         table = merge_parts(o.merge, grid); // FILE and --set made the rows already
     } else {
-        if (o.index && *o.index >= grid->points)
-            throw OverrideError("--index " + std::to_string(*o.index) + ": the grid has " +
-                                std::to_string(grid->points) + " points, 0 to " +
-                                std::to_string(grid->points - 1));
+        std::uint64_t first = 0, last = grid->points;
+        if (o.index) {
+            first = grid_point(*o.index, *grid);
+            last = first + 1;
+        }
         SystemState base;
         set_defaults(base);
         if (!o.file.empty())
@@ -366,22 +410,21 @@ int sweep_command(const SweepOptions& o)
             apply_value(probe, a.key, a.values.front(), "--vary");
         table.columns = header(*grid);
         table.varied = grid->axes.size();
-        const std::uint64_t first = o.index ? *o.index : 0;
-        const std::uint64_t last = o.index ? *o.index + 1 : grid->points;
         const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
         const InterruptCatcher catcher;
+        open_outputs();
         table.rows = run_points(base, *grid, first, last, *parse_size(o.size), jobs);
         if (InterruptCatcher::interrupted()) {
             std::cerr << "vexorbia-cli: stopped; " << o.out << " not written\n";
-            return interrupted;
+            return InterruptCatcher::exit_code();
         }
     }
     if (!o.map.empty() && table.varied != 2)
         throw OverrideError("--map needs two varied keys; the sweep has " +
                             std::to_string(table.varied));
-    write_table(table, o.out);
-    if (!o.map.empty())
-        write_sweep_map(table, o.value, o.map);
+    write_table(table, *out);
+    if (map)
+        write_sweep_map(table, o.value, *map);
     return ok;
 }
 

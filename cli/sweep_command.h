@@ -22,7 +22,7 @@ struct SweepOptions {
     std::string out;
     std::string size = "800x600";
     unsigned jobs = 0;               // 0: one per core
-    std::optional<std::uint64_t> index;
+    std::optional<std::string> index; // as typed: checked against the grid
     std::string map, value; // --map PNG --value COLUMN
 };
 

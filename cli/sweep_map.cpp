@@ -273,7 +273,7 @@ void draw_legend(Image& img, const MapLayout& m, const ColourKey& key)
 
 } // namespace
 
-void write_sweep_map(const SweepTable& t, const std::string& column, const std::string& path)
+void write_sweep_map(const SweepTable& t, const std::string& column, OutputFile& file)
 {
     if (t.varied != 2)
         throw OverrideError("--map needs two varied keys; the sweep has " +
@@ -299,7 +299,6 @@ void write_sweep_map(const SweepTable& t, const std::string& column, const std::
     }
     draw_axes(img, m, xs, ys, t.columns[2]);
     draw_legend(img, m, key);
-    OutputFile file(path, NewFileMode::readable);
     write_rgb_png(img.width, img.height, img.rgb, file,
                   {{"Software", std::string("vexorbia-cli ") + program_version},
                    {"Title", title}});

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "io/output_file.h"
+
 namespace vx::cli {
 
 struct SweepTable {
@@ -16,8 +18,9 @@ struct SweepTable {
     std::size_t varied = 0;                    // the keys are columns 1 .. varied
 };
 
-// Throws OverrideError when the table has not two varied keys or no such
-// column; FileError when the PNG cannot be written.
-void write_sweep_map(const SweepTable& t, const std::string& column, const std::string& path);
+// Writes the PNG to `file`, opened before the runs, and commits it. Throws
+// OverrideError when the table has not two varied keys or no such column;
+// FileError when the PNG cannot be written.
+void write_sweep_map(const SweepTable& t, const std::string& column, OutputFile& file);
 
 } // namespace vx::cli

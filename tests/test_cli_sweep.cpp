@@ -1,11 +1,12 @@
 // vexorbia-cli sweep end to end: the rows of a 2 x 3 grid are the summaries
 // of six single runs with the same --set values; the file does not depend
 // on --jobs; --index parts joined by --merge give the same file; the map
-// is a PNG.
+// is a PNG; a sweep that cannot write its outputs is refused before any run.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -110,6 +111,28 @@ TEST_F(Sweep, JobsAndPartsGiveTheSameFile)
               3);
 }
 
+// One of the merged parts may come from standard input, wherever it stands
+// among them; messages name it "standard input".
+TEST_F(Sweep, MergeReadsAPartFromStandardInput)
+{
+    const std::string whole = sweep(grid, "whole.csv");
+    for (int k = 0; k < 6; ++k)
+        sweep(grid + " --index " + std::to_string(k), "part" + std::to_string(k) + ".csv");
+    for (const int piped : {0, 2, 5}) {
+        std::string parts;
+        for (int k = 0; k < 6; ++k)
+            parts += k == piped ? " -" : " " + path("part" + std::to_string(k) + ".csv");
+        EXPECT_EQ(sweep("--merge" + parts + " < " + path("part" + std::to_string(piped) + ".csv"),
+                        "merged.csv"),
+                  whole)
+            << piped;
+    }
+    const vx::CliOutput empty = run_cli("sweep --merge " + path("part0.csv") + " - --out " +
+                                        path("empty.csv") + " < /dev/null 2>&1");
+    EXPECT_EQ(empty.status, 3);
+    EXPECT_NE(empty.out.find("standard input: empty"), std::string::npos) << empty.out;
+}
+
 TEST_F(Sweep, MapIsAPngWithTheGrid)
 {
     sweep(grid + " --map " + path("map.png") + " --value energy_drift", "m.csv");
@@ -124,6 +147,97 @@ TEST_F(Sweep, MapIsAPngWithTheGrid)
               " --value fault",
           "f.csv");
     EXPECT_EQ(read(dir / "f.png").substr(1, 3), "PNG");
+}
+
+// Each --vary and --set takes one value, so FILE may come anywhere among
+// them.
+TEST_F(Sweep, FileMayFollowTheOptions)
+{
+    ASSERT_EQ(run_cli("new " + path("in.ssf")).status, 0);
+    const std::string file = path("in.ssf");
+    const std::string whole =
+        sweep(file + " --set steps=10 --vary dt=1:2:2 --vary body2.mass=1:2:2", "first.csv");
+    const std::string orders[] = {
+        "--set steps=10 " + file + " --vary dt=1:2:2 --vary body2.mass=1:2:2",
+        "--vary dt=1:2:2 " + file + " --set steps=10 --vary body2.mass=1:2:2",
+        "--set steps=10 --vary dt=1:2:2 --vary body2.mass=1:2:2 " + file,
+        "--vary=dt=1:2:2 --set=steps=10 " + file + " --vary=body2.mass=1:2:2",
+    };
+    for (const std::string& args : orders)
+        EXPECT_EQ(sweep(args, "later.csv"), whole) << args;
+}
+
+// A stop signal ends the sweep with the exit code of the signal, as for
+// run, and nothing is written.
+TEST_F(Sweep, StopSignalsWriteNothing)
+{
+    const struct {
+        const char* signal;
+        int status;
+    } cases[] = {{"INT", 130}, {"TERM", 143}};
+    for (const auto& c : cases) {
+        const vx::CliOutput r =
+            run_cli("sweep --set steps=100000000 --vary dt=30:90:2 --jobs 2 --out " +
+                    path("x.csv") + " 2>&1 & pid=$!; sleep 0.5; kill -s " + c.signal +
+                    " $pid; wait $pid");
+        EXPECT_EQ(r.status, c.status) << c.signal;
+        EXPECT_NE(r.out.find("stopped; " + path("x.csv") + " not written"), std::string::npos)
+            << c.signal << ": " << r.out;
+        EXPECT_EQ(entries(), std::vector<std::string>{}) << c.signal;
+    }
+}
+
+// Refusals come at once: every case would otherwise run for many seconds,
+// and none writes anything, nor changes the files already there (the system
+// file, also through a link).
+TEST_F(Sweep, RefusedBeforeAnyRun)
+{
+    ASSERT_EQ(run_cli("new " + path("in.ssf")).status, 0);
+    const std::string system = read(dir / "in.ssf");
+    std::filesystem::create_symlink("in.ssf", dir / "link.ssf");
+    std::ofstream(dir / "part.csv") << "index\n";
+    const std::string slow =
+        path("in.ssf") + " --set steps=10000000 --jobs 2 --vary dt=30:90:2 --vary steps=1:2:2";
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--out /nonexistent/x.csv", 3, "/nonexistent/x.csv: cannot save"},
+        {"--out " + path("x.csv") + " --map /nonexistent/m.png --value fault", 3,
+         "/nonexistent/m.png: cannot save"},
+        {"--out - --map - --value fault", 2, "only one output can go to standard output"},
+        {"--out " + path("in.ssf"), 2, "would overwrite the system file"},
+        {"--out " + path("./in.ssf"), 2, "would overwrite the system file"},
+        {"--out " + path("link.ssf"), 2, "would overwrite the system file"},
+        {"--out " + path("m.csv") + " --map " + path("m.csv") + " --value fault", 2,
+         "--out and --map name the same file"},
+        {"--out " + path("x.csv") + " --map " + path("link.ssf") + " --value fault", 2,
+         "would overwrite the system file"},
+        {"--merge " + path("part.csv") + " --out " + path("x.csv") + " --map " + path("part.csv") +
+             " --value fault",
+         2, "--merge and --map name the same file"},
+        {"--merge - - --out " + path("x.csv"), 2, "standard input (-) once only"},
+        {"--index -1 --out " + path("x.csv"), 2, "--index -1: not a whole number"},
+        {"--index=-1 --out " + path("x.csv"), 2, "--index -1: not a whole number"},
+        {"--index 1e0 --out " + path("x.csv"), 2, "--index 1e0: not a whole number"},
+        {"--index 4 --out " + path("x.csv"), 2, "--index 4: the grid has 4 points, 0 to 3"},
+        {"--index 18446744073709551616 --out " + path("x.csv"), 2,
+         "--index 18446744073709551616: the grid has 4 points"},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const vx::CliOutput r = run_cli("sweep " + slow + " " + c.args + " 2>&1");
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << ": " << r.out;
+        EXPECT_LT(seconds, 2.0) << c.args;
+        EXPECT_EQ(entries(), (std::vector<std::string>{"in.ssf", "link.ssf", "part.csv"}))
+            << c.args;
+        EXPECT_EQ(read(dir / "in.ssf"), system) << c.args;
+    }
 }
 
 } // namespace
