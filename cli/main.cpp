@@ -74,8 +74,7 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
                                       "ox, oy, oz, bodyN.mass, bodyN.pos0.x .. bodyN.vel0.z (N "
                                       "from 1); read as the file reads it; repeatable")
         ->type_name("KEY=VALUE")
-        ->take_last()
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        ->allow_extra_args(false); // one KEY=VALUE each time: FILE may follow
     CLI::Option* json =
         run->add_flag("--json", ro.json, "Print one JSON object: inputs, steps, fault, final "
                                          "state, energy and momentum, the drawing's bounding box");
