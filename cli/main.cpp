@@ -181,11 +181,11 @@ int main(int argc, char** argv)
 
     std::string show_file;
     CLI::App* show = app.add_subcommand("show", "Print what a system file holds, one field a line");
-    show->add_option("FILE", show_file, "System file")->required()->type_name("PATH");
+    show->add_option("FILE", show_file, "System file, - for standard input")->required()->type_name("PATH");
 
     std::string new_path;
     CLI::App* make = app.add_subcommand("new", "Write the built-in system as a system file");
-    make->add_option("PATH", new_path, "Where to write it")->required()->type_name("PATH");
+    make->add_option("PATH", new_path, "Where to write it, - for standard output")->required()->type_name("PATH");
 
     CLI::App* bench = app.add_subcommand("bench", "Print the speed of the step on this machine");
 

@@ -173,6 +173,10 @@ grep -q '^Usage: vexorbia-cli \[OPTIONS\] SUBCOMMAND' help.txt || fail "--help: 
 grep -q '^  --size WxH=800x600 ' rhelp.txt || fail "run --help type names: $(grep -e --size rhelp.txt)"
 grep -q '^  --every N ' rhelp.txt || fail "run --help: $(grep -e --every rhelp.txt)"
 grep -q 'TEXT\|UINT' rhelp.txt && fail "run --help shows CLI11 type names"
+for sub in "show|FILE|- for standard input" "new|PATH|- for standard output"; do
+    IFS='|' read -r name arg says <<< "$sub"
+    "$cli" $name --help | grep -q "^  $arg .*$says" || fail "$name --help does not say $says"
+done
 
 # Files that cannot be read or written.
 "$cli" run missing.ssf --png x.png 2> ferr.txt
