@@ -161,6 +161,9 @@ std::string unknown_first_argument(const CLI::App& app, int argc, char** argv)
     return "unknown subcommand \"" + a + "\"";
 }
 
+// The exit code, once whatever went to standard output has arrived.
+int finished(int code) { return finish_standard_output() ? code : file_error; }
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -195,14 +198,15 @@ int main(int argc, char** argv)
     const std::string unknown = unknown_first_argument(app, argc, argv);
     if (!unknown.empty())
         return usage_error(unknown);
+    route_standard_output();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return finished(app.exit(e));
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return finished(app.exit(e));
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return finished(app.exit(e));
     } catch (const CLI::ParseError& e) {
         return usage_error(e.what());
     }
@@ -227,6 +231,5 @@ int main(int argc, char** argv)
         code = bench_command();
     else
         code = reporting_failures([&] { return new_command(new_path); }, new_path);
-    // Whatever went to standard output must have arrived.
-    return finish_standard_output() ? code : file_error;
+    return finished(code);
 }

@@ -1,6 +1,5 @@
 #include "cli/outputs.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "cli/progress.h"
+#include "io/fd_writer.h"
 #include "io/picture.h"
 #include "io/png_file.h"
 #include "io/system_file.h"
@@ -119,18 +119,29 @@ std::optional<std::uint64_t> parse_every(const std::string& text)
     return v;
 }
 
+namespace {
+// Never destroyed: std::cout is flushed at exit, after any static would go.
+FdWriter& standard_output_writer()
+{
+    static FdWriter* const writer = new FdWriter;
+    return *writer;
+}
+} // namespace
+
+void route_standard_output()
+{
+    standard_output_writer().attach(STDOUT_FILENO);
+    std::cout.rdbuf(&standard_output_writer());
+}
+
 bool finish_standard_output()
 {
-    // The C library's buffer first: a flush through std::cout would take
-    // the error's reason with it.
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    const int err = errno;
     std::cout.flush();
-    if (flushed && !std::ferror(stdout) && !std::cout.bad())
+    const int err = standard_output_writer().error();
+    if (err == 0 && !std::cout.bad())
         return true;
     std::cerr << "vexorbia-cli: " << OutputFile::standard_output << ": cannot write";
-    if (!flushed && err != 0)
+    if (err != 0)
         std::cerr << ": " << std::strerror(err);
     std::cerr << '\n';
     return false;

@@ -4,9 +4,12 @@
 // errors of standard output itself.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,10 +48,24 @@ std::string clashing_paths(const std::string& input, const std::vector<NamedOutp
 std::optional<std::uint64_t> parse_every(const std::string& text);
 extern const char* const every_range_message;
 
+// Sends std::cout straight to the descriptor through a writer that keeps
+// the reason of the first failed write; everything the program prints on
+// standard output goes through std::cout from then on.
+void route_standard_output();
+
 // Flushes standard output; after any failed write to it, prints
 // "vexorbia-cli: standard output: cannot write: <reason>" on standard error
 // and returns false.
 bool finish_standard_output();
+
+// printf onto `out`, for the lines of numbers.
+template <class... Values>
+void print_to(std::ostream& out, const char* format, Values... values)
+{
+    char buf[512];
+    const int n = std::snprintf(buf, sizeof buf, format, values...);
+    out.write(buf, std::min<std::streamsize>(n, sizeof buf - 1));
+}
 
 // What a run draws into and samples, each file output opened at once.
 struct RunOutputPaths {

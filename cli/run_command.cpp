@@ -1,6 +1,5 @@
 #include "cli/run_command.h"
 
-#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -34,8 +33,8 @@ void print_state(const SystemState& s)
 {
     for (std::int32_t i = 0; i < s.body_count; ++i) {
         const TBody& b = s.bodies[i];
-        std::printf("body %d %d %.17g %.17g %.17g %.17g %.17g %.17g\n", i + 1, b.active ? 1 : 0,
-                    b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z);
+        print_to(std::cout, "body %d %d %.17g %.17g %.17g %.17g %.17g %.17g\n", i + 1,
+                 b.active ? 1 : 0, b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z);
     }
 }
 

@@ -39,9 +39,15 @@ tail -n 1 a.svg | grep -q '</svg>' || fail "SVG not written beside a failing log
 [ "$(wc -l < a.csv)" = 3642 ] || fail "trace has $(wc -l < a.csv) lines beside a failing log"
 [ "$(wc -l < out.txt)" = 12 ] || fail "state and energy not printed beside a failing log"
 
-# A write error on standard output is an error.
+# A write error on standard output is an error, with its reason also when
+# it comes before the last flush (a report longer than a buffer).
 "$cli" new sys.ssf
-for args in "run --state" "run --energy" "show sys.ssf" "run --log -" "run --svg -" "new -"; do
+awk 'BEGIN { printf "0.961 200 1 1 4e+11 4e+11 0\r\n"
+             for (i = 1; i <= 200; i++) printf "1e+20 %d 0 0 0 0 0\r\n", i * 1e6
+             printf "0 0 0\r\n" }' > crowd.ssf
+for args in "run --state" "run --energy" "show sys.ssf" "run --log -" "run --svg -" "new -" \
+    "run crowd.ssf --json" "run crowd.ssf --state" "show crowd.ssf" "--help" "--version" "run --help" \
+    "bench --help"; do
     $cli $args > /dev/full 2> err.txt
     expect_rc 3 $? "'$args' into a full standard output"
     grep -qx 'vexorbia-cli: standard output: cannot write: No space left on device' err.txt \
