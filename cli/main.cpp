@@ -95,7 +95,8 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
             ->type_name("OX,OY,OZ[,XS,YS]")
             ->allow_extra_args(false);
     json->excludes(view);
-    run->footer("FILE may be - for standard input, and one output - for standard output.\n"
+    run->footer("FILE may be - for standard input, and one output - for standard output; a "
+                "picture or a trace there goes alone, without the text reports and other views.\n"
                 "A run that faults prints the fault on standard error, writes what was drawn and "
                 "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3; "
                 "Ctrl-C exits 130 and SIGTERM 143, after writing what was drawn.\n");
@@ -214,12 +215,6 @@ int main(int argc, char** argv)
     const std::string extra = extra_argument(app);
     if (!extra.empty())
         return usage_error(extra);
-    if (*run && ro.json)
-        for (const auto& [option, path] : {std::pair{"--log", &ro.log}, {"--png", &ro.png},
-                                           {"--svg", &ro.svg}, {"--trace", &ro.trace}})
-            if (*path == "-")
-                return usage_error(std::string("--json and ") + option +
-                                   " - both write to standard output");
     int code = file_error;
     if (*run)
         code = reporting_failures([&] { return run_command(ro); }, ro.file);

@@ -2,6 +2,8 @@
 
 #include <iostream>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/energy.h"
@@ -104,10 +106,36 @@ void report(const RunOptions& o, const Size& size, const RunOutputs& out, const 
         print_json({o.file, size.w, size.h, o.sets}, s, before, summary, out.box(), std::cout);
 }
 
+// The usage message when a report would share standard output with an
+// output on "-": the JSON report with any, the text reports with a picture
+// or a trace (a drawing log and the text reports may follow each other).
+// Two outputs on "-" are clashing_paths' to name.
+std::string standard_output_clash(const RunOptions& o)
+{
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--log", &o.log}, {"--png", &o.png}, {"--svg", &o.svg}, {"--trace", &o.trace}};
+    const std::pair<const char*, bool> reports[] = {
+        {"--state", o.state}, {"--summary", o.summary}, {"--energy", o.energy}};
+    for (const auto& [option, path] : outputs) {
+        if (*path != "-")
+            continue;
+        if (o.json)
+            return std::string("--json and ") + option + " - both write to standard output";
+        if (path == &o.log)
+            continue;
+        for (const auto& [report, asked] : reports)
+            if (asked)
+                return std::string(option) + " - and " + report + " both write to standard output";
+    }
+    return {};
+}
+
 } // namespace
 
 int run_command(const RunOptions& o)
 {
+    if (const std::string clash = standard_output_clash(o); !clash.empty())
+        return usage_error(clash);
     if (!o.views.empty())
         return run_views(o);
     const std::optional<Size> size = parse_size(o.size);

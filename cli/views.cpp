@@ -287,11 +287,17 @@ int run_views(const RunOptions& o)
     const std::pair<const char*, const std::string*> files[] = {
         {"--log", &o.log}, {"--png", &o.png}, {"--svg", &o.svg}, {"--trace", &o.trace}};
     if (o.views.size() > 1)
-        for (const auto& [option, path] : files)
+        for (const auto& [option, path] : files) {
+            // Drawing logs one after the other still read as logs; pictures
+            // and traces do not.
+            if (*path == "-" && path != &o.log)
+                return usage_error(std::string(option) +
+                                   " - would write one output per view to standard output");
             if (!path->empty() && *path != "-" && path->find("%d") == std::string::npos)
                 return usage_error(std::string(option) +
                                    " needs %d in its path with several views, for the view's "
                                    "number");
+        }
     const bool motion = !o.trace.empty() || o.state || o.energy;
 
     std::vector<ViewArg> views;

@@ -76,6 +76,23 @@ cmp -s stdout.csv file.csv || fail "--trace - differs from --trace FILE"
 expect_rc 2 $? "two outputs to standard output"
 grep -q 'only one output can go to standard output, not both --log and --trace' err.txt \
     || fail "two standard outputs message: $(cat err.txt)"
+# Standard output carries one output: a picture or a trace there leaves no
+# room for a report, nor for another view's picture; refused before the run.
+while IFS='|' read -r args message; do
+    "$cli" run sys.ssf $args > shared.out 2> err.txt
+    expect_rc 2 $? "'$args'"
+    [ "$(head -n 1 err.txt)" = "vexorbia-cli: $message" ] || fail "'$args' says: $(cat err.txt)"
+    [ -s shared.out ] && fail "'$args' wrote to standard output"
+done <<'EOF'
+--png - --state|--png - and --state both write to standard output
+--svg - --summary|--svg - and --summary both write to standard output
+--trace - --energy|--trace - and --energy both write to standard output
+--png - --json|--json and --png - both write to standard output
+--view 0,0,0 --view 30,0,0 --png -|--png - would write one output per view to standard output
+--view 0,0,0 --view 30,0,0 --svg - --log l-%d.log|--svg - would write one output per view to standard output
+--view 0,0,0 --view 30,0,0 --trace -|--trace - would write one output per view to standard output
+EOF
+"$cli" run sys.ssf --view -45,-45,0 --png - | cmp -s - stdout.png || fail "one view's --png - differs"
 printf 'garbage' | "$cli" show - 2> err.txt
 expect_rc 3 $? "show - of garbage"
 grep -q '^vexorbia-cli: standard input: line 1: expected a real for the version' err.txt \
