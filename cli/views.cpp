@@ -298,7 +298,9 @@ int run_views(const RunOptions& o)
                                    " needs %d in its path with several views, for the view's "
                                    "number");
         }
-    const bool motion = !o.trace.empty() || o.state || o.energy;
+    // Whether a view's outputs tell of the motion, not only of the drawing.
+    const bool motion = !o.trace.empty() || o.state || o.energy || o.summary ||
+                        (o.log.empty() && o.png.empty() && o.svg.empty());
 
     std::vector<ViewArg> views;
     for (const std::string& text : o.views) {

@@ -78,6 +78,12 @@ check motion-fault crash.ssf "$all" -45,-45,0 0,0,90 0,0,0,0,4e+11
 check eye-fault eye.ssf "$all" 10,0,0 0,0,0 0,0,0,4e+11,5e+11
 check eye-fault-first eye.ssf "$all" 0,0,0 10,0,0 0,0,0,4e+11,5e+11 0,0,0
 check behind-the-eye behind.ssf "--png p-%d.png --log l-%d.log --state" 0,0,0 0,0,0,4e+11,1.6e+11 0,180,0
+# The summary tells of the motion, which every view shares: a redraw of
+# the kept path must still give the bodies where the run left them.
+cp "$examples/sun-earth-moon.ssf" three.ssf
+check summary builtin.ssf "--png p-%d.png --summary" -45,-45,0 30,0,0
+check default-summary builtin.ssf "" -45,-45,0 30,0,0
+check summary-switched-off three.ssf "--svg s-%d.svg --summary --set body3.vel0.x=4e8" 0,0,0 30,0,0
 for f in "$examples"/*.ssf; do
     [ -e "$f" ] || continue
     cp "$f" .
