@@ -147,31 +147,39 @@ bool finish_standard_output()
     return false;
 }
 
-RunOutputs::RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int32_t height,
-                       const SystemState& s)
-    : raster_(width, height), colors_(paths.colors), png_texts_(paths.png_texts)
+RunOutputs::RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int32_t height)
+    : paths_(paths), width_(width), height_(height)
 {
-    raster_.set_body_inks(paths.colors);
-    std::vector<DrawSurface*> surfaces{&raster_};
-    if (paths.bounds) {
-        bounds_ = std::make_unique<BoundsSurface>(width, height);
+    const auto open = [](const std::string& path) {
+        return path.empty() ? nullptr : std::make_unique<OutputFile>(path, NewFileMode::readable);
+    };
+    log_file_ = open(paths.log);
+    svg_file_ = open(paths.svg);
+    png_file_ = open(paths.png);
+    trace_file_ = open(paths.trace);
+}
+
+void RunOutputs::begin(const SystemState& s, std::optional<std::string> trace_bytes)
+{
+    raster_.emplace(width_, height_);
+    raster_->set_body_inks(paths_.colors);
+    std::vector<DrawSurface*> surfaces{&*raster_};
+    if (paths_.bounds) {
+        bounds_ = std::make_unique<BoundsSurface>(width_, height_);
         surfaces.push_back(bounds_.get());
     }
-    if (!paths.log.empty()) {
-        log_file_ = std::make_unique<OutputFile>(paths.log, NewFileMode::readable);
-        log_ = std::make_unique<DrawLog>(width, height, log_file_->stream());
+    if (log_file_) {
+        log_ = std::make_unique<DrawLog>(width_, height_, log_file_->stream());
         surfaces.push_back(log_.get());
     }
-    if (!paths.svg.empty()) {
-        svg_file_ = std::make_unique<OutputFile>(paths.svg, NewFileMode::readable);
-        svg_ = std::make_unique<SvgTrails>(width, height);
+    if (svg_file_) {
+        svg_ = std::make_unique<SvgTrails>(width_, height_);
         surfaces.push_back(svg_.get());
     }
-    if (!paths.png.empty())
-        png_file_ = std::make_unique<OutputFile>(paths.png, NewFileMode::readable);
     fan_out_ = std::make_unique<SurfaceFanOut>(surfaces);
-    if (!paths.trace.empty())
-        trace_ = std::make_unique<Trace>(paths.trace, s, paths.every, paths.trace_format);
+    trace_bytes_ = std::move(trace_bytes);
+    if (trace_file_ && !trace_bytes_)
+        trace_ = std::make_unique<Trace>(*trace_file_, s, paths_.every, paths_.trace_format);
 }
 
 bool RunOutputs::write_all(int stops_seen)
@@ -182,14 +190,21 @@ bool RunOutputs::write_all(int stops_seen)
     };
     const Step steps[] = {
         {log_file_.get(), [&] { log_file_->commit(); }},
-        {trace_ ? &trace_->output() : nullptr, [&] { trace_->finish(); }},
+        {trace_file_.get(), [&] {
+             if (trace_) {
+                 trace_->finish();
+                 return;
+             }
+             trace_file_->write(*trace_bytes_);
+             trace_file_->commit();
+         }},
         {svg_file_.get(), [&] {
-             svg_file_->write(svg_->svg(colors_));
+             svg_file_->write(svg_->svg(paths_.colors));
              svg_file_->commit();
          }},
         {png_file_.get(), [&] {
-             write_png(raster_, *png_file_, png_texts_,
-                       colors_ ? ink_palette() : std::vector<Rgb>{});
+             write_png(*raster_, *png_file_, paths_.png_texts,
+                       paths_.colors ? ink_palette() : std::vector<Rgb>{});
          }},
     };
     bool all = true;

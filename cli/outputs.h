@@ -80,8 +80,13 @@ struct RunOutputPaths {
 class RunOutputs {
 public:
     // Opens every output asked for; throws FileError, before anything runs.
-    RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int32_t height,
-               const SystemState& s);
+    // What the run draws into is made by begin().
+    RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int32_t height);
+
+    // Makes the drawing and starts the trace of a run of s, which the trace
+    // then samples; with `trace_bytes`, the trace is those bytes instead
+    // (another run's trace that this one shares).
+    void begin(const SystemState& s, std::optional<std::string> trace_bytes = std::nullopt);
 
     DrawSurface& surface() { return *fan_out_; }
     Trace* trace() { return trace_.get(); }
@@ -98,15 +103,16 @@ public:
     bool write_all(int stops_seen);
 
 private:
-    Raster raster_;
-    bool colors_;
-    PngTexts png_texts_;
+    RunOutputPaths paths_;
+    std::int32_t width_, height_;
+    std::unique_ptr<OutputFile> log_file_, png_file_, svg_file_, trace_file_;
+    std::optional<Raster> raster_;
     std::unique_ptr<BoundsSurface> bounds_;
-    std::unique_ptr<OutputFile> log_file_, png_file_, svg_file_;
     std::unique_ptr<DrawLog> log_;
     std::unique_ptr<SvgTrails> svg_;
     std::unique_ptr<SurfaceFanOut> fan_out_;
     std::unique_ptr<Trace> trace_;
+    std::optional<std::string> trace_bytes_;
 };
 
 } // namespace vx::cli

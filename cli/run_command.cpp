@@ -22,15 +22,6 @@ namespace vx::cli {
 
 namespace {
 
-SystemState load_system(const std::string& file)
-{
-    SystemState s;
-    set_defaults(s);
-    if (!file.empty())
-        read_input(file, s);
-    return s;
-}
-
 void print_state(const SystemState& s)
 {
     for (std::int32_t i = 0; i < s.body_count; ++i) {
@@ -47,7 +38,7 @@ struct RunEnd {
 
 // Runs to the end, a fault or a stop signal and reports how it ended on
 // standard error.
-RunEnd run(SystemState& s, RunOutputs& out, ViewDraw* draw, std::int32_t threads)
+RunEnd run_once(SystemState& s, RunOutputs& out, ViewDraw* draw, std::int32_t threads)
 {
     CliObserver observer(out.trace());
     const StepOptions options{threads, StepKernel::pipelined};
@@ -132,21 +123,23 @@ std::string standard_output_clash(const RunOptions& o)
 
 } // namespace
 
-int run_command(const RunOptions& o)
+SystemState load_system(const RunOptions& o)
 {
-    if (const std::string clash = standard_output_clash(o); !clash.empty())
-        return usage_error(clash);
-    if (!o.views.empty())
-        return run_views(o);
-    const std::optional<Size> size = parse_size(o.size);
-    if (!size)
+    SystemState s;
+    set_defaults(s);
+    if (!o.file.empty())
+        read_input(o.file, s);
+    apply_overrides(s, o.sets);
+    return s;
+}
+
+int check_run_options(const RunOptions& o)
+{
+    if (!parse_size(o.size))
         return usage_error("--size " + size_error(o.size));
-    std::uint64_t every = 0;
     if (o.every) {
-        const std::optional<std::uint64_t> k = parse_every(*o.every);
-        if (!k)
+        if (!parse_every(*o.every))
             return usage_error(every_range_message);
-        every = *k;
         if (o.trace.empty())
             return usage_error("--every needs --trace");
     }
@@ -154,26 +147,32 @@ int run_command(const RunOptions& o)
         o.file, {{"--log", o.log}, {"--png", o.png}, {"--svg", o.svg}, {"--trace", o.trace}});
     if (!clash.empty())
         return usage_error(clash);
+    return ok;
+}
 
-    SystemState s = load_system(o.file); // before anything is drawn
-    apply_overrides(s, o.sets);
-    if (o.draw)
-        o.draw->apply(s);
-    // From here on a first stop signal is honoured: the run stops and what
-    // was drawn is written; a second ends the program at once.
-    const InterruptCatcher catcher;
-    RunOutputs out({o.log, o.png, o.svg, o.trace, every,
-                    o.trace_long ? TraceFormat::long_rows : TraceFormat::wide, o.colors, o.json,
-                    picture_texts(size->w, size->h, view_of(s))},
-                   size->w, size->h, s);
-    if (InterruptCatcher::interrupted()) {
-        std::cerr << "vexorbia-cli: stopped before the run; nothing written\n";
-        return InterruptCatcher::exit_code();
-    }
+PreparedRun::PreparedRun(const RunOptions& o, SystemState s) : o_(o), s_(std::move(s))
+{
+    const Size size = *parse_size(o.size);
+    out_ = std::make_unique<RunOutputs>(
+        RunOutputPaths{o.log, o.png, o.svg, o.trace, o.every ? *parse_every(*o.every) : 0,
+                       o.trace_long ? TraceFormat::long_rows : TraceFormat::wide, o.colors,
+                       o.json, picture_texts(size.w, size.h, view_of(s_))},
+        size.w, size.h);
+}
+
+PreparedRun::~PreparedRun() = default;
+
+int PreparedRun::run(ViewDraw* draw, std::optional<std::string> trace_bytes)
+{
+    const RunOptions& o = o_;
+    SystemState& s = s_;
+    RunOutputs& out = *out_;
+    out.begin(s, std::move(trace_bytes));
     const Invariants before = needs_invariants(o) ? invariants(s, true) : Invariants{};
-    const RunEnd end = run(s, out, o.draw, o.threads);
+    const RunEnd end = run_once(s, out, draw, o.threads);
+    const Size size = *parse_size(o.size);
     if (end.ending.refused()) {
-        report(o, *size, out, s, before, end.ending);
+        report(o, size, out, s, before, end.ending);
         return end.status; // nothing was drawn: every output stays as it was
     }
 
@@ -185,8 +184,28 @@ int run_command(const RunOptions& o)
         print_state(s);
     if (o.energy)
         print_energy(before, invariants(s, false), std::cout, std::cerr);
-    report(o, *size, out, s, before, end.ending);
+    report(o, size, out, s, before, end.ending);
     return written ? end.status : file_error;
+}
+
+int run_command(const RunOptions& o)
+{
+    if (const std::string clash = standard_output_clash(o); !clash.empty())
+        return usage_error(clash);
+    if (!o.views.empty())
+        return run_views(o);
+    if (const int usage = check_run_options(o); usage != ok)
+        return usage;
+    SystemState s = load_system(o); // before anything is drawn
+    // From here on a first stop signal is honoured: the run stops and what
+    // was drawn is written; a second ends the program at once.
+    const InterruptCatcher catcher;
+    PreparedRun run(o, std::move(s));
+    if (InterruptCatcher::interrupted()) {
+        std::cerr << "vexorbia-cli: stopped before the run; nothing written\n";
+        return InterruptCatcher::exit_code();
+    }
+    return run.run();
 }
 
 } // namespace vx::cli

@@ -98,6 +98,21 @@ rc=$?
 cmp -s o-1.png drawing/single/p-1.png && cmp -s o-2.png drawing/single/p-2.png \
     || fail "file after --view: other pictures"
 
+# Every view's outputs are opened before the one run: a later view's path
+# that cannot be written fails before anything is drawn. Standard input is
+# read once for all the views.
+mkdir -p early/d1
+"$cli" run builtin.ssf --view 0,0,0 --view 180,0,0 --png 'early/d%d/x.png' 2> early/err.txt
+rc=$?
+[ "$rc" = 3 ] || fail "a later view's missing folder: exit $rc"
+grep -qx 'vexorbia-cli: early/d2/x.png: cannot save: No such file or directory' early/err.txt \
+    || fail "a later view's missing folder: $(cat early/err.txt)"
+[ -z "$(ls -A early/d1)" ] || fail "a later view's missing folder left: $(ls -A early/d1)"
+"$cli" run - --view 0,0,0 --view 180,0,0 --png i-%d.png < builtin.ssf
+rc=$?
+[ "$rc" = 0 ] || fail "views of standard input: exit $rc"
+cmp -s i-2.png drawing/single/p-2.png || fail "views of standard input: other pictures"
+
 # Usage errors: a view that is no view, outputs that several views would
 # share.
 for args in "--view 1,2" "--view 1,2,x" "--view 1,2,3,4" "--view 1,2,3,4e11,5x" "--view 3000000000,0,0" \
