@@ -119,6 +119,14 @@ std::optional<std::uint64_t> parse_every(const std::string& text)
     return v;
 }
 
+std::string listed(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
+
 namespace {
 // Never destroyed: std::cout is flushed at exit, after any static would go.
 FdWriter& standard_output_writer()
@@ -182,7 +190,7 @@ void RunOutputs::begin(const SystemState& s, std::optional<std::string> trace_by
         trace_ = std::make_unique<Trace>(*trace_file_, s, paths_.every, paths_.trace_format);
 }
 
-bool RunOutputs::write_all(int stops_seen)
+bool RunOutputs::write_all(int stops_seen, std::vector<std::string>& not_written)
 {
     struct Step {
         const OutputFile* file;
@@ -208,12 +216,11 @@ bool RunOutputs::write_all(int stops_seen)
          }},
     };
     bool all = true;
-    std::string left;
     for (const Step& step : steps) {
         if (!step.file)
             continue;
         if (InterruptCatcher::count() > stops_seen) {
-            left += (left.empty() ? "" : ", ") + step.file->name();
+            not_written.push_back(step.file->name());
             continue;
         }
         try {
@@ -223,8 +230,6 @@ bool RunOutputs::write_all(int stops_seen)
             all = false;
         }
     }
-    if (!left.empty())
-        std::cerr << "vexorbia-cli: stopped; not written: " << left << '\n';
     return all;
 }
 

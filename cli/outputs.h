@@ -58,6 +58,9 @@ void route_standard_output();
 // and returns false.
 bool finish_standard_output();
 
+// "a", "a and b", "a, b and c": the things a message names.
+std::string listed(const std::vector<std::string>& names);
+
 // printf onto `out`, for the lines of numbers.
 template <class... Values>
 void print_to(std::ostream& out, const char* format, Values... values)
@@ -97,10 +100,10 @@ public:
     // named on standard error and the others are still written; a stop
     // signal that comes while writing (InterruptCatcher::count() above
     // `stops_seen`) is honoured between outputs: the rest is left unwritten
-    // and named. Returns false when an output failed. Outputs
-    // never written (a run refused, say) leave no trace when this object
-    // goes.
-    bool write_all(int stops_seen);
+    // and their names go to `not_written`. Returns false when an output
+    // failed. Outputs never written (a run refused, say) leave no trace
+    // when this object goes.
+    bool write_all(int stops_seen, std::vector<std::string>& not_written);
 
 private:
     RunOutputPaths paths_;

@@ -177,9 +177,22 @@ int PreparedRun::run(ViewDraw* draw, std::optional<std::string> trace_bytes)
     }
 
     const int stops = InterruptCatcher::count();
-    const bool written = out.write_all(stops);
-    if (InterruptCatcher::count() > stops)
+    std::vector<std::string> left;
+    const bool written = out.write_all(stops, left);
+    if (InterruptCatcher::count() > stops) {
+        // The reports come after the outputs: a stop among these leaves them too.
+        const std::pair<const char*, bool> reports[] = {
+            {"the state", o.state},
+            {"the energy report", o.energy},
+            {"the summary", o.summary || !asks_for_output(o)},
+            {"the JSON report", o.json}};
+        for (const auto& [name, asked] : reports)
+            if (asked)
+                left.push_back(name);
+        if (!left.empty())
+            std::cerr << "vexorbia-cli: stopped; " << listed(left) << " not written\n";
         return written ? InterruptCatcher::exit_code() : file_error;
+    }
     if (o.state)
         print_state(s);
     if (o.energy)

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/outputs.h"
 #include "cli/progress.h"
 #include "cli/run_command.h"
 #include "cli/usage.h"
@@ -331,6 +332,14 @@ int run_views(const RunOptions& o)
     for (std::size_t i = 0; i < views.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         const ViewArg& view = views[i];
+        if (InterruptCatcher::interrupted()) {
+            // Stopped in an earlier view: that view said what it wrote.
+            std::vector<std::string> left;
+            for (std::size_t k = i; k < views.size(); ++k)
+                left.push_back("view " + std::to_string(k + 1) + " (" + o.views[k] + ")");
+            std::cerr << "vexorbia-cli: stopped; " << listed(left) << " not written\n";
+            return worse(status, InterruptCatcher::exit_code());
+        }
         std::unique_ptr<ViewDraw> draw;
         std::optional<std::string> trace_bytes;
         if (i == 0) {
@@ -351,11 +360,10 @@ int run_views(const RunOptions& o)
         const int result = runs[i]->run(draw.get(), std::move(trace_bytes));
         runs[i].reset(); // its drawing and files go before the next view's
         std::cout.flush(); // its reports come before the next view's log on "-"
-        if (result != ok && views.size() > 1)
+        const bool stopped = result == interrupted || result == terminated;
+        if (result != ok && !stopped && views.size() > 1)
             std::cerr << "vexorbia-cli: view " << number << " (" << o.views[i] << ") failed\n";
         status = worse(status, result);
-        if (result == interrupted || result == terminated)
-            break;
     }
     return status;
 }

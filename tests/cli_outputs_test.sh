@@ -161,9 +161,11 @@ tail -n 1 term/p.svg | grep -q '</svg>' || fail "SVG after SIGTERM"
 [ "$(ls -A term | wc -l)" = 3 ] || fail "temporaries after SIGTERM: $(ls -A term)"
 
 # A stop that comes while the outputs are written is honoured between them:
-# the SVG being written is finished, the PNG after it is not started.
+# the SVG being written is finished, the PNG after it is not started, nor
+# the reports after the outputs; what is left is named.
 mkdir between && mkfifo between/slow.svg
-"$cli" run "$examples/binary-star.ssf" --size 2000x2000 --svg between/slow.svg --png between/p.png 2> err.txt &
+"$cli" run "$examples/binary-star.ssf" --size 2000x2000 --svg between/slow.svg --png between/p.png \
+    --state --summary > between.txt 2> err.txt &
 pid=$!
 exec 3< between/slow.svg
 wait_for_pipe_write $pid || fail "the SVG never blocked its pipe"
@@ -173,8 +175,25 @@ exec 3<&-
 wait $pid
 expect_rc 130 $? "Ctrl-C while writing the outputs"
 tail -n 1 between/got.svg | grep -q '</svg>' || fail "SVG cut by Ctrl-C"
-grep -qx 'vexorbia-cli: stopped; not written: between/p.png' err.txt || fail "not-written message: $(cat err.txt)"
+grep -qx 'vexorbia-cli: stopped; between/p.png, the state and the summary not written' err.txt \
+    || fail "not-written message: $(cat err.txt)"
+[ -s between.txt ] && fail "reports printed after a stop among the outputs: $(cat between.txt)"
 [ "$(ls -A between | sort | tr '\n' ' ')" = "got.svg slow.svg " ] || fail "left in between/: $(ls -A between)"
+
+# A stop in one view's run writes what that view drew and names the views
+# never run.
+mkdir views
+"$cli" run long.ssf --view 0,0,0 --view 30,0,0 --view 60,0,0 --png views/v%d.png 2> err.txt &
+pid=$!
+sleep 0.5
+kill -INT $pid
+wait $pid
+expect_rc 130 $? "Ctrl-C in a view"
+whole_png views/v1.png || fail "the stopped view's PNG"
+[ "$(ls -A views)" = v1.png ] || fail "views written after a stop: $(ls -A views)"
+[ "$(tail -n 1 err.txt)" = "vexorbia-cli: stopped; view 2 (30,0,0) and view 3 (60,0,0) not written" ] \
+    || fail "views not written message: $(cat err.txt)"
+grep -q failed err.txt && fail "a stopped view said to have failed: $(cat err.txt)"
 
 # A second Ctrl-C ends the program at once, and its temporaries go too.
 mkdir twice && mkfifo twice/stuck.svg
