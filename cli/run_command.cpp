@@ -77,24 +77,28 @@ bool asks_for_output(const RunOptions& o)
            o.energy || o.json;
 }
 
-// The summary and the JSON report, after everything else.
-// Whether the energy and momentum at the start are needed: they cost a pass
-// over every pair of bodies.
+// Whether the energy and momentum at the start and the end are needed:
+// they cost a pass over every pair of bodies each.
 bool needs_invariants(const RunOptions& o)
 {
     return o.energy || o.summary || o.json || !asks_for_output(o);
 }
 
+// The summary and the JSON report, after everything else; `after` is null
+// for a refused run.
 void report(const RunOptions& o, const Size& size, const RunOutputs& out, const SystemState& s,
-            const Invariants& before, const RunEnding& ending)
+            const Invariants& before, const Invariants* after, const RunEnding& ending)
 {
-    if (!needs_invariants(o))
+    if (!(o.summary || o.json || !asks_for_output(o)))
         return;
-    const RunSummary summary = summarize(s, before, ending);
+    const RunSummary summary = after ? summarize(s, before, *after, ending,
+                                                 InterruptCatcher::stop_flag())
+                                     : summarize(s, before, ending);
     if (o.summary || !asks_for_output(o))
         print_summary(summary, std::cout);
     if (o.json)
-        print_json({o.file, size.w, size.h, o.sets}, s, before, summary, out.box(), std::cout);
+        print_json({o.file, size.w, size.h, o.sets}, s, before, after, summary, out.box(),
+                   std::cout);
 }
 
 // The usage message when a report would share standard output with an
@@ -168,11 +172,13 @@ int PreparedRun::run(ViewDraw* draw, std::optional<std::string> trace_bytes)
     SystemState& s = s_;
     RunOutputs& out = *out_;
     out.begin(s, std::move(trace_bytes));
-    const Invariants before = needs_invariants(o) ? invariants(s, true) : Invariants{};
+    // The passes over every pair of bodies end at a stop, as the run does.
+    const std::atomic<bool>* stop = InterruptCatcher::stop_flag();
+    const Invariants before = needs_invariants(o) ? invariants(s, true, stop) : Invariants{};
     const RunEnd end = run_once(s, out, draw, o.threads);
     const Size size = *parse_size(o.size);
     if (end.ending.refused()) {
-        report(o, size, out, s, before, end.ending);
+        report(o, size, out, s, before, nullptr, end.ending);
         return end.status; // nothing was drawn: every output stays as it was
     }
 
@@ -195,10 +201,14 @@ int PreparedRun::run(ViewDraw* draw, std::optional<std::string> trace_bytes)
     }
     if (o.state)
         print_state(s);
+    const Invariants after = needs_invariants(o) ? invariants(s, false, stop) : Invariants{};
     if (o.energy)
-        print_energy(before, invariants(s, false), std::cout, std::cerr);
-    report(o, size, out, s, before, end.ending);
-    return written ? end.status : file_error;
+        print_energy(before, after, std::cout, std::cerr);
+    report(o, size, out, s, before, &after, end.ending);
+    if (!written)
+        return file_error;
+    // A stop after the run, during the passes, is still a stop.
+    return InterruptCatcher::interrupted() ? InterruptCatcher::exit_code() : end.status;
 }
 
 int run_command(const RunOptions& o)
