@@ -99,6 +99,7 @@ struct KeptRun {
     }
 };
 
+// The view in place of the file's: the angles, and xs and ys when given.
 void apply_view(SystemState& s, const ViewArg& view)
 {
     s.xs = view.xs.value_or(s.xs);
