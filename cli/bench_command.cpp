@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <iostream>
 #include <vector>
 
+#include "cli/outputs.h"
 #include "draw/raster.h"
 #include "sim/run.h"
 #include "sim/sample_systems.h"
@@ -80,11 +81,11 @@ int bench_command()
 {
     const std::int32_t sizes[] = {2, 3, 10, 100, 1000, 3000};
     const std::int32_t thread_counts[] = {1, 2, 4, 8};
-    std::printf("ns per pair term (ratio to the plain transcription); ring of n bodies, no drawing\n");
-    std::printf("%6s %10s", "bodies", "plain");
+    std::cout << "ns per pair term (ratio to the plain transcription); ring of n bodies, no drawing\n";
+    cli::print_to(std::cout, "%6s %10s", "bodies", "plain");
     for (std::int32_t t : thread_counts)
-        std::printf(" %11d thr", t);
-    std::printf(" %10s %8s\n", "default", "threads");
+        cli::print_to(std::cout, " %11d thr", t);
+    cli::print_to(std::cout, " %10s %8s\n", "default", "threads");
     for (std::int32_t n : sizes) {
         const double pairs = static_cast<double>(n) * n;
         std::vector<StepOptions> options{{1, StepKernel::plain}};
@@ -92,13 +93,13 @@ int bench_command()
             options.push_back({t, StepKernel::pipelined});
         options.push_back({0, StepKernel::pipelined});
         const std::vector<double> s = seconds_per_step(n, options);
-        std::printf("%6d %10.2f", n, s[0] / pairs * 1e9);
+        cli::print_to(std::cout, "%6d %10.2f", n, s[0] / pairs * 1e9);
         for (std::size_t k = 1; k + 1 < s.size(); ++k)
-            std::printf(" %8.2f (%.2f)", s[k] / pairs * 1e9, s[k] / s[0]);
-        std::printf(" %10.2f %8d\n", s.back() / pairs * 1e9, default_step_threads(n));
-        std::fflush(stdout);
+            cli::print_to(std::cout, " %8.2f (%.2f)", s[k] / pairs * 1e9, s[k] / s[0]);
+        cli::print_to(std::cout, " %10.2f %8d\n", s.back() / pairs * 1e9, default_step_threads(n));
+        std::cout.flush();
     }
-    std::printf("built-in run with drawing on 800 x 600: %.0f ns per step\n",
+    cli::print_to(std::cout, "built-in run with drawing on 800 x 600: %.0f ns per step\n",
                 default_run_seconds_per_step() * 1e9);
     return 0;
 }

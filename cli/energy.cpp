@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "sim/physics.h"
 
 namespace vx {
 
-Invariants invariants(const SystemState& s, bool initial)
+Invariants invariants(const SystemState& s, bool initial, const std::atomic<bool>* stop)
 {
     const double g = -neg_gravity;
     Invariants r;
@@ -26,7 +28,11 @@ Invariants invariants(const SystemState& s, bool initial)
         r.pz += a.mass * v.z;
         r.mass += a.mass;
         r.momentum_scale += std::abs(a.mass) * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        for (std::int32_t j = i + 1; j < s.body_count; ++j) {
+        if (r.energy_known && stop && stop->load(std::memory_order_relaxed)) {
+            r.energy_known = false;
+            r.energy = std::numeric_limits<double>::quiet_NaN();
+        }
+        for (std::int32_t j = i + 1; r.energy_known && j < s.body_count; ++j) {
             const TBody& b = s.bodies[j];
             if (!b.active)
                 continue;
@@ -42,6 +48,8 @@ Invariants invariants(const SystemState& s, bool initial)
 
 double energy_drift(const Invariants& a, const Invariants& b)
 {
+    if (!a.energy_known || !b.energy_known)
+        return std::numeric_limits<double>::quiet_NaN();
     return a.energy != 0 ? std::abs(b.energy - a.energy) / std::abs(a.energy)
                          : std::abs(b.energy - a.energy);
 }
@@ -85,8 +93,16 @@ void print_centre_velocity(std::ostream& out, const char* when, const Invariants
 void print_energy(const Invariants& a, const Invariants& b, std::ostream& out,
                   std::ostream& warnings)
 {
-    put(out, "energy start %.17g J\nenergy end %.17g J\nenergy drift %.3e\n", a.energy, b.energy,
-        energy_drift(a, b));
+    for (const auto& [when, t] : {std::pair{"start", &a}, {"end", &b}}) {
+        if (t->energy_known)
+            put(out, "energy %s %.17g J\n", when, t->energy);
+        else
+            put(out, "energy %s not computed (stopped)\n", when);
+    }
+    if (a.energy_known && b.energy_known)
+        put(out, "energy drift %.3e\n", energy_drift(a, b));
+    else
+        out << "energy drift not computed (stopped)\n";
     put(out, "momentum start %.17g %.17g %.17g kg m/s\n", a.px, a.py, a.pz);
     put(out, "momentum end %.17g %.17g %.17g kg m/s\n", b.px, b.py, b.pz);
     put(out, "momentum drift %.3e\n", momentum_drift(a, b));

@@ -2,6 +2,7 @@
 // plain double, beside the exact run, and the report that compares them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -18,12 +19,18 @@ struct Invariants {
     double momentum_scale = 0; // sum of |m v|, to judge the momentum's drift
     double mass = 0;
     std::vector<std::int32_t> active; // body numbers, from 1
+    bool energy_known = true; // false, and energy NaN, when a stop cut the pass short
 };
 
-// initial: from pos0 and vel0 (before a run), else from pos and vel.
-Invariants invariants(const SystemState& s, bool initial);
+// initial: from pos0 and vel0 (before a run), else from pos and vel. The
+// pass over every pair ends once *stop is set (looked at before each
+// body's pairs, so that a stop takes effect within one body's work even
+// with many bodies); the energy is then unknown, the rest is whole.
+Invariants invariants(const SystemState& s, bool initial,
+                      const std::atomic<bool>* stop = nullptr);
 
-// |E_end - E_start| / |E_start| (the absolute change when E_start is 0).
+// |E_end - E_start| / |E_start| (the absolute change when E_start is 0);
+// NaN when either energy is unknown.
 double energy_drift(const Invariants& start, const Invariants& end);
 // |P_end - P_start| / sum of |m v| at the start (absolute when that is 0).
 double momentum_drift(const Invariants& start, const Invariants& end);
@@ -32,7 +39,8 @@ double momentum_drift(const Invariants& start, const Invariants& end);
 // the light-speed test, numbered from 1.
 std::vector<std::int32_t> switched_off(const Invariants& start, const Invariants& end);
 
-// The report on `out`: energy start, end and drift; momentum start, end and
+// The report on `out`: energy start, end and drift ("not computed
+// (stopped)" for an energy unknown); momentum start, end and
 // drift; the centre-of-mass velocity at the start and the end; two lines
 // that say what the figures are. `warnings` gets a line when the light-speed
 // test switched bodies off, since the end totals then leave them out.

@@ -60,7 +60,7 @@ json totals(const Invariants& t)
 } // namespace
 
 void print_json(const JsonInputs& in, const SystemState& after, const Invariants& start,
-                const RunSummary& r,
+                const Invariants* end, const RunSummary& r,
                 const std::optional<BoundsSurface::Box>& box, std::ostream& out)
 {
     const SystemState& input = after;
@@ -104,11 +104,11 @@ void print_json(const JsonInputs& in, const SystemState& after, const Invariants
     j["final_state"] = {{"bodies", final_bodies}};
     j["active"] = r.active;
     j["switched_off"] = r.switched_off;
-    j["escaping"] = r.escaping;
+    j["escaping"] = r.escaping_known ? json(r.escaping) : json(nullptr);
     json energy = {{"start", totals(start)},
                    {"energy_drift", real(r.energy_drift)},
                    {"momentum_drift", real(r.momentum_drift)}};
-    energy["end"] = r.fault_code == "refused" ? json(nullptr) : totals(invariants(after, false));
+    energy["end"] = end ? totals(*end) : json(nullptr);
     j["energy_and_momentum"] = energy;
     j["bounding_box"] = box ? json{{"left", box->left},
                                    {"top", box->top},

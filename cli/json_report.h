@@ -50,7 +50,11 @@ struct JsonInputs {
     std::vector<std::string> sets;
 };
 
-void print_json(const JsonInputs& in, const SystemState& after, const Invariants& start, const RunSummary& summary,
+// `end` holds the invariants after the run, null for a refused run. An
+// energy, a drift or the escaping bodies not computed (a stop during their
+// pass) come out as null.
+void print_json(const JsonInputs& in, const SystemState& after, const Invariants& start,
+                const Invariants* end, const RunSummary& summary,
                 const std::optional<BoundsSurface::Box>& box, std::ostream& out);
 
 } // namespace vx::cli

@@ -74,8 +74,7 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
                                       "ox, oy, oz, bodyN.mass, bodyN.pos0.x .. bodyN.vel0.z (N "
                                       "from 1); read as the file reads it; repeatable")
         ->type_name("KEY=VALUE")
-        ->take_last()
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        ->allow_extra_args(false); // one KEY=VALUE each time: FILE may follow
     CLI::Option* json =
         run->add_flag("--json", ro.json, "Print one JSON object: inputs, steps, fault, final "
                                          "state, energy and momentum, the drawing's bounding box");
@@ -96,7 +95,8 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
             ->type_name("OX,OY,OZ[,XS,YS]")
             ->allow_extra_args(false);
     json->excludes(view);
-    run->footer("FILE may be - for standard input, and one output - for standard output.\n"
+    run->footer("FILE may be - for standard input, and one output - for standard output; a "
+                "picture or a trace there goes alone, without the text reports and other views.\n"
                 "A run that faults prints the fault on standard error, writes what was drawn and "
                 "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3; "
                 "Ctrl-C exits 130 and SIGTERM 143, after writing what was drawn.\n");
@@ -162,6 +162,9 @@ std::string unknown_first_argument(const CLI::App& app, int argc, char** argv)
     return "unknown subcommand \"" + a + "\"";
 }
 
+// The exit code, once whatever went to standard output has arrived.
+int finished(int code) { return finish_standard_output() ? code : file_error; }
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -182,11 +185,11 @@ int main(int argc, char** argv)
 
     std::string show_file;
     CLI::App* show = app.add_subcommand("show", "Print what a system file holds, one field a line");
-    show->add_option("FILE", show_file, "System file")->required()->type_name("PATH");
+    show->add_option("FILE", show_file, "System file, - for standard input")->required()->type_name("PATH");
 
     std::string new_path;
     CLI::App* make = app.add_subcommand("new", "Write the built-in system as a system file");
-    make->add_option("PATH", new_path, "Where to write it")->required()->type_name("PATH");
+    make->add_option("PATH", new_path, "Where to write it, - for standard output")->required()->type_name("PATH");
 
     CLI::App* bench = app.add_subcommand("bench", "Print the speed of the step on this machine");
 
@@ -196,14 +199,15 @@ int main(int argc, char** argv)
     const std::string unknown = unknown_first_argument(app, argc, argv);
     if (!unknown.empty())
         return usage_error(unknown);
+    route_standard_output();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return finished(app.exit(e));
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return finished(app.exit(e));
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return finished(app.exit(e));
     } catch (const CLI::ParseError& e) {
         return usage_error(e.what());
     }
@@ -211,12 +215,6 @@ int main(int argc, char** argv)
     const std::string extra = extra_argument(app);
     if (!extra.empty())
         return usage_error(extra);
-    if (*run && ro.json)
-        for (const auto& [option, path] : {std::pair{"--log", &ro.log}, {"--png", &ro.png},
-                                           {"--svg", &ro.svg}, {"--trace", &ro.trace}})
-            if (*path == "-")
-                return usage_error(std::string("--json and ") + option +
-                                   " - both write to standard output");
     int code = file_error;
     if (*run)
         code = reporting_failures([&] { return run_command(ro); }, ro.file);
@@ -228,6 +226,5 @@ int main(int argc, char** argv)
         code = bench_command();
     else
         code = reporting_failures([&] { return new_command(new_path); }, new_path);
-    // Whatever went to standard output must have arrived.
-    return finish_standard_output() ? code : file_error;
+    return finished(code);
 }

@@ -1,6 +1,5 @@
 #include "cli/outputs.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "cli/progress.h"
+#include "io/fd_writer.h"
 #include "io/picture.h"
 #include "io/png_file.h"
 #include "io/system_file.h"
@@ -119,51 +119,78 @@ std::optional<std::uint64_t> parse_every(const std::string& text)
     return v;
 }
 
+std::string listed(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
+
+namespace {
+// Never destroyed: std::cout is flushed at exit, after any static would go.
+FdWriter& standard_output_writer()
+{
+    static FdWriter* const writer = new FdWriter;
+    return *writer;
+}
+} // namespace
+
+void route_standard_output()
+{
+    standard_output_writer().attach(STDOUT_FILENO);
+    std::cout.rdbuf(&standard_output_writer());
+}
+
 bool finish_standard_output()
 {
-    // The C library's buffer first: a flush through std::cout would take
-    // the error's reason with it.
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    const int err = errno;
     std::cout.flush();
-    if (flushed && !std::ferror(stdout) && !std::cout.bad())
+    const int err = standard_output_writer().error();
+    if (err == 0 && !std::cout.bad())
         return true;
     std::cerr << "vexorbia-cli: " << OutputFile::standard_output << ": cannot write";
-    if (!flushed && err != 0)
+    if (err != 0)
         std::cerr << ": " << std::strerror(err);
     std::cerr << '\n';
     return false;
 }
 
-RunOutputs::RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int32_t height,
-                       const SystemState& s)
-    : raster_(width, height), colors_(paths.colors), png_texts_(paths.png_texts)
+RunOutputs::RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int32_t height)
+    : paths_(paths), width_(width), height_(height)
 {
-    raster_.set_body_inks(paths.colors);
-    std::vector<DrawSurface*> surfaces{&raster_};
-    if (paths.bounds) {
-        bounds_ = std::make_unique<BoundsSurface>(width, height);
-        surfaces.push_back(bounds_.get());
-    }
-    if (!paths.log.empty()) {
-        log_file_ = std::make_unique<OutputFile>(paths.log, NewFileMode::readable);
-        log_ = std::make_unique<DrawLog>(width, height, log_file_->stream());
-        surfaces.push_back(log_.get());
-    }
-    if (!paths.svg.empty()) {
-        svg_file_ = std::make_unique<OutputFile>(paths.svg, NewFileMode::readable);
-        svg_ = std::make_unique<SvgTrails>(width, height);
-        surfaces.push_back(svg_.get());
-    }
-    if (!paths.png.empty())
-        png_file_ = std::make_unique<OutputFile>(paths.png, NewFileMode::readable);
-    fan_out_ = std::make_unique<SurfaceFanOut>(surfaces);
-    if (!paths.trace.empty())
-        trace_ = std::make_unique<Trace>(paths.trace, s, paths.every, paths.trace_format);
+    const auto open = [](const std::string& path) {
+        return path.empty() ? nullptr : std::make_unique<OutputFile>(path, NewFileMode::readable);
+    };
+    log_file_ = open(paths.log);
+    svg_file_ = open(paths.svg);
+    png_file_ = open(paths.png);
+    trace_file_ = open(paths.trace);
 }
 
-bool RunOutputs::write_all(int stops_seen)
+void RunOutputs::begin(const SystemState& s, std::optional<std::string> trace_bytes)
+{
+    raster_.emplace(width_, height_);
+    raster_->set_body_inks(paths_.colors);
+    std::vector<DrawSurface*> surfaces{&*raster_};
+    if (paths_.bounds) {
+        bounds_ = std::make_unique<BoundsSurface>(width_, height_);
+        surfaces.push_back(bounds_.get());
+    }
+    if (log_file_) {
+        log_ = std::make_unique<DrawLog>(width_, height_, log_file_->stream());
+        surfaces.push_back(log_.get());
+    }
+    if (svg_file_) {
+        svg_ = std::make_unique<SvgTrails>(width_, height_);
+        surfaces.push_back(svg_.get());
+    }
+    fan_out_ = std::make_unique<SurfaceFanOut>(surfaces);
+    trace_bytes_ = std::move(trace_bytes);
+    if (trace_file_ && !trace_bytes_)
+        trace_ = std::make_unique<Trace>(*trace_file_, s, paths_.every, paths_.trace_format);
+}
+
+bool RunOutputs::write_all(int stops_seen, std::vector<std::string>& not_written)
 {
     struct Step {
         const OutputFile* file;
@@ -171,23 +198,29 @@ bool RunOutputs::write_all(int stops_seen)
     };
     const Step steps[] = {
         {log_file_.get(), [&] { log_file_->commit(); }},
-        {trace_ ? &trace_->output() : nullptr, [&] { trace_->finish(); }},
+        {trace_file_.get(), [&] {
+             if (trace_) {
+                 trace_->finish();
+                 return;
+             }
+             trace_file_->write(*trace_bytes_);
+             trace_file_->commit();
+         }},
         {svg_file_.get(), [&] {
-             svg_file_->write(svg_->svg(colors_));
+             svg_file_->write(svg_->svg(paths_.colors));
              svg_file_->commit();
          }},
         {png_file_.get(), [&] {
-             write_png(raster_, *png_file_, png_texts_,
-                       colors_ ? ink_palette() : std::vector<Rgb>{});
+             write_png(*raster_, *png_file_, paths_.png_texts,
+                       paths_.colors ? ink_palette() : std::vector<Rgb>{});
          }},
     };
     bool all = true;
-    std::string left;
     for (const Step& step : steps) {
         if (!step.file)
             continue;
         if (InterruptCatcher::count() > stops_seen) {
-            left += (left.empty() ? "" : ", ") + step.file->name();
+            not_written.push_back(step.file->name());
             continue;
         }
         try {
@@ -197,8 +230,6 @@ bool RunOutputs::write_all(int stops_seen)
             all = false;
         }
     }
-    if (!left.empty())
-        std::cerr << "vexorbia-cli: stopped; not written: " << left << '\n';
     return all;
 }
 

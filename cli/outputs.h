@@ -4,9 +4,12 @@
 // errors of standard output itself.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,10 +48,27 @@ std::string clashing_paths(const std::string& input, const std::vector<NamedOutp
 std::optional<std::uint64_t> parse_every(const std::string& text);
 extern const char* const every_range_message;
 
+// Sends std::cout straight to the descriptor through a writer that keeps
+// the reason of the first failed write; everything the program prints on
+// standard output goes through std::cout from then on.
+void route_standard_output();
+
 // Flushes standard output; after any failed write to it, prints
 // "vexorbia-cli: standard output: cannot write: <reason>" on standard error
 // and returns false.
 bool finish_standard_output();
+
+// "a", "a and b", "a, b and c": the things a message names.
+std::string listed(const std::vector<std::string>& names);
+
+// printf onto `out`, for the lines of numbers.
+template <class... Values>
+void print_to(std::ostream& out, const char* format, Values... values)
+{
+    char buf[512];
+    const int n = std::snprintf(buf, sizeof buf, format, values...);
+    out.write(buf, std::min<std::streamsize>(n, sizeof buf - 1));
+}
 
 // What a run draws into and samples, each file output opened at once.
 struct RunOutputPaths {
@@ -63,8 +83,13 @@ struct RunOutputPaths {
 class RunOutputs {
 public:
     // Opens every output asked for; throws FileError, before anything runs.
-    RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int32_t height,
-               const SystemState& s);
+    // What the run draws into is made by begin().
+    RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int32_t height);
+
+    // Makes the drawing and starts the trace of a run of s, which the trace
+    // then samples; with `trace_bytes`, the trace is those bytes instead
+    // (another run's trace that this one shares).
+    void begin(const SystemState& s, std::optional<std::string> trace_bytes = std::nullopt);
 
     DrawSurface& surface() { return *fan_out_; }
     Trace* trace() { return trace_.get(); }
@@ -75,21 +100,22 @@ public:
     // named on standard error and the others are still written; a stop
     // signal that comes while writing (InterruptCatcher::count() above
     // `stops_seen`) is honoured between outputs: the rest is left unwritten
-    // and named. Returns false when an output failed. Outputs
-    // never written (a run refused, say) leave no trace when this object
-    // goes.
-    bool write_all(int stops_seen);
+    // and their names go to `not_written`. Returns false when an output
+    // failed. Outputs never written (a run refused, say) leave no trace
+    // when this object goes.
+    bool write_all(int stops_seen, std::vector<std::string>& not_written);
 
 private:
-    Raster raster_;
-    bool colors_;
-    PngTexts png_texts_;
+    RunOutputPaths paths_;
+    std::int32_t width_, height_;
+    std::unique_ptr<OutputFile> log_file_, png_file_, svg_file_, trace_file_;
+    std::optional<Raster> raster_;
     std::unique_ptr<BoundsSurface> bounds_;
-    std::unique_ptr<OutputFile> log_file_, png_file_, svg_file_;
     std::unique_ptr<DrawLog> log_;
     std::unique_ptr<SvgTrails> svg_;
     std::unique_ptr<SurfaceFanOut> fan_out_;
     std::unique_ptr<Trace> trace_;
+    std::optional<std::string> trace_bytes_;
 };
 
 } // namespace vx::cli

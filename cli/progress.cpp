@@ -63,7 +63,9 @@ bool CliObserver::keep_going(const RunProgress& p)
     return g_count.load() == 0;
 }
 
-const std::atomic<bool>* CliObserver::stop_flag() const { return &g_stop; }
+const std::atomic<bool>* InterruptCatcher::stop_flag() { return &g_stop; }
+
+const std::atomic<bool>* CliObserver::stop_flag() const { return InterruptCatcher::stop_flag(); }
 
 void CliObserver::show_progress(const RunProgress& p)
 {

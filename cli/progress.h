@@ -31,6 +31,9 @@ public:
     static int count();
     // Exit::interrupted (130) after SIGINT, Exit::terminated (143) after SIGTERM.
     static int exit_code();
+    // Set by the first stop: what the run reads before every body, and
+    // the passes over every pair of bodies before each body's pairs.
+    static const std::atomic<bool>* stop_flag();
 
 private:
     struct sigaction previous_int_ {};

@@ -1,8 +1,9 @@
 #include "cli/run_command.h"
 
-#include <cstdio>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/energy.h"
@@ -21,21 +22,12 @@ namespace vx::cli {
 
 namespace {
 
-SystemState load_system(const std::string& file)
-{
-    SystemState s;
-    set_defaults(s);
-    if (!file.empty())
-        read_input(file, s);
-    return s;
-}
-
 void print_state(const SystemState& s)
 {
     for (std::int32_t i = 0; i < s.body_count; ++i) {
         const TBody& b = s.bodies[i];
-        std::printf("body %d %d %.17g %.17g %.17g %.17g %.17g %.17g\n", i + 1, b.active ? 1 : 0,
-                    b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z);
+        print_to(std::cout, "body %d %d %.17g %.17g %.17g %.17g %.17g %.17g\n", i + 1,
+                 b.active ? 1 : 0, b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z);
     }
 }
 
@@ -46,7 +38,7 @@ struct RunEnd {
 
 // Runs to the end, a fault or a stop signal and reports how it ended on
 // standard error.
-RunEnd run(SystemState& s, RunOutputs& out, ViewDraw* draw, std::int32_t threads)
+RunEnd run_once(SystemState& s, RunOutputs& out, ViewDraw* draw, std::int32_t threads)
 {
     CliObserver observer(out.trace());
     const StepOptions options{threads, StepKernel::pipelined};
@@ -85,41 +77,73 @@ bool asks_for_output(const RunOptions& o)
            o.energy || o.json;
 }
 
-// The summary and the JSON report, after everything else.
-// Whether the energy and momentum at the start are needed: they cost a pass
-// over every pair of bodies.
+// Whether the energy and momentum at the start and the end are needed:
+// they cost a pass over every pair of bodies each.
 bool needs_invariants(const RunOptions& o)
 {
     return o.energy || o.summary || o.json || !asks_for_output(o);
 }
 
+// The summary and the JSON report, after everything else; `after` is null
+// for a refused run.
 void report(const RunOptions& o, const Size& size, const RunOutputs& out, const SystemState& s,
-            const Invariants& before, const RunEnding& ending)
+            const Invariants& before, const Invariants* after, const RunEnding& ending)
 {
-    if (!needs_invariants(o))
+    if (!(o.summary || o.json || !asks_for_output(o)))
         return;
-    const RunSummary summary = summarize(s, before, ending);
+    const RunSummary summary = after ? summarize(s, before, *after, ending,
+                                                 InterruptCatcher::stop_flag())
+                                     : summarize(s, before, ending);
     if (o.summary || !asks_for_output(o))
         print_summary(summary, std::cout);
     if (o.json)
-        print_json({o.file, size.w, size.h, o.sets}, s, before, summary, out.box(), std::cout);
+        print_json({o.file, size.w, size.h, o.sets}, s, before, after, summary, out.box(),
+                   std::cout);
+}
+
+// The usage message when a report would share standard output with an
+// output on "-": the JSON report with any, the text reports with a picture
+// or a trace (a drawing log and the text reports may follow each other).
+// Two outputs on "-" are clashing_paths' to name.
+std::string standard_output_clash(const RunOptions& o)
+{
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--log", &o.log}, {"--png", &o.png}, {"--svg", &o.svg}, {"--trace", &o.trace}};
+    const std::pair<const char*, bool> reports[] = {
+        {"--state", o.state}, {"--summary", o.summary}, {"--energy", o.energy}};
+    for (const auto& [option, path] : outputs) {
+        if (*path != "-")
+            continue;
+        if (o.json)
+            return std::string("--json and ") + option + " - both write to standard output";
+        if (path == &o.log)
+            continue;
+        for (const auto& [report, asked] : reports)
+            if (asked)
+                return std::string(option) + " - and " + report + " both write to standard output";
+    }
+    return {};
 }
 
 } // namespace
 
-int run_command(const RunOptions& o)
+SystemState load_system(const RunOptions& o)
 {
-    if (!o.views.empty())
-        return run_views(o);
-    const std::optional<Size> size = parse_size(o.size);
-    if (!size)
+    SystemState s;
+    set_defaults(s);
+    if (!o.file.empty())
+        read_input(o.file, s);
+    apply_overrides(s, o.sets);
+    return s;
+}
+
+int check_run_options(const RunOptions& o)
+{
+    if (!parse_size(o.size))
         return usage_error("--size " + size_error(o.size));
-    std::uint64_t every = 0;
     if (o.every) {
-        const std::optional<std::uint64_t> k = parse_every(*o.every);
-        if (!k)
+        if (!parse_every(*o.every))
             return usage_error(every_range_message);
-        every = *k;
         if (o.trace.empty())
             return usage_error("--every needs --trace");
     }
@@ -127,39 +151,84 @@ int run_command(const RunOptions& o)
         o.file, {{"--log", o.log}, {"--png", o.png}, {"--svg", o.svg}, {"--trace", o.trace}});
     if (!clash.empty())
         return usage_error(clash);
+    return ok;
+}
 
-    SystemState s = load_system(o.file); // before anything is drawn
-    apply_overrides(s, o.sets);
-    if (o.draw)
-        o.draw->apply(s);
-    // From here on a first stop signal is honoured: the run stops and what
-    // was drawn is written; a second ends the program at once.
-    const InterruptCatcher catcher;
-    RunOutputs out({o.log, o.png, o.svg, o.trace, every,
-                    o.trace_long ? TraceFormat::long_rows : TraceFormat::wide, o.colors, o.json,
-                    picture_texts(size->w, size->h, view_of(s))},
-                   size->w, size->h, s);
-    if (InterruptCatcher::interrupted()) {
-        std::cerr << "vexorbia-cli: stopped before the run; nothing written\n";
-        return InterruptCatcher::exit_code();
-    }
-    const Invariants before = needs_invariants(o) ? invariants(s, true) : Invariants{};
-    const RunEnd end = run(s, out, o.draw, o.threads);
+PreparedRun::PreparedRun(const RunOptions& o, SystemState s) : o_(o), s_(std::move(s))
+{
+    const Size size = *parse_size(o.size);
+    out_ = std::make_unique<RunOutputs>(
+        RunOutputPaths{o.log, o.png, o.svg, o.trace, o.every ? *parse_every(*o.every) : 0,
+                       o.trace_long ? TraceFormat::long_rows : TraceFormat::wide, o.colors,
+                       o.json, picture_texts(size.w, size.h, view_of(s_))},
+        size.w, size.h);
+}
+
+PreparedRun::~PreparedRun() = default;
+
+int PreparedRun::run(ViewDraw* draw, std::optional<std::string> trace_bytes)
+{
+    const RunOptions& o = o_;
+    SystemState& s = s_;
+    RunOutputs& out = *out_;
+    out.begin(s, std::move(trace_bytes));
+    // The passes over every pair of bodies end at a stop, as the run does.
+    const std::atomic<bool>* stop = InterruptCatcher::stop_flag();
+    const Invariants before = needs_invariants(o) ? invariants(s, true, stop) : Invariants{};
+    const RunEnd end = run_once(s, out, draw, o.threads);
+    const Size size = *parse_size(o.size);
     if (end.ending.refused()) {
-        report(o, *size, out, s, before, end.ending);
+        report(o, size, out, s, before, nullptr, end.ending);
         return end.status; // nothing was drawn: every output stays as it was
     }
 
     const int stops = InterruptCatcher::count();
-    const bool written = out.write_all(stops);
-    if (InterruptCatcher::count() > stops)
+    std::vector<std::string> left;
+    const bool written = out.write_all(stops, left);
+    if (InterruptCatcher::count() > stops) {
+        // The reports come after the outputs: a stop among these leaves them too.
+        const std::pair<const char*, bool> reports[] = {
+            {"the state", o.state},
+            {"the energy report", o.energy},
+            {"the summary", o.summary || !asks_for_output(o)},
+            {"the JSON report", o.json}};
+        for (const auto& [name, asked] : reports)
+            if (asked)
+                left.push_back(name);
+        if (!left.empty())
+            std::cerr << "vexorbia-cli: stopped; " << listed(left) << " not written\n";
         return written ? InterruptCatcher::exit_code() : file_error;
+    }
     if (o.state)
         print_state(s);
+    const Invariants after = needs_invariants(o) ? invariants(s, false, stop) : Invariants{};
     if (o.energy)
-        print_energy(before, invariants(s, false), std::cout, std::cerr);
-    report(o, *size, out, s, before, end.ending);
-    return written ? end.status : file_error;
+        print_energy(before, after, std::cout, std::cerr);
+    report(o, size, out, s, before, &after, end.ending);
+    if (!written)
+        return file_error;
+    // A stop after the run, during the passes, is still a stop.
+    return InterruptCatcher::interrupted() ? InterruptCatcher::exit_code() : end.status;
+}
+
+int run_command(const RunOptions& o)
+{
+    if (const std::string clash = standard_output_clash(o); !clash.empty())
+        return usage_error(clash);
+    if (!o.views.empty())
+        return run_views(o);
+    if (const int usage = check_run_options(o); usage != ok)
+        return usage;
+    SystemState s = load_system(o); // before anything is drawn
+    // From here on a first stop signal is honoured: the run stops and what
+    // was drawn is written; a second ends the program at once.
+    const InterruptCatcher catcher;
+    PreparedRun run(o, std::move(s));
+    if (InterruptCatcher::interrupted()) {
+        std::cerr << "vexorbia-cli: stopped before the run; nothing written\n";
+        return InterruptCatcher::exit_code();
+    }
+    return run.run();
 }
 
 } // namespace vx::cli

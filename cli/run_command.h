@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "sim/body.h"
+
 namespace vx::cli {
 
+class RunOutputs;
 class ViewDraw;
 
 struct RunOptions {
@@ -25,12 +29,38 @@ struct RunOptions {
     bool json = false;             // the JSON report alone on standard output
     std::vector<std::string> sets; // KEY=VALUE, applied after reading
     std::vector<std::string> views; // --view texts (cli/views.h)
-    ViewDraw* draw = nullptr;       // one view's run: its view and how it draws
 };
 
 // Returns the exit code (cli/usage.h); throws FileError for files that
 // cannot be read or written, OutOfMemoryError when the file does not fit,
 // OverrideError for a --set that cannot be applied.
 int run_command(const RunOptions& o);
+
+// The system of o.file (the built-in one without it), --set applied.
+SystemState load_system(const RunOptions& o);
+
+// Reports what is wrong with o's size, --every and paths as a usage error
+// and returns Exit::usage; Exit::ok when nothing is.
+int check_run_options(const RunOptions& o);
+
+// A run of checked options made ready: its system in place and every
+// output opened, so that a path that cannot be written fails (FileError)
+// before any run starts.
+class PreparedRun {
+public:
+    PreparedRun(const RunOptions& o, SystemState s);
+    ~PreparedRun();
+    PreparedRun(const PreparedRun&) = delete;
+    PreparedRun& operator=(const PreparedRun&) = delete;
+
+    // Runs, or draws through `draw`, and writes every output and report;
+    // with `trace_bytes` the trace is those bytes. Returns the exit code.
+    int run(ViewDraw* draw = nullptr, std::optional<std::string> trace_bytes = std::nullopt);
+
+private:
+    RunOptions o_;
+    SystemState s_;
+    std::unique_ptr<RunOutputs> out_;
+};
 
 } // namespace vx::cli

@@ -32,7 +32,8 @@ RunEnding run_catching(const std::function<RunResult()>& run)
     return end;
 }
 
-std::vector<std::int32_t> escaping_bodies(const SystemState& s)
+std::optional<std::vector<std::int32_t>> escaping_bodies(const SystemState& s,
+                                                         const std::atomic<bool>* stop)
 {
     const double g = -neg_gravity;
     double mass = 0, px = 0, py = 0, pz = 0;
@@ -53,6 +54,8 @@ std::vector<std::int32_t> escaping_bodies(const SystemState& s)
         const TBody& a = s.bodies[i];
         if (!a.active)
             continue;
+        if (stop && stop->load(std::memory_order_relaxed))
+            return std::nullopt;
         const double vx = a.vel.x - cm.x, vy = a.vel.y - cm.y, vz = a.vel.z - cm.z;
         double e = 0.5 * a.mass * (vx * vx + vy * vy + vz * vz);
         for (std::int32_t j = 0; j < s.body_count; ++j) {
@@ -72,6 +75,12 @@ std::vector<std::int32_t> escaping_bodies(const SystemState& s)
 
 RunSummary summarize(const SystemState& s, const Invariants& start, const RunEnding& end)
 {
+    return summarize(s, start, end.refused() ? Invariants{} : invariants(s, false), end, nullptr);
+}
+
+RunSummary summarize(const SystemState& s, const Invariants& start, const Invariants& after,
+                     const RunEnding& end, const std::atomic<bool>* stop)
+{
     RunSummary r;
     r.steps = end.steps;
     r.time_s = end.steps > 0 ? static_cast<double>(end.steps) * s.dt : 0.0;
@@ -84,10 +93,12 @@ RunSummary summarize(const SystemState& s, const Invariants& start, const RunEnd
         r.energy_drift = r.momentum_drift = std::numeric_limits<double>::quiet_NaN();
         return r;
     }
-    const Invariants after = invariants(s, false);
     r.active = static_cast<std::int32_t>(after.active.size());
     r.switched_off = switched_off(start, after);
-    r.escaping = escaping_bodies(s);
+    const std::optional<std::vector<std::int32_t>> escaping = escaping_bodies(s, stop);
+    r.escaping_known = escaping.has_value();
+    r.escaping = escaping.value_or(std::vector<std::int32_t>{});
+    r.energy_known = start.energy_known && after.energy_known;
     r.energy_drift = energy_drift(start, after);
     r.momentum_drift = momentum_drift(start, after);
     return r;
@@ -138,9 +149,13 @@ void print_summary(const RunSummary& r, std::ostream& out)
     out << "bodies still active: " << r.active << " of " << r.active_start << '\n';
     if (!r.switched_off.empty())
         out << "switched off by the light-speed test: body " << body_list(r.switched_off) << '\n';
-    if (!r.escaping.empty())
+    if (!r.escaping_known)
+        out << "escaping (unbound): not computed (stopped)\n";
+    else if (!r.escaping.empty())
         out << "escaping (unbound): body " << body_list(r.escaping) << '\n';
-    if (!std::isnan(r.energy_drift)) {
+    if (!r.energy_known) {
+        out << "energy drift: not computed (stopped)\n";
+    } else if (!std::isnan(r.energy_drift)) {
         std::snprintf(buf, sizeof buf, "%.3e", r.energy_drift);
         out << "energy drift: " << buf << '\n';
     }

@@ -2,8 +2,10 @@
 // `--summary`), for the JSON report and as the columns of a sweep's rows.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -40,18 +42,27 @@ struct RunSummary {
     std::string fault;
     bool stopped = false;
     double energy_drift = 0, momentum_drift = 0; // NaN when the run was refused
+    // False when a stop cut the pass over every pair short: the energy
+    // drift is then NaN, the escaping bodies empty.
+    bool energy_known = true, escaping_known = true;
 };
 
 // The active bodies whose own energy in the centre-of-mass frame,
 // m |v - v_cm|^2 / 2 - sum of G m m' / r over the other active bodies, is
-// positive: bodies on their way out. Plain double, numbered from 1.
-std::vector<std::int32_t> escaping_bodies(const SystemState& s);
+// positive: bodies on their way out. Plain double, numbered from 1; none
+// when *stop is set before the pass is through (looked at before each body).
+std::optional<std::vector<std::int32_t>> escaping_bodies(const SystemState& s,
+                                                         const std::atomic<bool>* stop = nullptr);
 
 // `start` holds the invariants taken before the run; s is the state after.
 RunSummary summarize(const SystemState& s, const Invariants& start, const RunEnding& end);
+// With the invariants after the run already taken (unused for a refused
+// run); the pass for the escaping bodies ends once *stop is set.
+RunSummary summarize(const SystemState& s, const Invariants& start, const Invariants& after,
+                     const RunEnding& end, const std::atomic<bool>* stop);
 
 // A few lines for people: steps made, simulated time, bodies still active, the
-// energy drift and the fault.
+// energy drift ("not computed (stopped)" when unknown) and the fault.
 void print_summary(const RunSummary& r, std::ostream& out);
 
 // The columns of a summary in a sweep's rows, and one row's fields: reals

@@ -18,9 +18,8 @@ double expected_steps(const SystemState& s)
 }
 } // namespace
 
-Trace::Trace(const std::string& path, const SystemState& s, std::uint64_t every,
-             TraceFormat format)
-    : s_(s), every_(every), format_(format), out_(path, NewFileMode::readable)
+Trace::Trace(OutputFile& out, const SystemState& s, std::uint64_t every, TraceFormat format)
+    : s_(s), every_(every), format_(format), out_(out)
 {
     if (every_ == 0) {
         const double k = std::ceil(expected_steps(s) / 10000);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "io/output_file.h"
@@ -22,9 +21,9 @@ enum class TraceFormat { wide, long_rows };
 // Samples at step 0, then after every K-th step and after the last one.
 class Trace {
 public:
-    // every = 0 picks K so that about 10000 samples come out. Throws
-    // FileError.
-    Trace(const std::string& path, const SystemState& s, std::uint64_t every,
+    // Writes into `out`, opened by the caller and kept open while the
+    // trace lives; every = 0 picks K so that about 10000 samples come out.
+    Trace(OutputFile& out, const SystemState& s, std::uint64_t every,
           TraceFormat format = TraceFormat::wide);
 
     void after_step(std::uint64_t step);
@@ -43,7 +42,7 @@ private:
     std::uint64_t last_step_ = 0;
     std::uint64_t last_written_ = 0;
     std::vector<std::int32_t> traced_;
-    OutputFile out_;
+    OutputFile& out_;
 };
 
 } // namespace vx

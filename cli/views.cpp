@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/outputs.h"
 #include "cli/progress.h"
 #include "cli/run_command.h"
 #include "cli/usage.h"
@@ -98,26 +99,19 @@ struct KeptRun {
     }
 };
 
-class ViewRun : public ViewDraw {
-public:
-    explicit ViewRun(const ViewArg& view) : view_(view) {}
-    void apply(SystemState& s) override
-    {
-        s.xs = view_.xs.value_or(s.xs);
-        s.ys = view_.ys.value_or(s.ys);
-        s.ox = view_.ox;
-        s.oy = view_.oy;
-        s.oz = view_.oz;
-    }
-
-private:
-    ViewArg view_;
-};
+// The view in place of the file's: the angles, and xs and ys when given.
+void apply_view(SystemState& s, const ViewArg& view)
+{
+    s.xs = view.xs.value_or(s.xs);
+    s.ys = view.ys.value_or(s.ys);
+    s.ox = view.ox;
+    s.oy = view.oy;
+    s.oz = view.oz;
+}
 
 // A real run with the view.
-class FreshRun : public ViewRun {
+class FreshRun : public ViewDraw {
 public:
-    using ViewRun::ViewRun;
     RunResult draw(SystemState& s, DrawSurface& surface, RunObserver& observer,
                    const StepOptions& options) override
     {
@@ -126,15 +120,9 @@ public:
 };
 
 // The first view: a real run that keeps its path.
-class KeepingRun : public ViewRun {
+class KeepingRun : public ViewDraw {
 public:
-    KeepingRun(const ViewArg& view, KeptRun& kept) : ViewRun(view), kept_(kept) {}
-    void apply(SystemState& s) override
-    {
-        kept_.xs = s.xs;
-        kept_.ys = s.ys;
-        ViewRun::apply(s);
-    }
+    explicit KeepingRun(KeptRun& kept) : kept_(kept) {}
     RunResult draw(SystemState& s, DrawSurface& surface, RunObserver& observer,
                    const StepOptions& options) override
     {
@@ -161,12 +149,9 @@ private:
 
 // A redraw of the kept path; with `moved`, the bodies end where the kept
 // run left them (for a view known to end as that run did).
-class Redraw : public ViewRun {
+class Redraw : public ViewDraw {
 public:
-    Redraw(const ViewArg& view, const KeptRun& kept, bool moved)
-        : ViewRun(view), kept_(kept), moved_(moved)
-    {
-    }
+    Redraw(const KeptRun& kept, bool moved) : kept_(kept), moved_(moved) {}
     RunResult draw(SystemState& s, DrawSurface& surface, RunObserver& observer,
                    const StepOptions&) override
     {
@@ -287,12 +272,20 @@ int run_views(const RunOptions& o)
     const std::pair<const char*, const std::string*> files[] = {
         {"--log", &o.log}, {"--png", &o.png}, {"--svg", &o.svg}, {"--trace", &o.trace}};
     if (o.views.size() > 1)
-        for (const auto& [option, path] : files)
+        for (const auto& [option, path] : files) {
+            // Drawing logs one after the other still read as logs; pictures
+            // and traces do not.
+            if (*path == "-" && path != &o.log)
+                return usage_error(std::string(option) +
+                                   " - would write one output per view to standard output");
             if (!path->empty() && *path != "-" && path->find("%d") == std::string::npos)
                 return usage_error(std::string(option) +
                                    " needs %d in its path with several views, for the view's "
                                    "number");
-    const bool motion = !o.trace.empty() || o.state || o.energy;
+        }
+    // Whether a view's outputs tell of the motion, not only of the drawing.
+    const bool motion = !o.trace.empty() || o.state || o.energy || o.summary ||
+                        (o.log.empty() && o.png.empty() && o.svg.empty());
 
     std::vector<ViewArg> views;
     for (const std::string& text : o.views) {
@@ -302,14 +295,9 @@ int run_views(const RunOptions& o)
         views.push_back(*v);
     }
 
-    // One catcher for all the views, so that a stop between two of them is
-    // honoured too.
-    const InterruptCatcher catcher;
-    KeptRun kept;
-    int status = ok;
+    std::vector<RunOptions> ones;
     for (std::size_t i = 0; i < views.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
-        const ViewArg& view = views[i];
         RunOptions one = o;
         one.views.clear();
         if (one.log != "-")
@@ -317,37 +305,66 @@ int run_views(const RunOptions& o)
         one.png = numbered_path(o.png, number);
         one.svg = numbered_path(o.svg, number);
         one.trace = numbered_path(o.trace, number);
+        if (const int usage = check_run_options(one); usage != ok)
+            return usage;
+        ones.push_back(std::move(one));
+    }
 
+    const SystemState loaded = load_system(o);
+    // One catcher for all the views, so that a stop between two of them is
+    // honoured too.
+    const InterruptCatcher catcher;
+    KeptRun kept;
+    kept.xs = loaded.xs;
+    kept.ys = loaded.ys;
+    // Every view's outputs open before the first run.
+    std::vector<std::unique_ptr<PreparedRun>> runs;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        SystemState s = copy_state(loaded);
+        apply_view(s, views[i]);
+        runs.push_back(std::make_unique<PreparedRun>(ones[i], std::move(s)));
+    }
+    if (InterruptCatcher::interrupted()) {
+        std::cerr << "vexorbia-cli: stopped before the run; nothing written\n";
+        return InterruptCatcher::exit_code();
+    }
+
+    int status = ok;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        const ViewArg& view = views[i];
+        if (InterruptCatcher::interrupted()) {
+            // Stopped in an earlier view: that view said what it wrote.
+            std::vector<std::string> left;
+            for (std::size_t k = i; k < views.size(); ++k)
+                left.push_back("view " + std::to_string(k + 1) + " (" + o.views[k] + ")");
+            std::cerr << "vexorbia-cli: stopped; " << listed(left) << " not written\n";
+            return worse(status, InterruptCatcher::exit_code());
+        }
         std::unique_ptr<ViewDraw> draw;
-        bool copy_trace = false;
+        std::optional<std::string> trace_bytes;
         if (i == 0) {
-            draw = std::make_unique<KeepingRun>(view, kept);
+            draw = std::make_unique<KeepingRun>(kept);
         } else if (!kept.path.covers_run()) {
-            draw = std::make_unique<FreshRun>(view);
+            draw = std::make_unique<FreshRun>();
         } else if (!motion) {
-            draw = std::make_unique<Redraw>(view, kept, false);
+            draw = std::make_unique<Redraw>(kept, false);
         } else if (ends_as_kept(kept, view_in(kept, view))) {
             // The trace samples the moving bodies, which move as in the
             // first view's run: its trace is this view's too.
-            draw = std::make_unique<Redraw>(view, kept, true);
-            copy_trace = !one.trace.empty();
-            one.trace.clear();
-            one.every.reset();
+            draw = std::make_unique<Redraw>(kept, true);
+            if (!o.trace.empty())
+                trace_bytes = file_bytes(numbered_path(o.trace, 1));
         } else {
-            draw = std::make_unique<FreshRun>(view);
+            draw = std::make_unique<FreshRun>();
         }
-        one.draw = draw.get();
-        const int result = run_command(one);
-        if (result == usage)
-            return result;
-        if (copy_trace)
-            write_file_atomically(numbered_path(o.trace, number),
-                                  file_bytes(numbered_path(o.trace, 1)), NewFileMode::readable);
-        if (result != ok && views.size() > 1)
+        const int result = runs[i]->run(draw.get(), std::move(trace_bytes));
+        runs[i].reset(); // its drawing and files go before the next view's
+        std::cout.flush(); // its reports come before the next view's log on "-"
+        const bool stopped = result == interrupted || result == terminated;
+        if (result != ok && !stopped && views.size() > 1)
             std::cerr << "vexorbia-cli: view " << number << " (" << o.views[i] << ") failed\n";
         status = worse(status, result);
-        if (result == interrupted || result == terminated)
-            break;
     }
     return status;
 }

@@ -29,19 +29,19 @@ std::optional<ViewArg> parse_view(const std::string& text);
 // The path with "%d" replaced by the view's number.
 std::string numbered_path(const std::string& path, int number);
 
-// How one view's run draws, inside run_command: it puts the view into the
-// loaded system, then draws by a real run (keeping the path or not) or by
-// a redraw of a kept path, with the same surface operations and faults.
+// How one view's run draws, inside PreparedRun::run, on the system with the
+// view in place: by a real run (keeping the path or not) or by a redraw of
+// a kept path, with the same surface operations and faults.
 class ViewDraw {
 public:
     virtual ~ViewDraw() = default;
-    virtual void apply(SystemState& s) = 0;
     virtual RunResult draw(SystemState& s, DrawSurface& surface, RunObserver& observer,
                            const StepOptions& options) = 0;
 };
 
-// Runs every view of o.views in turn; the exit code is the worst view's,
-// and Ctrl-C stops after the view it came in. Throws as run_command does.
+// Opens every view's outputs, then runs the views in turn; the exit code is
+// the worst view's, and Ctrl-C stops after the view it came in. Throws as
+// run_command does.
 int run_views(const RunOptions& o);
 
 } // namespace vx::cli

@@ -39,9 +39,15 @@ tail -n 1 a.svg | grep -q '</svg>' || fail "SVG not written beside a failing log
 [ "$(wc -l < a.csv)" = 3642 ] || fail "trace has $(wc -l < a.csv) lines beside a failing log"
 [ "$(wc -l < out.txt)" = 12 ] || fail "state and energy not printed beside a failing log"
 
-# A write error on standard output is an error.
+# A write error on standard output is an error, with its reason also when
+# it comes before the last flush (a report longer than a buffer).
 "$cli" new sys.ssf
-for args in "run --state" "run --energy" "show sys.ssf" "run --log -" "run --svg -" "new -"; do
+awk 'BEGIN { printf "0.961 200 1 1 4e+11 4e+11 0\r\n"
+             for (i = 1; i <= 200; i++) printf "1e+20 %d 0 0 0 0 0\r\n", i * 1e6
+             printf "0 0 0\r\n" }' > crowd.ssf
+for args in "run --state" "run --energy" "show sys.ssf" "run --log -" "run --svg -" "new -" \
+    "run crowd.ssf --json" "run crowd.ssf --state" "show crowd.ssf" "--help" "--version" "run --help" \
+    "bench --help"; do
     $cli $args > /dev/full 2> err.txt
     expect_rc 3 $? "'$args' into a full standard output"
     grep -qx 'vexorbia-cli: standard output: cannot write: No space left on device' err.txt \
@@ -70,6 +76,23 @@ cmp -s stdout.csv file.csv || fail "--trace - differs from --trace FILE"
 expect_rc 2 $? "two outputs to standard output"
 grep -q 'only one output can go to standard output, not both --log and --trace' err.txt \
     || fail "two standard outputs message: $(cat err.txt)"
+# Standard output carries one output: a picture or a trace there leaves no
+# room for a report, nor for another view's picture; refused before the run.
+while IFS='|' read -r args message; do
+    "$cli" run sys.ssf $args > shared.out 2> err.txt
+    expect_rc 2 $? "'$args'"
+    [ "$(head -n 1 err.txt)" = "vexorbia-cli: $message" ] || fail "'$args' says: $(cat err.txt)"
+    [ -s shared.out ] && fail "'$args' wrote to standard output"
+done <<'EOF'
+--png - --state|--png - and --state both write to standard output
+--svg - --summary|--svg - and --summary both write to standard output
+--trace - --energy|--trace - and --energy both write to standard output
+--png - --json|--json and --png - both write to standard output
+--view 0,0,0 --view 30,0,0 --png -|--png - would write one output per view to standard output
+--view 0,0,0 --view 30,0,0 --svg - --log l-%d.log|--svg - would write one output per view to standard output
+--view 0,0,0 --view 30,0,0 --trace -|--trace - would write one output per view to standard output
+EOF
+"$cli" run sys.ssf --view -45,-45,0 --png - | cmp -s - stdout.png || fail "one view's --png - differs"
 printf 'garbage' | "$cli" show - 2> err.txt
 expect_rc 3 $? "show - of garbage"
 grep -q '^vexorbia-cli: standard input: line 1: expected a real for the version' err.txt \
@@ -138,9 +161,11 @@ tail -n 1 term/p.svg | grep -q '</svg>' || fail "SVG after SIGTERM"
 [ "$(ls -A term | wc -l)" = 3 ] || fail "temporaries after SIGTERM: $(ls -A term)"
 
 # A stop that comes while the outputs are written is honoured between them:
-# the SVG being written is finished, the PNG after it is not started.
+# the SVG being written is finished, the PNG after it is not started, nor
+# the reports after the outputs; what is left is named.
 mkdir between && mkfifo between/slow.svg
-"$cli" run "$examples/binary-star.ssf" --size 2000x2000 --svg between/slow.svg --png between/p.png 2> err.txt &
+"$cli" run "$examples/binary-star.ssf" --size 2000x2000 --svg between/slow.svg --png between/p.png \
+    --state --summary > between.txt 2> err.txt &
 pid=$!
 exec 3< between/slow.svg
 wait_for_pipe_write $pid || fail "the SVG never blocked its pipe"
@@ -150,8 +175,25 @@ exec 3<&-
 wait $pid
 expect_rc 130 $? "Ctrl-C while writing the outputs"
 tail -n 1 between/got.svg | grep -q '</svg>' || fail "SVG cut by Ctrl-C"
-grep -qx 'vexorbia-cli: stopped; not written: between/p.png' err.txt || fail "not-written message: $(cat err.txt)"
+grep -qx 'vexorbia-cli: stopped; between/p.png, the state and the summary not written' err.txt \
+    || fail "not-written message: $(cat err.txt)"
+[ -s between.txt ] && fail "reports printed after a stop among the outputs: $(cat between.txt)"
 [ "$(ls -A between | sort | tr '\n' ' ')" = "got.svg slow.svg " ] || fail "left in between/: $(ls -A between)"
+
+# A stop in one view's run writes what that view drew and names the views
+# never run.
+mkdir views
+"$cli" run long.ssf --view 0,0,0 --view 30,0,0 --view 60,0,0 --png views/v%d.png 2> err.txt &
+pid=$!
+sleep 0.5
+kill -INT $pid
+wait $pid
+expect_rc 130 $? "Ctrl-C in a view"
+whole_png views/v1.png || fail "the stopped view's PNG"
+[ "$(ls -A views)" = v1.png ] || fail "views written after a stop: $(ls -A views)"
+[ "$(tail -n 1 err.txt)" = "vexorbia-cli: stopped; view 2 (30,0,0) and view 3 (60,0,0) not written" ] \
+    || fail "views not written message: $(cat err.txt)"
+grep -q failed err.txt && fail "a stopped view said to have failed: $(cat err.txt)"
 
 # A second Ctrl-C ends the program at once, and its temporaries go too.
 mkdir twice && mkfifo twice/stuck.svg

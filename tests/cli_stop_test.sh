@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A stop signal during one long step of many bodies ends the run inside
-# that step, says so, and still writes what was drawn.
+# that step, says so, and still writes what was drawn; one during the
+# energy passes over every pair of bodies ends them too.
 # Usage: cli_stop_test.sh VEXORBIA_CLI WORK_DIR
 set -euo pipefail
 cli=$1
@@ -33,4 +34,32 @@ for sig in INT TERM; do
   [ -s many.png ] || { echo "SIG$sig: no picture written"; exit 1; }
   rm -f many.png
 done
-echo "a stop inside a step ends the run there"
+# The energy passes over every pair of bodies stop as the run does: at
+# 40000 bodies each takes seconds, a stop in one ends it at once, and the
+# reports say what was not computed.
+n=40000
+awk -v n=$n 'BEGIN {
+  printf "0.961 %d 1 0 4e11 4e11 0\r\n", n
+  for (i = 0; i < n; i++) printf "1e20 %d 0 0 0 0 0\r\n", (i + 1) * 1e6
+  printf "0 0 0\r\n"
+}' > crowd.ssf
+while IFS='|' read -r option says; do
+  "$cli" run crowd.ssf $option --png crowd.png > out.txt 2> err.txt &
+  pid=$!
+  sleep 0.5
+  start=$(date +%s%N)
+  kill -s INT $pid
+  code=0
+  wait $pid || code=$?
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  [ $code -eq 130 ] || { echo "$option: exit $code, expected 130"; cat err.txt; exit 1; }
+  [ $ms -lt 1500 ] || { echo "$option: $ms ms from the stop to the end"; exit 1; }
+  grep -q "$says" out.txt || { echo "$option: no \"$says\" in:"; head -n 20 out.txt; exit 1; }
+  [ -s crowd.png ] || { echo "$option: no picture written"; exit 1; }
+  rm -f crowd.png
+done <<'EOF'
+--summary|^energy drift: not computed (stopped)$
+--energy|^energy start not computed (stopped)$
+--json|^    "energy_drift": null,$
+EOF
+echo "a stop inside a step ends the run there; a stop in the energy passes ends them"

@@ -104,6 +104,11 @@ expect_rc 0 $? "summary"
 "$cli" run --png s.png > quiet.txt && [ ! -s quiet.txt ] || fail "a run with an output printed: $(cat quiet.txt)"
 "$cli" run --png s.png --summary --set steps=1.5 --set dt=2 > summary.txt
 [ "$(tr '\n' '|' < summary.txt | cut -d'|' -f1,2)" = "steps made: 2|simulated time: 4 s" ] || fail "--summary: $(cat summary.txt)"
+# Each --set takes one KEY=VALUE: the file may follow it.
+"$cli" run --set steps=2 sys.ssf --set dt=3 > set_file.txt
+expect_rc 0 $? "FILE after --set"
+[ "$(tr '\n' '|' < set_file.txt | cut -d'|' -f1-3)" = "steps made: 2|simulated time: 6 s|bodies still active: 2 of 2" ] \
+    || fail "FILE after --set: $(cat set_file.txt)"
 "$cli" run fast.ssf > fsummary.txt 2>/dev/null
 grep -qx 'switched off by the light-speed test: body 2' fsummary.txt || fail "summary of a switched-off body: $(cat fsummary.txt)"
 "$cli" run zero.ssf > zsummary.txt 2>/dev/null
@@ -168,6 +173,10 @@ grep -q '^Usage: vexorbia-cli \[OPTIONS\] SUBCOMMAND' help.txt || fail "--help: 
 grep -q '^  --size WxH=800x600 ' rhelp.txt || fail "run --help type names: $(grep -e --size rhelp.txt)"
 grep -q '^  --every N ' rhelp.txt || fail "run --help: $(grep -e --every rhelp.txt)"
 grep -q 'TEXT\|UINT' rhelp.txt && fail "run --help shows CLI11 type names"
+for sub in "show|FILE|- for standard input" "new|PATH|- for standard output"; do
+    IFS='|' read -r name arg says <<< "$sub"
+    "$cli" $name --help | grep -q "^  $arg .*$says" || fail "$name --help does not say $says"
+done
 
 # Files that cannot be read or written.
 "$cli" run missing.ssf --png x.png 2> ferr.txt

@@ -78,6 +78,12 @@ check motion-fault crash.ssf "$all" -45,-45,0 0,0,90 0,0,0,0,4e+11
 check eye-fault eye.ssf "$all" 10,0,0 0,0,0 0,0,0,4e+11,5e+11
 check eye-fault-first eye.ssf "$all" 0,0,0 10,0,0 0,0,0,4e+11,5e+11 0,0,0
 check behind-the-eye behind.ssf "--png p-%d.png --log l-%d.log --state" 0,0,0 0,0,0,4e+11,1.6e+11 0,180,0
+# The summary tells of the motion, which every view shares: a redraw of
+# the kept path must still give the bodies where the run left them.
+cp "$examples/sun-earth-moon.ssf" three.ssf
+check summary builtin.ssf "--png p-%d.png --summary" -45,-45,0 30,0,0
+check default-summary builtin.ssf "" -45,-45,0 30,0,0
+check summary-switched-off three.ssf "--svg s-%d.svg --summary --set body3.vel0.x=4e8" 0,0,0 30,0,0
 for f in "$examples"/*.ssf; do
     [ -e "$f" ] || continue
     cp "$f" .
@@ -91,6 +97,21 @@ rc=$?
 [ "$rc" = 0 ] || fail "file after --view: exit $rc"
 cmp -s o-1.png drawing/single/p-1.png && cmp -s o-2.png drawing/single/p-2.png \
     || fail "file after --view: other pictures"
+
+# Every view's outputs are opened before the one run: a later view's path
+# that cannot be written fails before anything is drawn. Standard input is
+# read once for all the views.
+mkdir -p early/d1
+"$cli" run builtin.ssf --view 0,0,0 --view 180,0,0 --png 'early/d%d/x.png' 2> early/err.txt
+rc=$?
+[ "$rc" = 3 ] || fail "a later view's missing folder: exit $rc"
+grep -qx 'vexorbia-cli: early/d2/x.png: cannot save: No such file or directory' early/err.txt \
+    || fail "a later view's missing folder: $(cat early/err.txt)"
+[ -z "$(ls -A early/d1)" ] || fail "a later view's missing folder left: $(ls -A early/d1)"
+"$cli" run - --view 0,0,0 --view 180,0,0 --png i-%d.png < builtin.ssf
+rc=$?
+[ "$rc" = 0 ] || fail "views of standard input: exit $rc"
+cmp -s i-2.png drawing/single/p-2.png || fail "views of standard input: other pictures"
 
 # Usage errors: a view that is no view, outputs that several views would
 # share.
