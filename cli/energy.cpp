@@ -1,6 +1,7 @@
 #include "cli/energy.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -13,6 +14,14 @@ namespace vx {
 
 Invariants invariants(const SystemState& s, bool initial, const std::atomic<bool>* stop)
 {
+    using clock = std::chrono::steady_clock;
+    const clock::time_point began = clock::now();
+    // A stop ends the pass only once it has taken a moment, so that a small
+    // system's report stays whole after Ctrl-C while a large one's ends at once.
+    const auto cut_short = [&] {
+        return stop && stop->load(std::memory_order_relaxed) &&
+               clock::now() - began > std::chrono::milliseconds(100);
+    };
     const double g = -neg_gravity;
     Invariants r;
     for (std::int32_t i = 0; i < s.body_count; ++i) {
@@ -28,7 +37,7 @@ Invariants invariants(const SystemState& s, bool initial, const std::atomic<bool
         r.pz += a.mass * v.z;
         r.mass += a.mass;
         r.momentum_scale += std::abs(a.mass) * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        if (r.energy_known && stop && stop->load(std::memory_order_relaxed)) {
+        if (r.energy_known && cut_short()) {
             r.energy_known = false;
             r.energy = std::numeric_limits<double>::quiet_NaN();
         }

@@ -23,9 +23,10 @@ struct Invariants {
 };
 
 // initial: from pos0 and vel0 (before a run), else from pos and vel. The
-// pass over every pair ends once *stop is set (looked at before each
-// body's pairs, so that a stop takes effect within one body's work even
-// with many bodies); the energy is then unknown, the rest is whole.
+// pass over every pair ends once *stop is set and the pass has taken more
+// than 0.1 s (looked at before each body's pairs, so that a stop takes
+// effect within one body's work even with many bodies); the energy is then
+// unknown, the rest is whole.
 Invariants invariants(const SystemState& s, bool initial,
                       const std::atomic<bool>* stop = nullptr);
 

@@ -62,4 +62,13 @@ done <<'EOF'
 --energy|^energy start not computed (stopped)$
 --json|^    "energy_drift": null,$
 EOF
+# A small system's passes take no time: its report stays whole after a stop.
+"$cli" run --set steps=1e12 --energy > out.txt 2> err.txt &
+pid=$!
+sleep 0.5
+kill -s INT $pid
+code=0
+wait $pid || code=$?
+[ $code -eq 130 ] || { echo "small system: exit $code, expected 130"; cat err.txt; exit 1; }
+grep -q "^energy drift [0-9.e+-]*$" out.txt || { echo "small system: no drift in:"; cat out.txt; exit 1; }
 echo "a stop inside a step ends the run there; a stop in the energy passes ends them"
