@@ -109,7 +109,7 @@ std::uint64_t grid_point(const std::string& text, const Grid& g)
     const std::string range = "the grid has " + std::to_string(g.points) + " points, 0 to " +
                               std::to_string(g.points - 1);
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        throw OverrideError("--index " + text + ": not a whole number; " + range);
+        throw OverrideError("--index " + text + ": not a point of the grid; " + range);
     // The grid has at most 100000000 points: more digits are off it.
     const std::string digits = text.substr(std::min(text.find_first_not_of('0'), text.size() - 1));
     if (digits.size() > 9 || std::stoull(digits) >= g.points)
@@ -246,8 +246,10 @@ std::size_t varied_columns(const std::vector<std::string>& columns)
     return columns.size() - 1 - summary_columns().size();
 }
 
-// Reads the parts ("-" is standard input), checks that they have the same
-// columns and no index twice, and joins their rows in index order.
+// Reads the parts ("-" is standard input, which may hold several parts one
+// after the other: a repeated header line is skipped), checks that they
+// have the same columns and no index twice, and joins their rows in index
+// order.
 SweepTable merge_parts(const std::vector<std::string>& parts, const std::optional<Grid>& grid)
 {
     SweepTable t;
@@ -273,7 +275,10 @@ SweepTable merge_parts(const std::vector<std::string>& parts, const std::optiona
             t.columns = columns;
         else if (columns != t.columns)
             throw FileError(part, "its columns differ from those of " + first);
+        const std::string header = line;
         for (int number = 2; std::getline(in, line); ++number) {
+            if (line == header)
+                continue;
             std::vector<std::string> row = split_csv(line);
             const std::string& index = row.empty() ? line : row[0];
             if (row.size() != columns.size() || index.empty() ||
@@ -290,8 +295,8 @@ SweepTable merge_parts(const std::vector<std::string>& parts, const std::optiona
         grid ? grid->points : rows.empty() ? 0 : rows.rbegin()->first + 1;
     for (std::uint64_t k = 0; k < expected; ++k)
         if (!rows.count(k))
-            throw FileError(first, "the parts have no row for index " + std::to_string(k) +
-                                               " of " + std::to_string(expected));
+            throw FileError("--merge", "the parts have no row for index " + std::to_string(k) +
+                                           " of " + std::to_string(expected));
     if (grid && !rows.empty() && rows.rbegin()->first >= grid->points)
         throw FileError(rows.rbegin()->second.second,
                         "index " + std::to_string(rows.rbegin()->first) + " is off the grid of " +

@@ -127,6 +127,17 @@ TEST_F(Sweep, MergeReadsAPartFromStandardInput)
                   whole)
             << piped;
     }
+    // All the parts one after the other on standard input, headers and all.
+    std::ofstream(dir / "all.csv", std::ios::binary)
+        << read(dir / "part0.csv") + read(dir / "part1.csv") + read(dir / "part2.csv") +
+               read(dir / "part3.csv") + read(dir / "part4.csv") + read(dir / "part5.csv");
+    EXPECT_EQ(sweep("--merge - < " + path("all.csv"), "catted.csv"), whole);
+    // A part left out is the merge's fault, not the first part's.
+    const vx::CliOutput gap = run_cli("sweep --merge " + path("part0.csv") + " " +
+                                      path("part2.csv") + " --out " + path("gap.csv") + " 2>&1");
+    EXPECT_EQ(gap.status, 3);
+    EXPECT_NE(gap.out.find("--merge: the parts have no row for index 1"), std::string::npos)
+        << gap.out;
     const vx::CliOutput empty = run_cli("sweep --merge " + path("part0.csv") + " - --out " +
                                         path("empty.csv") + " < /dev/null 2>&1");
     EXPECT_EQ(empty.status, 3);
@@ -219,9 +230,9 @@ TEST_F(Sweep, RefusedBeforeAnyRun)
              " --value fault",
          2, "--merge and --map name the same file"},
         {"--merge - - --out " + path("x.csv"), 2, "standard input (-) once only"},
-        {"--index -1 --out " + path("x.csv"), 2, "--index -1: not a whole number"},
-        {"--index=-1 --out " + path("x.csv"), 2, "--index -1: not a whole number"},
-        {"--index 1e0 --out " + path("x.csv"), 2, "--index 1e0: not a whole number"},
+        {"--index -1 --out " + path("x.csv"), 2, "--index -1: not a point of the grid"},
+        {"--index=-1 --out " + path("x.csv"), 2, "--index -1: not a point of the grid"},
+        {"--index 1e0 --out " + path("x.csv"), 2, "--index 1e0: not a point of the grid"},
         {"--index 4 --out " + path("x.csv"), 2, "--index 4: the grid has 4 points, 0 to 3"},
         {"--index 18446744073709551616 --out " + path("x.csv"), 2,
          "--index 18446744073709551616: the grid has 4 points"},
