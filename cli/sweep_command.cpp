@@ -358,33 +358,64 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
     return sweep;
 }
 
-int sweep_command(const SweepOptions& o)
+namespace {
+
+// The usage error for outputs that would overwrite the system file, a part
+// being merged or each other, or that would both go to standard output;
+// "" when there is none.
+std::string clashing_outputs(const SweepOptions& o)
 {
-    if (o.merge.empty() && o.vary.empty())
-        return usage_error("sweep needs --vary (or --merge)");
-    // No output may overwrite the system file, a part being merged or the
-    // other output, nor may both go to standard output.
     const std::vector<NamedOutput> outputs{{"--out", o.out}, {"--map", o.map}};
     std::string clash = clashing_paths(o.file, outputs);
     for (std::size_t k = 0; k < o.merge.size() && clash.empty(); ++k)
         if (o.merge[k] != "-")
             clash = clashing_paths("", {{"--merge", o.merge[k]}, outputs[0], outputs[1]});
-    if (!clash.empty())
+    if (clash.empty() && std::count(o.merge.begin(), o.merge.end(), "-") > 1)
+        clash = "--merge can read standard input (-) once only";
+    return clash;
+}
+
+// A map needs two varied keys and a column of the rows.
+void check_map(const SweepOptions& o, const Grid& grid)
+{
+    if (grid.axes.size() != 2)
+        throw OverrideError("--map needs two varied keys; the sweep has " +
+                            std::to_string(grid.axes.size()));
+    const std::vector<std::string> columns = header(grid);
+    if (std::find(columns.begin() + 1, columns.end(), o.value) == columns.end())
+        throw OverrideError("--value " + o.value + ": no such column; the columns are " +
+                            join({columns.begin() + 1, columns.end()}, ", "));
+}
+
+// The system every point starts from: the file (or the built-in system)
+// with the --set changes; a --vary key that names no body of it fails here,
+// before any run.
+SystemState base_system(const SweepOptions& o, const Grid& grid)
+{
+    SystemState base;
+    set_defaults(base);
+    if (!o.file.empty())
+        read_input(o.file, base);
+    apply_overrides(base, o.sets);
+    SystemState probe = copy_state(base);
+    for (const Axis& a : grid.axes)
+        apply_value(probe, a.key, a.values.front(), "--vary");
+    return base;
+}
+
+} // namespace
+
+int sweep_command(const SweepOptions& o)
+{
+    if (o.merge.empty() && o.vary.empty())
+        return usage_error("sweep needs --vary (or --merge)");
+    if (const std::string clash = clashing_outputs(o); !clash.empty())
         return usage_error(clash);
-    if (std::count(o.merge.begin(), o.merge.end(), "-") > 1)
-        return usage_error("--merge can read standard input (-) once only");
     std::optional<Grid> grid;
     if (!o.vary.empty())
         grid = make_grid(o.vary);
-    if (!o.map.empty() && grid && grid->axes.size() != 2)
-        throw OverrideError("--map needs two varied keys; the sweep has " +
-                            std::to_string(grid->axes.size()));
-    if (!o.map.empty() && grid) {
-        const std::vector<std::string> columns = header(*grid);
-        if (std::find(columns.begin() + 1, columns.end(), o.value) == columns.end())
-            throw OverrideError("--value " + o.value + ": no such column; the columns are " +
-                                join({columns.begin() + 1, columns.end()}, ", "));
-    }
+    if (!o.map.empty() && grid)
+        check_map(o, *grid);
 
     // Both outputs are opened before any run, so that a path that cannot be
     // written fails at once; one never written leaves no trace.
@@ -404,15 +435,7 @@ int sweep_command(const SweepOptions& o)
             first = grid_point(*o.index, *grid);
             last = first + 1;
         }
-        SystemState base;
-        set_defaults(base);
-        if (!o.file.empty())
-            read_input(o.file, base);
-        apply_overrides(base, o.sets);
-        // A key that names no body of this system fails here, before any run.
-        SystemState probe = copy_state(base);
-        for (const Axis& a : grid->axes)
-            apply_value(probe, a.key, a.values.front(), "--vary");
+        const SystemState base = base_system(o, *grid);
         table.columns = header(*grid);
         table.varied = grid->axes.size();
         const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());

@@ -267,35 +267,40 @@ std::string numbered_path(const std::string& path, int number)
     return out;
 }
 
-int run_views(const RunOptions& o)
+namespace {
+
+// With several views, every output but a log on "-" needs "%d" in its path
+// and none may go to standard output; Exit::ok or the usage error.
+int check_view_outputs(const RunOptions& o)
 {
+    if (o.views.size() < 2)
+        return ok;
     const std::pair<const char*, const std::string*> files[] = {
         {"--log", &o.log}, {"--png", &o.png}, {"--svg", &o.svg}, {"--trace", &o.trace}};
-    if (o.views.size() > 1)
-        for (const auto& [option, path] : files) {
-            // Drawing logs one after the other still read as logs; pictures
-            // and traces do not.
-            if (*path == "-" && path != &o.log)
-                return usage_error(std::string(option) +
-                                   " - would write one output per view to standard output");
-            if (!path->empty() && *path != "-" && path->find("%d") == std::string::npos)
-                return usage_error(std::string(option) +
-                                   " needs %d in its path with several views, for the view's "
-                                   "number");
-        }
-    // Whether a view's outputs tell of the motion, not only of the drawing.
-    const bool motion = !o.trace.empty() || o.state || o.energy || o.summary ||
-                        (o.log.empty() && o.png.empty() && o.svg.empty());
+    for (const auto& [option, path] : files) {
+        // Drawing logs one after the other still read as logs; pictures
+        // and traces do not.
+        if (*path == "-" && path != &o.log)
+            return usage_error(std::string(option) +
+                               " - would write one output per view to standard output");
+        if (!path->empty() && *path != "-" && path->find("%d") == std::string::npos)
+            return usage_error(std::string(option) +
+                               " needs %d in its path with several views, for the view's "
+                               "number");
+    }
+    return ok;
+}
 
-    std::vector<ViewArg> views;
+// The --view texts as views, and each view's run options with its numbered
+// paths, checked; Exit::ok or the usage error.
+int plan_views(const RunOptions& o, std::vector<ViewArg>& views, std::vector<RunOptions>& ones)
+{
     for (const std::string& text : o.views) {
         const std::optional<ViewArg> v = parse_view(text);
         if (!v)
             return usage_error("--view takes OX,OY,OZ or OX,OY,OZ,XS,YS, not \"" + text + "\"");
         views.push_back(*v);
     }
-
-    std::vector<RunOptions> ones;
     for (std::size_t i = 0; i < views.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         RunOptions one = o;
@@ -309,6 +314,54 @@ int run_views(const RunOptions& o)
             return usage;
         ones.push_back(std::move(one));
     }
+    return ok;
+}
+
+// How view i draws: the first view is the run that keeps the path; a later
+// one redraws it where the path stands for its run (taking the first view's
+// trace when its outputs tell of the motion), else runs afresh. `motion`:
+// the outputs tell of the motion, not only of the drawing.
+std::unique_ptr<ViewDraw> view_draw(std::size_t i, KeptRun& kept, const ViewArg& view,
+                                    bool motion, const RunOptions& o,
+                                    std::optional<std::string>& trace_bytes)
+{
+    if (i == 0)
+        return std::make_unique<KeepingRun>(kept);
+    if (!kept.path.covers_run())
+        return std::make_unique<FreshRun>();
+    if (!motion)
+        return std::make_unique<Redraw>(kept, false);
+    if (!ends_as_kept(kept, view_in(kept, view)))
+        return std::make_unique<FreshRun>();
+    // The trace samples the moving bodies, which move as in the first
+    // view's run: its trace is this view's too.
+    if (!o.trace.empty())
+        trace_bytes = file_bytes(numbered_path(o.trace, 1));
+    return std::make_unique<Redraw>(kept, true);
+}
+
+// After a stop in view i - 1: names views i and on as not written.
+int stopped_before_view(const RunOptions& o, std::size_t i, int status)
+{
+    std::vector<std::string> left;
+    for (std::size_t k = i; k < o.views.size(); ++k)
+        left.push_back("view " + std::to_string(k + 1) + " (" + o.views[k] + ")");
+    std::cerr << "vexorbia-cli: stopped; " << listed(left) << " not written\n";
+    return worse(status, InterruptCatcher::exit_code());
+}
+
+} // namespace
+
+int run_views(const RunOptions& o)
+{
+    if (const int usage = check_view_outputs(o); usage != ok)
+        return usage;
+    std::vector<ViewArg> views;
+    std::vector<RunOptions> ones;
+    if (const int usage = plan_views(o, views, ones); usage != ok)
+        return usage;
+    const bool motion = !o.trace.empty() || o.state || o.energy || o.summary ||
+                        (o.log.empty() && o.png.empty() && o.svg.empty());
 
     const SystemState loaded = load_system(o);
     // One catcher for all the views, so that a stop between two of them is
@@ -331,39 +384,16 @@ int run_views(const RunOptions& o)
 
     int status = ok;
     for (std::size_t i = 0; i < views.size(); ++i) {
-        const int number = static_cast<int>(i) + 1;
-        const ViewArg& view = views[i];
-        if (InterruptCatcher::interrupted()) {
-            // Stopped in an earlier view: that view said what it wrote.
-            std::vector<std::string> left;
-            for (std::size_t k = i; k < views.size(); ++k)
-                left.push_back("view " + std::to_string(k + 1) + " (" + o.views[k] + ")");
-            std::cerr << "vexorbia-cli: stopped; " << listed(left) << " not written\n";
-            return worse(status, InterruptCatcher::exit_code());
-        }
-        std::unique_ptr<ViewDraw> draw;
+        if (InterruptCatcher::interrupted())
+            return stopped_before_view(o, i, status); // that view said what it wrote
         std::optional<std::string> trace_bytes;
-        if (i == 0) {
-            draw = std::make_unique<KeepingRun>(kept);
-        } else if (!kept.path.covers_run()) {
-            draw = std::make_unique<FreshRun>();
-        } else if (!motion) {
-            draw = std::make_unique<Redraw>(kept, false);
-        } else if (ends_as_kept(kept, view_in(kept, view))) {
-            // The trace samples the moving bodies, which move as in the
-            // first view's run: its trace is this view's too.
-            draw = std::make_unique<Redraw>(kept, true);
-            if (!o.trace.empty())
-                trace_bytes = file_bytes(numbered_path(o.trace, 1));
-        } else {
-            draw = std::make_unique<FreshRun>();
-        }
+        const std::unique_ptr<ViewDraw> draw = view_draw(i, kept, views[i], motion, o, trace_bytes);
         const int result = runs[i]->run(draw.get(), std::move(trace_bytes));
         runs[i].reset(); // its drawing and files go before the next view's
         std::cout.flush(); // its reports come before the next view's log on "-"
         const bool stopped = result == interrupted || result == terminated;
         if (result != ok && !stopped && views.size() > 1)
-            std::cerr << "vexorbia-cli: view " << number << " (" << o.views[i] << ") failed\n";
+            std::cerr << "vexorbia-cli: view " << i + 1 << " (" << o.views[i] << ") failed\n";
         status = worse(status, result);
     }
     return status;
