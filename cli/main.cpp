@@ -111,6 +111,8 @@ int reporting_failures(Command&& command, const std::string& file)
         return command();
     } catch (const OverrideError& e) {
         return usage_error(e.what());
+    } catch (const ReaderGone&) {
+        return file_error;
     } catch (const FileError& e) {
         std::cerr << "vexorbia-cli: " << e.what() << '\n';
         return file_error;

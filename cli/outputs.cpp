@@ -1,5 +1,6 @@
 #include "cli/outputs.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -148,6 +149,8 @@ bool finish_standard_output()
     const int err = standard_output_writer().error();
     if (err == 0 && !std::cout.bad())
         return true;
+    if (err == EPIPE) // the reader has had enough: the exit code says it
+        return false;
     std::cerr << "vexorbia-cli: " << OutputFile::standard_output << ": cannot write";
     if (err != 0)
         std::cerr << ": " << std::strerror(err);
@@ -225,6 +228,8 @@ bool RunOutputs::write_all(int stops_seen, std::vector<std::string>& not_written
         }
         try {
             step.write();
+        } catch (const ReaderGone&) {
+            all = false;
         } catch (const FileError& e) {
             std::cerr << "vexorbia-cli: " << e.what() << '\n';
             all = false;

@@ -15,4 +15,11 @@ public:
     }
 };
 
+// Standard output is a pipe whose reader has gone (`| head`): a failure the
+// user asked for, which the command-line tool ends on without a message.
+class ReaderGone : public FileError {
+public:
+    using FileError::FileError;
+};
+
 } // namespace vx

@@ -68,6 +68,8 @@ void OutputFile::commit()
         if (::close(fd_) != 0 && err == 0)
             err = errno;
     }
+    if (err == EPIPE && fd_ == STDOUT_FILENO)
+        throw ReaderGone(name_, std::string("cannot write: ") + std::strerror(err));
     if (err != 0)
         throw FileError(name_, std::string("cannot write: ") + std::strerror(err));
 }

@@ -54,6 +54,18 @@ for args in "run --state" "run --energy" "show sys.ssf" "run --log -" "run --svg
         || fail "'$args' full standard output message: $(cat err.txt)"
 done
 
+# A reader that closes the pipe early (| head) gets no message: the exit
+# code alone says that not everything was written.
+awk 'BEGIN { printf "0.961 3000 1 1 4e+11 4e+11 0\r\n"
+             for (i = 1; i <= 3000; i++) printf "1e+20 %d 0 0 0 0 0\r\n", i * 1e6
+             printf "0 0 0\r\n" }' > throng.ssf
+for args in "run --log -" "show throng.ssf" "run throng.ssf --set steps=0 --state" \
+    "sweep --vary dt=1:2:3000 --set steps=0 --out -"; do
+    code=$( { $cli $args 2> err.txt; echo $? > rc.txt; } | head -c 1 > /dev/null; cat rc.txt)
+    expect_rc 3 "$code" "'$args' into a closed pipe"
+    [ -s err.txt ] && fail "'$args' message for a closed pipe: $(cat err.txt)"
+done
+
 # "-" is standard input for FILE and standard output for one output.
 "$cli" new - > piped.ssf
 expect_rc 0 $? "new -"
