@@ -91,6 +91,7 @@ RedrawWorker::Picture RedrawWorker::draw(const Request& r, const std::function<b
 {
     Picture p;
     p.view = r.view;
+    p.colours = r.colours;
     p.raster = Raster(r.width, r.height);
     p.raster.set_body_inks(r.colours);
     Staleness observer(keep_going);

@@ -45,6 +45,7 @@ public:
         std::uint64_t id = 0;
         View view;
         Raster raster{0, 0};
+        bool colours = false; // the raster carries each body's ink
         QImage image;
         bool complete = true;  // false: only a fresh run can draw the rest
         std::string fault;     // the fault that a fresh run raises too, or ""

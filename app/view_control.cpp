@@ -198,7 +198,7 @@ void ViewControl::arrived()
     shown_ = p->id;
     shown_complete_ = p->complete;
     shown_fault_ = p->fault;
-    show(Shown{p->view, std::move(p->raster)}, p->image);
+    show(Shown{p->view, std::move(p->raster), p->colours}, p->image);
     settle();
 }
 
@@ -220,7 +220,9 @@ void ViewControl::settle()
     if (redraw_pending())
         return;
     settle_due_ = false;
-    if (!shown_complete_)
+    // A run the user stopped is shown as far as it went under the new view;
+    // any other path that could not draw it all gives way to a real run.
+    if (!shown_complete_ && kept_->path->end() != KeptPath::End::cancelled)
         start_run_();
     else if (!shown_fault_.empty())
         error_box(to_qstring(shown_fault_ + "."));
@@ -262,7 +264,7 @@ void ViewControl::set_colours(bool on)
 
 void ViewControl::save_png(const std::string& path) const
 {
-    write_picture(picture_->raster, path, picture_->view, colours_);
+    write_picture(picture_->raster, path, picture_->view, picture_->colours);
 }
 
 // The picture's trails, drawn again from the kept path under its view, with
@@ -275,7 +277,7 @@ void ViewControl::save_svg(const std::string& path) const
     } catch (const FloatingPointError&) {
     } catch (const OutOfMemoryError&) {
     }
-    write_file_atomically(path, svg.svg(colours_), NewFileMode::readable);
+    write_file_atomically(path, svg.svg(picture_->colours), NewFileMode::readable);
 }
 
 void ViewControl::copy_picture() const { QGuiApplication::clipboard()->setImage(area_->picture()); }

@@ -93,6 +93,7 @@ private:
     struct Shown {
         View view;
         Raster raster{0, 0};
+        bool colours = false; // drawn with each body's ink, as --colors draws
     };
     struct Drag {
         QPoint from;

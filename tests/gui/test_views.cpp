@@ -208,11 +208,23 @@ private Q_SLOTS:
     void over_budget_runs_afresh()
     {
         f_main()->path_budget = 0;
+        menu_action("act_colours")->setChecked(true);
         fx.run();
         const QImage run_picture = bvl()->picture();
         QVERIFY(!menu_action("act_save_svg")->isEnabled());
         QVERIFY(!menu_action("act_colours")->isEnabled());
         QVERIFY(menu_action("act_save_png")->isEnabled());
+        // With no path to colour it the picture is black, and so is its PNG.
+        QTemporaryDir dir;
+        vx::SystemState s = vx::copy_state(f_main()->state);
+        vx::Raster raster(bvl()->width(), bvl()->height());
+        vx::run_simulation(s, raster);
+        vx::write_picture(raster, dir.filePath("expected.png").toStdString(), vx::view_of(s), false);
+        fx.in_file_dialog = [&](QFileDialog&) { return dir.filePath("saved.png"); };
+        menu_action("act_save_png")->trigger();
+        QVERIFY(fx.errors.isEmpty());
+        QVERIFY(file_bytes(dir.filePath("saved.png")) == file_bytes(dir.filePath("expected.png")));
+        menu_action("act_colours")->setChecked(false);
 
         QTest::mousePress(bvl(), Qt::LeftButton, {}, QPoint(300, 200));
         QTest::mouseMove(bvl(), QPoint(340, 200));
@@ -236,20 +248,24 @@ private Q_SLOTS:
         QVERIFY(!f_main()->run_in_progress());
     }
 
-    // The path of a run cut short cannot draw the rest: the gesture ends in
-    // a real run.
-    void cut_short_path_runs_afresh()
+    // A run the user stopped turns as far as it went: the gesture redraws
+    // its path and starts no run, which would begin again what was stopped.
+    void stopped_run_turns_as_far_as_it_went()
     {
         f_main()->state.steps = 1e12;
         QTest::mouseClick(vxtest::tool_button("btn_run"), Qt::LeftButton);
         QTRY_VERIFY(vxtest::black_pixels(bvl()->picture()) > 0);
         f_main()->cancel_run();
         QVERIFY(fx.wait_for_run());
+        const QImage stopped = bvl()->picture();
         drag(QPoint(300, 200), QPoint(320, 200));
-        QTRY_VERIFY(f_main()->run_in_progress());
+        QVERIFY(redrawn());
         QCOMPARE(main_edit("ed_oy")->text(), QStringLiteral("-35"));
-        f_main()->cancel_run();
-        QVERIFY(fx.wait_for_run());
+        QTest::qWait(100);
+        QVERIFY(!f_main()->run_in_progress());
+        QVERIFY(vxtest::black_pixels(bvl()->picture()) > 0);
+        QVERIFY(bvl()->picture() != stopped);
+        QVERIFY(fx.errors.isEmpty());
     }
 
     // A view under which the run would fault: the redraw stops at the same
