@@ -75,9 +75,9 @@ void use_language(Language language)
         if (window_texts->load(QStringLiteral(":/i18n/vexorbia_en.qm")))
             QCoreApplication::installTranslator(window_texts.get());
     }
-    // Qt's dialogs also name kinds of files and sizes by the default locale:
-    // the system's when it speaks the chosen language, else the language's
-    // own. Numbers keep the system's decimal separator.
+    // Qt's dialogs name kinds of files by the default locale: the system's
+    // when it speaks the chosen language, else the language's own. Numbers,
+    // sizes and dates keep the system's regional format.
     const QLocale system = QLocale::system();
     const QLocale::Language wanted =
         language == Language::polish ? QLocale::Polish : QLocale::English;

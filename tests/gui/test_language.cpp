@@ -302,8 +302,9 @@ private Q_SLOTS:
         start_in(english ? Language::english : Language::polish);
         const QString look_in = component<QLabel>(window_named("opd"), "lookInLabel")->text();
         QCOMPARE(look_in == "Look in:", english);
-        // The dialogs' sizes and kinds of files follow the language too; the
-        // numbers keep the system's decimal separator.
+        // Qt's texts that take the default locale (the dialogs' kinds of
+        // files) follow the language too; the numbers keep the system's
+        // decimal separator.
         QCOMPARE(QLocale().formattedDataSize(3), QString(english ? "3 bytes" : "3 bajty"));
         QCOMPARE(QString(QChar(vx::decimal_separator())), QLocale::system().decimalPoint());
 
