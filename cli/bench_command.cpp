@@ -9,19 +9,11 @@
 #include "draw/raster.h"
 #include "sim/run.h"
 #include "sim/sample_systems.h"
+#include "sim/surface.h"
 
 namespace vx {
 
 namespace {
-
-// Draws nothing, on the usual 800 x 600 area.
-struct NoDrawing : DrawSurface {
-    void repaint_now() override {}
-    std::int32_t width() const override { return 800; }
-    std::int32_t height() const override { return 600; }
-    void move_to(std::int32_t, std::int32_t) override {}
-    void line_to(std::int32_t, std::int32_t) override {}
-};
 
 // Seconds per step of a run of the ring of n bodies with options, and the
 // number of steps that make such a run last about 0.1 s.
@@ -29,7 +21,7 @@ double run_seconds(std::int32_t n, StepOptions options, double steps)
 {
     SystemState s = ring_system(n);
     s.steps = steps;
-    NoDrawing surface;
+    NullSurface surface;
     const auto t0 = std::chrono::steady_clock::now();
     run_simulation(s, surface, nullptr, options);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -22,6 +22,8 @@
 #include "cli/usage.h"
 #include "io/output_file.h"
 #include "io/system_file.h"
+#include "sim/run.h"
+#include "sim/surface.h"
 
 namespace vx::cli {
 
@@ -117,21 +119,6 @@ std::uint64_t grid_point(const std::string& text, const Grid& g)
     return std::stoull(digits);
 }
 
-// Has the size of the drawing area and draws nothing: a sweep keeps only
-// the summary, which the picture does not change.
-class BlankSurface : public DrawSurface {
-public:
-    explicit BlankSurface(Size s) : size_(s) {}
-    void repaint_now() override {}
-    std::int32_t width() const override { return size_.w; }
-    std::int32_t height() const override { return size_.h; }
-    void move_to(std::int32_t, std::int32_t) override {}
-    void line_to(std::int32_t, std::int32_t) override {}
-
-private:
-    Size size_;
-};
-
 class StopOnInterrupt : public RunObserver {
 public:
     bool keep_going(const RunProgress&) override { return !InterruptCatcher::interrupted(); }
@@ -150,7 +137,7 @@ std::vector<std::string> run_point(const SystemState& base, const Grid& g, std::
         row.push_back(value);
     }
     const Invariants start = invariants(s, true);
-    BlankSurface surface(size);
+    NullSurface surface(size.w, size.h);
     StopOnInterrupt observer;
     const RunEnding end = run_catching([&] { return run_simulation(s, surface, &observer); });
     for (std::string& f : summary_fields(summarize(s, start, end)))

@@ -25,4 +25,22 @@ public:
     virtual void select_trail(std::int32_t body) { (void)body; }
 };
 
+// Draws nothing on an area of the given size: for runs whose picture nobody
+// keeps (a sweep's points, the benchmarks).
+class NullSurface : public DrawSurface {
+public:
+    explicit NullSurface(std::int32_t width = 800, std::int32_t height = 600)
+        : width_(width), height_(height)
+    {
+    }
+    void repaint_now() override {}
+    std::int32_t width() const override { return width_; }
+    std::int32_t height() const override { return height_; }
+    void move_to(std::int32_t, std::int32_t) override {}
+    void line_to(std::int32_t, std::int32_t) override {}
+
+private:
+    std::int32_t width_, height_;
+};
+
 } // namespace vx

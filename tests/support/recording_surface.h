@@ -32,13 +32,4 @@ struct Recorder : DrawSurface {
     }
 };
 
-// Draws nothing; a fixed 800 x 600 area.
-struct NullSurface : DrawSurface {
-    void repaint_now() override {}
-    std::int32_t width() const override { return 800; }
-    std::int32_t height() const override { return 600; }
-    void move_to(std::int32_t, std::int32_t) override {}
-    void line_to(std::int32_t, std::int32_t) override {}
-};
-
 } // namespace vx
