@@ -79,18 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(text == want, "float_to_text of " + vx::fuzz::hex(x) + " gave " + text + ", expected " + want);
 
     const double back = vx::text_to_float(text);
-    if (sep == '.' && std::isfinite(x) && x != 0 && std::isinf(back)) {
-        // Rounded up past the largest double: the reading rounds to infinity.
-        const long double shown = std::strtold(text.c_str(), nullptr);
-        check(std::fabs(shown) >= 0x1.fffffffffffff8p1023L, text + " reads back as infinity");
-    } else if (sep == '.' && std::isfinite(x) && x != 0) {
-        const long double half_unit =
-            0.5L * std::pow(10.0L, static_cast<long double>(std::floor(std::log10(std::fabs(back)))) - 14);
-        const long double half_ulp =
-            0.5L * (std::nextafter(std::fabs(back), INFINITY) - std::fabs(back));
-        const long double error = std::fabs(static_cast<long double>(back) - x);
-        check(error <= (half_unit + half_ulp) * (1 + 1e-12L),
-              text + " reads back as " + vx::fuzz::hex(back) + ", too far from " + vx::fuzz::hex(x));
+    if (sep == '.' && std::isfinite(x) && x != 0) {
+        // Half a unit of the fifteenth digit of what was read.
+        const long double exponent = std::floor(std::log10(std::fabs(back)));
+        vx::fuzz::check_reading(x, text, back, 0.5L * std::pow(10.0L, exponent - 14), 1e-12L);
     }
     return 0;
 }

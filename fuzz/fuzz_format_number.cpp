@@ -56,17 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(std::isnan(back), "NaN does not read back: " + text);
     } else if (std::isinf(x) || x == 0) {
         check(back == x, "does not read back: " + text);
-    } else if (std::isinf(back)) {
-        // Rounded up past the largest double: the reading rounds to infinity.
-        const long double shown = std::strtold(text.c_str(), nullptr);
-        check(std::fabs(shown) >= 0x1.fffffffffffff8p1023L, text + " reads back as infinity");
     } else {
-        const long double half_unit = 0.5L * std::pow(10.0L, decimal_exponent(x) - n);
-        const long double half_ulp =
-            0.5L * (std::nextafter(std::fabs(back), INFINITY) - std::fabs(back));
-        const long double error = std::fabs(static_cast<long double>(back) - x);
-        check(error <= (half_unit + half_ulp) * (1 + 1e-15L),
-              text + " reads back as " + vx::fuzz::hex(back) + ", too far from " + vx::fuzz::hex(x));
+        vx::fuzz::check_reading(x, text, back, 0.5L * std::pow(10.0L, decimal_exponent(x) - n),
+                                1e-15L);
     }
     return 0;
 }
