@@ -3,13 +3,9 @@
 # one, standard input and output, paths that clash, stop signals, hostile
 # sizes. Usage: cli_outputs_test.sh CLI WORKDIR EXAMPLES
 set -u
+. "$(dirname "$0")/checks.sh"
 cli=$1 work=$2 examples=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect_rc() { # expected actual what
-    [ "$1" = "$2" ] || fail "$3: exit $2, expected $1"
-}
 # A PNG that is whole: the signature and the end chunk.
 whole_png() {
     [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] &&
@@ -256,5 +252,4 @@ for dt in +INF -INF +NAN 1.79769e+308 -1.79769e+308 4.94066e-324 0.5; do
     done
 done
 
-[ "$failures" = 0 ] && echo "all CLI output checks passed"
-[ "$failures" = 0 ]
+finish "CLI output checks"

@@ -2,13 +2,9 @@
 # Runs vexorbia-cli itself: outputs, exit codes and messages.
 # Usage: cli_test.sh CLI WORKDIR EXAMPLES
 set -u
+. "$(dirname "$0")/checks.sh"
 cli=$1 work=$2 examples=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect_rc() { # expected actual what
-    [ "$1" = "$2" ] || fail "$3: exit $2, expected $1"
-}
 
 # The built-in system: the drawing log, the state and the picture.
 "$cli" run --log run.log --state --png run.png > state.txt 2> err.txt
@@ -212,5 +208,4 @@ for f in "$examples"/*.ssf; do
     [ "$(grep -c '^line ' ex.log)" -gt 0 ] || fail "example $(basename "$f") draws nothing"
 done
 
-[ "$failures" = 0 ] && echo "all CLI checks passed"
-[ "$failures" = 0 ]
+finish "CLI checks"

@@ -3,10 +3,9 @@
 # byte for byte what a separate run of the file edited to that view writes.
 # Usage: cli_views_test.sh CLI WORKDIR EXAMPLES
 set -u
+. "$(dirname "$0")/checks.sh"
 cli=$1 work=$2 examples=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The file with the view OX,OY,OZ[,XS,YS] written into it: xs and ys are
 # fields 5 and 6 of the header, the angles the last line.
@@ -124,5 +123,4 @@ for args in "--view 1,2" "--view 1,2,x" "--view 1,2,3,4" "--view 1,2,3,4e11,5x" 
 done
 [ -e same.png ] && fail "a usage error drew something"
 
-[ "$failures" = 0 ] && echo "all --view checks passed"
-[ "$failures" = 0 ]
+finish "--view checks"

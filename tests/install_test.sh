@@ -6,11 +6,10 @@
 # are installed.
 # Usage: install_test.sh CMAKE BUILD_DIR WORKDIR SOURCE_DIR GUI(ON|OFF)
 set -u
+. "$(dirname "$0")/checks.sh"
 cmake=$1 build=$2 work=$3 source=$4 gui=$5
 rm -rf "$work" && mkdir -p "$work" || exit 1
 prefix=$work/usr
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 "$cmake" --install "$build" --prefix "$prefix" --strip > "$work/install.log" 2>&1 \
     || { echo "FAIL: install: $(cat "$work/install.log")"; exit 1; }
@@ -100,5 +99,4 @@ if [ "$gui" = ON ]; then
     fi
 fi
 
-[ "$failures" = 0 ] && echo "all install checks passed"
-[ "$failures" = 0 ]
+finish "install checks"
