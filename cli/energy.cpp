@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <utility>
 
+#include "cli/outputs.h"
 #include "sim/physics.h"
 
 namespace vx {
@@ -80,20 +80,13 @@ std::vector<std::int32_t> switched_off(const Invariants& start, const Invariants
 
 namespace {
 
-void put(std::ostream& out, const char* format, auto... values)
-{
-    char buf[256];
-    const int n = std::snprintf(buf, sizeof buf, format, values...);
-    out.write(buf, n);
-}
-
 void print_centre_velocity(std::ostream& out, const char* when, const Invariants& t)
 {
     if (t.mass == 0) {
-        put(out, "centre of mass velocity %s none (total mass 0)\n", when);
+        cli::print_to(out, "centre of mass velocity %s none (total mass 0)\n", when);
         return;
     }
-    put(out, "centre of mass velocity %s %.17g %.17g %.17g m/s\n", when, t.px / t.mass,
+    cli::print_to(out, "centre of mass velocity %s %.17g %.17g %.17g m/s\n", when, t.px / t.mass,
         t.py / t.mass, t.pz / t.mass);
 }
 
@@ -104,17 +97,17 @@ void print_energy(const Invariants& a, const Invariants& b, std::ostream& out,
 {
     for (const auto& [when, t] : {std::pair{"start", &a}, {"end", &b}}) {
         if (t->energy_known)
-            put(out, "energy %s %.17g J\n", when, t->energy);
+            cli::print_to(out, "energy %s %.17g J\n", when, t->energy);
         else
-            put(out, "energy %s not computed (stopped)\n", when);
+            cli::print_to(out, "energy %s not computed (stopped)\n", when);
     }
     if (a.energy_known && b.energy_known)
-        put(out, "energy drift %.3e\n", energy_drift(a, b));
+        cli::print_to(out, "energy drift %.3e\n", energy_drift(a, b));
     else
         out << "energy drift not computed (stopped)\n";
-    put(out, "momentum start %.17g %.17g %.17g kg m/s\n", a.px, a.py, a.pz);
-    put(out, "momentum end %.17g %.17g %.17g kg m/s\n", b.px, b.py, b.pz);
-    put(out, "momentum drift %.3e\n", momentum_drift(a, b));
+    cli::print_to(out, "momentum start %.17g %.17g %.17g kg m/s\n", a.px, a.py, a.pz);
+    cli::print_to(out, "momentum end %.17g %.17g %.17g kg m/s\n", b.px, b.py, b.pz);
+    cli::print_to(out, "momentum drift %.3e\n", momentum_drift(a, b));
     print_centre_velocity(out, "start", a);
     print_centre_velocity(out, "end", b);
     out << "energy: kinetic m v^2 / 2 plus potential -G m m' / r of each pair, over the active "
