@@ -72,8 +72,6 @@ public:
     bool can_redraw() const; // the kept path has positions to draw
     // Whether a redraw asked for has not been shown yet.
     bool redraw_pending() const;
-    const Raster& raster() const { return picture_->raster; }
-    View picture_view() const { return picture_->view; }
 
     // The menu's commands; the saves throw FileError.
     void save_png(const std::string& path) const;
