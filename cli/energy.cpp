@@ -3,19 +3,71 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <utility>
+
+#include <unistd.h>
 
 #include "cli/outputs.h"
 #include "sim/physics.h"
 
 namespace vx {
 
-Invariants invariants(const SystemState& s, bool initial, const std::atomic<bool>* stop)
+namespace {
+
+// The pass's share done on a terminal once it has taken a second, as the
+// run shows its own; the line goes when the pass ends.
+class PassProgress {
+public:
+    PassProgress(const char* label, std::int32_t n)
+        : label_(label), n_(n), tty_(label && ::isatty(STDERR_FILENO))
+    {
+    }
+    ~PassProgress()
+    {
+        if (dirty_)
+            std::fputs("\r\033[K", stderr);
+    }
+
+    // Body i's pairs are next.
+    void at(std::int32_t i, std::chrono::steady_clock::time_point began)
+    {
+        if (!tty_)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - began < std::chrono::seconds(1) || now - shown_ < std::chrono::milliseconds(100))
+            return;
+        shown_ = now;
+        // Pairs (i, j > i) are done for every body before i.
+        const double n = n_, done = i * (n - (i + 1) / 2.0), all = n * (n - 1) / 2;
+        const double f = all > 0 ? done / all : 1;
+        const double spent = std::chrono::duration<double>(now - began).count();
+        std::fprintf(stderr, "\r%s: %5.1f%% of the pairs", label_, 100 * f);
+        if (f > 0)
+            std::fprintf(stderr, ", about %.0f s left", spent * (1 - f) / f);
+        std::fputs("\033[K", stderr);
+        std::fflush(stderr);
+        dirty_ = true;
+    }
+
+private:
+    const char* label_;
+    std::int32_t n_;
+    bool tty_;
+    bool dirty_ = false;
+    std::chrono::steady_clock::time_point shown_{};
+};
+
+} // namespace
+
+Invariants invariants(const SystemState& s, bool initial, const std::atomic<bool>* stop,
+                      const char* progress)
 {
     using clock = std::chrono::steady_clock;
     const clock::time_point began = clock::now();
+    PassProgress shown(progress, s.body_count);
     // A stop ends the pass only once it has taken a moment, so that a small
     // system's report stays whole after Ctrl-C while a large one's ends at once.
     const auto cut_short = [&] {
@@ -37,6 +89,7 @@ Invariants invariants(const SystemState& s, bool initial, const std::atomic<bool
         r.pz += a.mass * v.z;
         r.mass += a.mass;
         r.momentum_scale += std::abs(a.mass) * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        shown.at(i, began);
         if (r.energy_known && cut_short()) {
             r.energy_known = false;
             r.energy = std::numeric_limits<double>::quiet_NaN();

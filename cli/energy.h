@@ -27,8 +27,10 @@ struct Invariants {
 // than 0.1 s (looked at before each body's pairs, so that a stop takes
 // effect within one body's work even with many bodies); the energy is then
 // unknown, the rest is whole.
+// With `progress`, a pass that takes more than a second shows its share
+// done on a terminal (standard error) under that label.
 Invariants invariants(const SystemState& s, bool initial,
-                      const std::atomic<bool>* stop = nullptr);
+                      const std::atomic<bool>* stop = nullptr, const char* progress = nullptr);
 
 // |E_end - E_start| / |E_start| (the absolute change when E_start is 0);
 // NaN when either energy is unknown.

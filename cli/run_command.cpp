@@ -174,7 +174,9 @@ int PreparedRun::run(ViewDraw* draw, std::optional<std::string> trace_bytes)
     out.begin(s, std::move(trace_bytes));
     // The passes over every pair of bodies end at a stop, as the run does.
     const std::atomic<bool>* stop = InterruptCatcher::stop_flag();
-    const Invariants before = needs_invariants(o) ? invariants(s, true, stop) : Invariants{};
+    const Invariants before = needs_invariants(o)
+                                   ? invariants(s, true, stop, "energy at the start")
+                                   : Invariants{};
     const RunEnd end = run_once(s, out, draw, o.threads);
     const Size size = *parse_size(o.size);
     if (end.ending.refused()) {
@@ -201,7 +203,9 @@ int PreparedRun::run(ViewDraw* draw, std::optional<std::string> trace_bytes)
     }
     if (o.state)
         print_state(s);
-    const Invariants after = needs_invariants(o) ? invariants(s, false, stop) : Invariants{};
+    const Invariants after = needs_invariants(o)
+                                  ? invariants(s, false, stop, "energy at the end")
+                                  : Invariants{};
     if (o.energy)
         print_energy(before, after, std::cout, std::cerr);
     report(o, size, out, s, before, &after, end.ending);

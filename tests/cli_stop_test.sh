@@ -63,6 +63,13 @@ done <<'EOF'
 --energy|^energy start not computed (stopped)$
 --json|^    "energy_drift": null,$
 EOF
+# On a terminal a pass that takes more than a second shows its share done
+# (where a pseudo-terminal can be had).
+if script -qec true /dev/null > /dev/null 2>&1; then
+  timeout -s INT 2 script -qec "'$cli' run crowd.ssf --summary" /dev/null > tty.txt 2>&1 || true
+  grep -q "energy at the start: *[0-9.]*% of the pairs" tty.txt \
+    || { echo "no progress of the energy pass on a terminal:"; cat -v tty.txt | head -c 400; exit 1; }
+fi
 # A small system's passes take no time: its report stays whole after a stop.
 "$cli" run --set steps=1e12 --energy > out.txt 2> err.txt &
 pid=$!
