@@ -51,14 +51,6 @@ void project_body(const ViewRotation& r, const TBody& body, double xs, double ys
     }
 }
 
-bool project_body_unchecked(const ViewRotation& r, const TBody& body, double xs, double ys,
-                            double& wx, double& wy)
-{
-    fp::Watched watched;
-    project_position(watched, r, body.pos, xs, ys, wx, wy);
-    return !watched.non_finite;
-}
-
 void project_body(std::int32_t ox, std::int32_t oy, std::int32_t oz, const TBody& body,
                   double xs, double ys, double& wx, double& wy)
 {
@@ -79,21 +71,6 @@ void setup_screen_map(TScreenMap& map, std::int32_t left, std::int32_t top,
     map.scale_y = round(div(-static_cast<ext>(height), world_height));
     map.origin_y = round(sub(static_cast<ext>(top),
                              mul(add(mul(world_height, 0.5), centre_y), map.scale_y)));
-}
-
-bool to_pixel_unchecked(const TScreenMap& map, double wx, double wy, std::int32_t& px,
-                        std::int32_t& py)
-{
-    const ext x = static_cast<ext>(map.scale_x) * wx + map.origin_x;
-    const ext y = static_cast<ext>(map.scale_y) * wy + map.origin_y;
-    // The range test of trunc64, which also refuses NaNs and infinities.
-    if (!(x < 0x1p63L && x > -0x1p63L - 1 && y < 0x1p63L && y > -0x1p63L - 1))
-        return false;
-    px = static_cast<std::int32_t>(static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(static_cast<std::int64_t>(x))));
-    py = static_cast<std::int32_t>(static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(static_cast<std::int64_t>(y))));
-    return true;
 }
 
 void to_pixel(const TScreenMap& map, double wx, double wy, std::int32_t& px,

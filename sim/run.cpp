@@ -64,7 +64,7 @@ public:
         surface.repaint_now();
         w_ = surface.width();
         h_ = surface.height();
-        setup_screen_map(map_, 0, 0, w_, h_, 0.0, 0.0, s.xs, s.ys);
+        setup_screen_map(view_.map, 0, 0, w_, h_, 0.0, 0.0, s.xs, s.ys);
         const std::size_t n = s.body_count > 0 ? static_cast<std::size_t>(s.body_count) : 0;
         try {
             cols_.resize(n);
@@ -74,7 +74,9 @@ public:
         } catch (const std::bad_alloc&) {
             throw OutOfMemoryError();
         }
-        rot_ = make_view_rotation(s.ox, s.oy, s.oz);
+        view_.rot = make_view_rotation(s.ox, s.oy, s.oz);
+        view_.xs = s.xs;
+        view_.ys = s.ys;
     }
 
     // The first pixel of body i.
@@ -119,9 +121,17 @@ public:
 
     bool place_unchecked(const TBody& b, std::int32_t j) override
     {
-        double wx, wy;
-        return project_body_unchecked(rot_, b, s_.xs, s_.ys, wx, wy) &&
-               to_pixel_unchecked(map_, wx, wy, next_cols_[j], next_rows_[j]);
+        return pixels_unchecked(&b.pos, 1, view_.rot, view_.xs, view_.ys, view_.map,
+                                &next_cols_[j], &next_rows_[j]);
+    }
+
+    const PixelView& pixel_view() const override { return view_; }
+
+    void draw_at(std::int32_t j, std::int32_t px, std::int32_t py) override
+    {
+        next_cols_[j] = px;
+        next_rows_[j] = py;
+        draw(j);
     }
 
     // What moved() draws before its pixel faults.
@@ -142,15 +152,14 @@ private:
     void pixel(const TBody& b, std::int32_t& px, std::int32_t& py) const
     {
         double wx, wy;
-        project_body(rot_, b, s_.xs, s_.ys, wx, wy);
-        to_pixel(map_, wx, wy, px, py);
+        project_body(view_.rot, b, view_.xs, view_.ys, wx, wy);
+        to_pixel(view_.map, wx, wy, px, py);
     }
 
     const SystemState& s_;
     DrawSurface& surface_;
     std::int32_t w_ = 0, h_ = 0;
-    TScreenMap map_;
-    ViewRotation rot_;
+    PixelView view_;
     std::vector<std::int32_t> cols_, rows_;
     // New pixels placed but not yet drawn.
     std::vector<std::int32_t> next_cols_, next_rows_;

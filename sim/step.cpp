@@ -459,6 +459,8 @@ private:
         const std::int32_t n = s_.body_count;
         if (n <= 0)
             return {};
+        if (n == 2 && bodies[0].active && bodies[1].active)
+            return pair(hook, stop);
         std::copy(bodies, bodies + n, saved_.begin());
         bool bad = false;
         Outcome out;
@@ -499,6 +501,28 @@ private:
         for (std::int32_t k = 0; k < out.bodies_moved; ++k)
             hook.draw(moved_[k]);
         return out;
+    }
+
+    // Two active bodies: the step and both pixels in one piece. Nothing is
+    // drawn before both have moved, so one read of the stop before the step
+    // is as good as one before each body.
+    Outcome pair(StepHook& hook, const std::atomic<bool>* stop)
+    {
+        TBody* const bodies = s_.bodies.data();
+        if (stop_seen(stop))
+            return {false, 0};
+        PairOutcome next;
+        if (__builtin_expect(!pair_step(bodies[0], bodies[1], s_.dt, hook.pixel_view(), next), 0))
+            return per_body(0, nullptr, hook);
+        for (std::int32_t j = 0; j < 2; ++j) {
+            TBody& b = bodies[j];
+            b.acc = next.acc[j];
+            b.pos = next.pos[j];
+            b.vel = next.vel[j];
+        }
+        hook.draw_at(0, next.px[0], next.py[0]);
+        hook.draw_at(1, next.px[1], next.py[1]);
+        return {true, 2};
     }
 
     // Pair terms of active body a with every active body, into row.

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "sim/body.h"
+#include "sim/pair_step.h"
 
 namespace vx {
 
@@ -48,6 +49,12 @@ public:
     // Instead of draw(j) when place faulted: what moved() would have drawn
     // before its fault.
     virtual void placing_failed(std::int32_t j) = 0;
+    // The view by which place and place_unchecked place pixels, so that the
+    // engine may place them itself and hand them over with draw_at.
+    virtual const PixelView& pixel_view() const = 0;
+    // Instead of place_unchecked and draw: body j's new pixel, placed by the
+    // engine without a fault, and its line.
+    virtual void draw_at(std::int32_t j, std::int32_t px, std::int32_t py) = 0;
 };
 
 // The number of threads the pipelined step uses for n active bodies when

@@ -225,6 +225,58 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
                    "Floating point division by zero"});
     out.back().state.ox = out.back().state.oy = 0;
 
+    // Two bodies step in one piece of code of their own: each way out of
+    // it, under a view that turns about OZ and one that does not.
+    const struct TwoBodies {
+        const char* name;
+        TBody first, second;
+        double dt, steps;
+        const char* fault;
+        std::int32_t ox = -45, oy = -45; // the turns about OX and OY
+    } two_bodies[] = {
+        {"coincident", make_body(1e30, {1e10, 2e10, 3e10}, {0, 0, 0}, true),
+         make_body(2e30, {1e10, 2e10, 3e10}, {0, 0, 0}, true), 3600, 10, ""},
+        {"negative mass", make_body(-1e30, {0, 0, 0}, {0, 0, 0}, true),
+         make_body(1e30, {1e11, 0, 1e10}, {0, 3e4, 0}, true), 3600, 30, ""},
+        {"the second faster than light", make_body(1e35, {0, 0, 0}, {0, 0, 0}, true),
+         make_body(1e20, {1e6, 0, 0}, {-2.9999e8, 0, 0}, true), 1e-4, 3, ""},
+        {"the first faster than light", make_body(1e20, {1e6, 0, 0}, {-2.9999e8, 0, 0}, true),
+         make_body(1e35, {0, 0, 0}, {0, 0, 0}, true), 1e-4, 3, ""},
+        {"overflow in the advance of the second", make_body(1, {0, 0, 0}, {0, 0, 0}, true),
+         make_body(1, {1e11, 0, 0}, {1e300, 0, 0}, true), 1e10, 3, overflow},
+        // The second's pull rounds to -0, which its own zero term makes +0.
+        {"a pull below the smallest double", make_body(5e-324, {0, 0, 0}, {0, 0, 0}, true),
+         make_body(5e-324, {3.2e-5, 0, 0}, {0, 0, 0}, true), 1, 3, ""},
+        {"NaN velocity at the speed test", make_body(1e30, {0, 0, 0}, {0, 0, 0}, true),
+         make_body(1e24, {1e11, 0, 0}, {nan, 3e4, 0}, true), 1, 3, invalid},
+        {"the first beyond every pixel", make_body(1, {4e27, 0, 0}, {1e8, 0, 0}, true),
+         make_body(1, {0, 0, 0}, {0, 0, 0}, true), 1e20, 2, invalid},
+        {"division by zero in the view at the first",
+         make_body(1, {1e10, 0, -4e11 + 1e8}, {0, 0, -1e8}, true),
+         make_body(1, {1e10, 0, 0}, {0, 1e3, 0}, true), 1, 3, "Floating point division by zero",
+         0, 0},
+        {"division by zero in the view at the second",
+         make_body(1, {1e10, 0, 0}, {0, 1e3, 0}, true),
+         make_body(1, {1e10, 0, -4e11 + 1e8}, {0, 0, -1e8}, true), 1, 3,
+         "Floating point division by zero", 0, 0},
+        {"overflow of r2", make_body(1, {-1e154, 0, 0}, {0, 0, 0}, true),
+         make_body(1, {1e154, 0, 0}, {0, 0, 0}, true), 1, 3, overflow},
+        // The second body's depth z2 overflows while x2 and y2 stay finite:
+        // the point lands on 0, 0 unless the depth is tested.
+        {"overflow of the depth", make_body(1, {6e307, 6e307, 6e307}, {0, 0, 0}, true),
+         make_body(1, {6e307, 6e307, 6e307}, {1e8, 1e8, 1e8}, true), 1e299, 2, overflow, 129,
+         -127},
+    };
+    for (const TwoBodies& t : two_bodies)
+        for (std::int32_t oz : {0, 30}) {
+            SystemState s = with_bodies({t.first, t.second}, t.dt, t.steps);
+            s.ox = t.ox;
+            s.oy = t.oy;
+            s.oz = oz;
+            out.push_back({std::string("two bodies, ") + t.name + (oz ? ", turned about OZ" : ""),
+                           std::move(s), t.fault});
+        }
+
     // The edge cases again behind nine quiet bodies far away, so that they
     // run in a large system's kernel and the special body comes late.
     const std::size_t edge_cases = out.size();
