@@ -52,8 +52,9 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
 
 // Each piece below starts and ends with an empty x87 stack, so that pieces
 // of two chains can be interleaved freely. B is the body's Work, O the
-// other body's position (x, y, z at 0, 8, 16), C the Constants; `bad` gets
-// a bit set for anything that sends the step the careful way.
+// other body's position (x, y, z at 0, 8, 16), C the Constants; FLAG names
+// the byte that gets a bit set for anything that sends the step the careful
+// way.
 
 // d = body - other, each component rounded.
 #define VX_D(B, O, off, to)                                                                \
@@ -81,7 +82,7 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "fstpl 80(" B ")\n\t"
 
 // k = (-G m) / r3, rounded, 0 when r3 is 0; a non-finite r3 is bad.
-#define VX_K(B)                                                                            \
+#define VX_K(B, FLAG)                                                                            \
     "fldt 272(" B ")\n\t"                                                                  \
     "fdivl 80(" B ")\n\t"                                                                  \
     "fstpl 88(" B ")\n\t"                                                                  \
@@ -90,7 +91,7 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "andq %[mask], %%rdx\n\t"                                                              \
     "cmpq %[mask], %%rdx\n\t"                                                              \
     "sete %%dl\n\t"                                                                        \
-    "orb %%dl, %b[bad]\n\t"                                                                \
+    "orb %%dl, %b[" FLAG "]\n\t"                                                                \
     "addq %%rax, %%rax\n\t"                                                                \
     "jnz 1f\n\t"                                                                           \
     "movq $0, 88(" B ")\n"                                                                 \
@@ -106,11 +107,11 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
 
 // The second body's own term comes after the other one: acc + 0, which
 // keeps every acc but -0 (a pull below the smallest double), which is bad.
-#define VX_NOT_MINUS_ZERO(B, a)                                                            \
+#define VX_NOT_MINUS_ZERO(B, a, FLAG)                                                            \
     "movabsq $0x8000000000000000, %%rdx\n\t"                                               \
     "cmpq %%rdx, " a "(" B ")\n\t"                                                         \
     "sete %%dl\n\t"                                                                        \
-    "orb %%dl, %b[bad]\n\t"
+    "orb %%dl, %b[" FLAG "]\n\t"
 
 // One position component: (v dt + ((a/2) dt) dt) + p, rounded.
 #define VX_POS(B, p, v, a, to)                                                             \
@@ -145,14 +146,14 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
 
 // A speed above light (or a non-finite one: unordered sets the carry) is
 // bad: the careful way switches the body off, or faults.
-#define VX_LIGHT(B)                                                                        \
+#define VX_LIGHT(B, FLAG)                                                                        \
     "fldl 168(" B ")\n\t"                                                                  \
     "fsqrt\n\t"                                                                            \
     "fldl 120(%[c])\n\t"                                                                   \
     "fucomip %%st(1), %%st\n\t"                                                            \
     "fstp %%st(0)\n\t"                                                                     \
     "setb %%dl\n\t"                                                                        \
-    "orb %%dl, %b[bad]\n\t"
+    "orb %%dl, %b[" FLAG "]\n\t"
 
 // The halves of a turn by (c, s) at C offsets COS and SIN, of coordinates
 // A and B' into FIRST and SECOND: first = round(round(c a) - s b'), then
@@ -196,7 +197,7 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
 // d = z2 + ys; wx = round((xs x2) / d), wy = round((xs y2) / d), with x2
 // and y2 at X2 and Y2; a non-finite z2 is bad (an infinite d would hide in
 // wx = wy = 0).
-#define VX_DIVIDE(B, X2, Y2)                                                               \
+#define VX_DIVIDE(B, X2, Y2, FLAG)                                                               \
     "fldl 216(" B ")\n\t"                                                                  \
     "faddl 136(%[c])\n\t"                                                                  \
     "fldl " X2 "(" B ")\n\t"                                                               \
@@ -212,7 +213,7 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "andq %[mask], %%rax\n\t"                                                              \
     "cmpq %[mask], %%rax\n\t"                                                              \
     "sete %%dl\n\t"                                                                        \
-    "orb %%dl, %b[bad]\n\t"
+    "orb %%dl, %b[" FLAG "]\n\t"
 
 // The pixel of world coordinate W as to_pixel makes it: v = scale W +
 // origin (map fields at C offsets S and O), truncated toward zero, its low
@@ -220,7 +221,7 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
 // when that went away from v. Bad unless the integer lies in [-2^62, 2^62),
 // where this is exact and to_pixel does not fault (a v that is not finite
 // stores 2^63 in magnitude).
-#define VX_PIXEL(B, W, S, O, P)                                                            \
+#define VX_PIXEL(B, W, S, O, P, FLAG)                                                            \
     "fldl " W "(" B ")\n\t"                                                                \
     "fmull " S "(%[c])\n\t"                                                                \
     "faddl " O "(%[c])\n\t"                                                                \
@@ -231,7 +232,7 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "movabsq $0x4000000000000000, %%rdx\n\t"                                               \
     "addq %%rax, %%rdx\n\t"                                                                \
     "shrq $63, %%rdx\n\t"                                                                  \
-    "orb %%dl, %b[bad]\n\t"                                                                \
+    "orb %%dl, %b[" FLAG "]\n\t"                                                                \
     "leaq -1(%%rax), %%rdx\n\t"                                                            \
     "leaq 1(%%rax), %%rcx\n\t"                                                             \
     "testq %%rax, %%rax\n\t"                                                               \
@@ -242,18 +243,14 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "cmovaq %%rdx, %%rax\n\t"                                                              \
     "cmovbq %%rcx, %%rax\n\t"                                                              \
     "movl %%eax, " P "(" B ")\n\t"
-#define VX_PIXELS(B)                                                                       \
-    VX_PIXEL(B, "240", "144", "152", "264")                                                \
-    VX_PIXEL(B, "248", "160", "168", "268")
-
 // The first body's pull and step, from where the second stands.
-#define VX_PULL_AND_STEP(B, O)                                                             \
+#define VX_FIRST(B, O, FLAG)                                                                \
     VX_D(B, O, "0", "48")                                                                  \
     VX_D(B, O, "8", "56")                                                                  \
     VX_D(B, O, "16", "64")                                                                 \
     VX_R2(B)                                                                               \
     VX_R3(B)                                                                               \
-    VX_K(B)                                                                                \
+    VX_K(B, FLAG)                                                                          \
     VX_ACC(B, "48", "96")                                                                  \
     VX_ACC(B, "56", "104")                                                                 \
     VX_ACC(B, "64", "112")                                                                 \
@@ -264,12 +261,18 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     VX_VEL(B, "32", "104", "152")                                                          \
     VX_VEL(B, "40", "112", "160")                                                          \
     VX_S2(B)                                                                               \
-    VX_LIGHT(B)
+    VX_LIGHT(B, FLAG)
 
-// The second body's pull and step from the first's new position, each piece
-// followed by one of the first body's projection (the turn about OZ left
+#define VX_MINUS_ZERO_TESTS(B, FLAG)                                                       \
+    VX_NOT_MINUS_ZERO(B, "96", FLAG)                                                       \
+    VX_NOT_MINUS_ZERO(B, "104", FLAG)                                                      \
+    VX_NOT_MINUS_ZERO(B, "112", FLAG)
+#define VX_NO_TESTS(B, FLAG)
+
+// One body's pull and step (flags to PF; TESTS after the pull) with, piece
+// by piece, another body's projection (flags to QF; the turn about OZ left
 // out where TURN_C is empty, x2 and y2 then being x1 and y1).
-#define VX_SECOND_WITH_FIRST_PIXEL(S, O, F, TURN_C, X2, Y2)                                \
+#define VX_WITH_PIXEL(S, O, PF, TESTS, F, QF, TURN_C, X2, Y2)                              \
     VX_D(S, O, "0", "48")                                                                  \
     VX_QA1(F)                                                                              \
     VX_D(S, O, "8", "56")                                                                  \
@@ -280,63 +283,85 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     VX_QA3(F)                                                                              \
     VX_R3(S)                                                                               \
     VX_QA4(F)                                                                              \
-    VX_K(S)                                                                                \
+    VX_K(S, PF)                                                                            \
     VX_ACC(S, "48", "96")                                                                  \
     VX_QB2(F)                                                                              \
     VX_ACC(S, "56", "104")                                                                 \
     VX_QB3(F)                                                                              \
     VX_ACC(S, "64", "112")                                                                 \
-    VX_NOT_MINUS_ZERO(S, "96")                                                             \
-    VX_NOT_MINUS_ZERO(S, "104")                                                            \
-    VX_NOT_MINUS_ZERO(S, "112")                                                            \
+    TESTS(S, PF)                                                                           \
     VX_QB4(F)                                                                              \
     VX_POS(S, "0", "24", "96", "120")                                                      \
     TURN_C(F)                                                                              \
     VX_POS(S, "8", "32", "104", "128")                                                     \
-    VX_DIVIDE(F, X2, Y2)                                                                   \
+    VX_DIVIDE(F, X2, Y2, QF)                                                               \
     VX_POS(S, "16", "40", "112", "136")                                                    \
     VX_VEL(S, "24", "96", "144")                                                           \
-    VX_PIXEL(F, "240", "144", "152", "264")                                                \
+    VX_PIXEL(F, "240", "144", "152", "264", QF)                                            \
     VX_VEL(S, "32", "104", "152")                                                          \
     VX_VEL(S, "40", "112", "160")                                                          \
-    VX_PIXEL(F, "248", "160", "168", "268")                                                \
+    VX_PIXEL(F, "248", "160", "168", "268", QF)                                            \
     VX_S2(S)                                                                               \
-    VX_LIGHT(S)
+    VX_LIGHT(S, PF)
 
 #define VX_TURN_C(B) VX_QC1(B) VX_QC2(B) VX_QC3(B) VX_QC4(B)
 #define VX_NO_TURN(B)
 
-// The last body's projection.
-#define VX_PIXEL_ALONE(B, TURN_C, X2, Y2)                                                  \
-    VX_QA1(B) VX_QB1(B) VX_QA2(B) VX_QA3(B) VX_QA4(B) VX_QB2(B) VX_QB3(B) VX_QB4(B)        \
-    TURN_C(B) VX_DIVIDE(B, X2, Y2) VX_PIXELS(B)
+// The first body's new state as the state its next step starts from.
+#define VX_COPY(F, G, off, to)                                                             \
+    "movq " off "(" F "), %%rax\n\t"                                                       \
+    "movq %%rax, " to "(" G ")\n\t"
+#define VX_CARRY(F, G)                                                                     \
+    VX_COPY(F, G, "120", "0")                                                              \
+    VX_COPY(F, G, "128", "8")                                                              \
+    VX_COPY(F, G, "136", "16")                                                             \
+    VX_COPY(F, G, "144", "24")                                                             \
+    VX_COPY(F, G, "152", "32")                                                             \
+    VX_COPY(F, G, "160", "40")
+
+// A step from the second body on (the first has moved, into F): its pull
+// and step with the first's projection, then the first body's next step
+// (into G, flags to `ahead`) with the second's projection.
+#define VX_FROM_SECOND(TURN_C, X2, Y2)                                                     \
+    VX_WITH_PIXEL("%[s]", "%[fp]", "bad", VX_MINUS_ZERO_TESTS, "%[f]", "bad", TURN_C, X2,   \
+                  Y2)                                                                      \
+    VX_CARRY("%[f]", "%[g]")                                                               \
+    VX_WITH_PIXEL("%[g]", "%[sp]", "ahead", VX_NO_TESTS, "%[s]", "bad", TURN_C, X2, Y2)
 
 #define VX_OPERANDS                                                                        \
-    : [bad] "+q"(bad)                                                                      \
-    : [f] "r"(&f), [s] "r"(&s), [o] "r"(&f.nx), [c] "r"(&c), [mask] "r"(exponent_mask)     \
+    : [bad] "+q"(bad), [ahead] "+q"(ahead)                                                 \
+    : [f] "r"(&f), [s] "r"(&s), [g] "r"(&g), [fp] "r"(&f.nx), [sp] "r"(&s.nx), [c] "r"(&c),  \
+      [mask] "r"(exponent_mask)                                                            \
     : "rax", "rcx", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)",       \
       "st(5)", "st(6)", "st(7)"
 
 constexpr std::uint64_t exponent_mask = 0x7FF0000000000000u;
 
-// The whole step in x87 code; nonzero when the careful way must take it.
-std::uint32_t steps_and_pixels(Work& f, Work& s, const Constants& c, bool turn_c)
+// The step in x87 code, with the first body's next step worked out ahead
+// into g: bit 0 of the result is set when the careful way must take this
+// step, bit 1 when the step ahead is of no use. With `from_second` the
+// first body has already moved (into f).
+std::uint32_t steps_and_pixels(Work& f, Work& s, Work& g, const Constants& c, bool turn_c,
+                               bool from_second)
 {
-    std::uint32_t bad = 0;
-    if (turn_c)
-        __asm__ volatile(VX_PULL_AND_STEP("%[f]", "%[s]")
-                             VX_SECOND_WITH_FIRST_PIXEL("%[s]", "%[o]", "%[f]", VX_TURN_C,
-                                                        "224", "232")
-                                 VX_PIXEL_ALONE("%[s]", VX_TURN_C, "224", "232") VX_OPERANDS);
-    else
-        __asm__ volatile(VX_PULL_AND_STEP("%[f]", "%[s]")
-                             VX_SECOND_WITH_FIRST_PIXEL("%[s]", "%[o]", "%[f]", VX_NO_TURN,
-                                                        "200", "184")
-                                 VX_PIXEL_ALONE("%[s]", VX_NO_TURN, "200", "184") VX_OPERANDS);
-    return bad;
+    std::uint8_t bad = 0, ahead = 0;
+    if (from_second) {
+        if (turn_c)
+            __asm__ volatile(VX_FROM_SECOND(VX_TURN_C, "224", "232") VX_OPERANDS);
+        else
+            __asm__ volatile(VX_FROM_SECOND(VX_NO_TURN, "200", "184") VX_OPERANDS);
+    } else {
+        if (turn_c)
+            __asm__ volatile(VX_FIRST("%[f]", "%[s]", "bad")
+                                 VX_FROM_SECOND(VX_TURN_C, "224", "232") VX_OPERANDS);
+        else
+            __asm__ volatile(VX_FIRST("%[f]", "%[s]", "bad")
+                                 VX_FROM_SECOND(VX_NO_TURN, "200", "184") VX_OPERANDS);
+    }
+    return (bad != 0 ? 1u : 0u) | (ahead != 0 ? 2u : 0u);
 }
 
-void load(Work& w, const TBody& b, const TBody& other)
+void load_state(Work& w, const TBody& b)
 {
     w.x = b.pos.x;
     w.y = b.pos.y;
@@ -344,15 +369,18 @@ void load(Work& w, const TBody& b, const TBody& other)
     w.vx = b.vel.x;
     w.vy = b.vel.y;
     w.vz = b.vel.z;
-    w.other_neg_gm = static_cast<ext>(neg_gravity) * other.mass;
 }
 
 } // namespace
 
-bool pair_step(const TBody& first, const TBody& second, double dt, const PixelView& view,
-               PairOutcome& out)
-{
+struct PairStepper::Scratch {
     Constants c;
+    Work work[3];
+};
+
+PairStepper::PairStepper(const PixelView& view, double dt) : scratch_(new Scratch)
+{
+    Constants& c = scratch_->c;
     c.cos_a = view.rot.cos_a;
     c.sin_a = view.rot.sin_a;
     c.cos_b = view.rot.cos_b;
@@ -366,25 +394,45 @@ bool pair_step(const TBody& first, const TBody& second, double dt, const PixelVi
     c.xs = view.xs;
     c.ys = view.ys;
     c.map = view.map;
-    Work f, s;
-    load(f, first, second);
-    load(s, second, first);
     // A turn by sine 0 and cosine 1 leaves every coordinate as it was (up
     // to the sign of a zero, which no pixel shows; a non-finite one stays
     // non-finite), so it is left out.
-    const bool turn_c = !(view.rot.sin_c == 0 && view.rot.cos_c == 1);
-    if (steps_and_pixels(f, s, c, turn_c) != 0)
+    turn_c_ = !(view.rot.sin_c == 0 && view.rot.cos_c == 1);
+}
+
+PairStepper::~PairStepper() = default;
+
+bool PairStepper::step(TBody& first, TBody& second, std::int32_t px[2], std::int32_t py[2])
+{
+    Work& f = scratch_->work[first_];
+    Work& s = scratch_->work[2];
+    Work& g = scratch_->work[1 - first_];
+    const bool from_second = ahead_;
+    if (!from_second) {
+        load_state(f, first);
+        f.other_neg_gm = static_cast<ext>(neg_gravity) * second.mass;
+    }
+    load_state(s, second);
+    s.other_neg_gm = static_cast<ext>(neg_gravity) * first.mass;
+    g.other_neg_gm = f.other_neg_gm;
+    const std::uint32_t result = steps_and_pixels(f, s, g, scratch_->c, turn_c_, from_second);
+
+    if (result & 1) {
+        ahead_ = false;
         return false;
-    out.acc[0] = {f.ax, f.ay, f.az};
-    out.pos[0] = {f.nx, f.ny, f.nz};
-    out.vel[0] = {f.nvx, f.nvy, f.nvz};
-    out.acc[1] = {s.ax, s.ay, s.az};
-    out.pos[1] = {s.nx, s.ny, s.nz};
-    out.vel[1] = {s.nvx, s.nvy, s.nvz};
-    out.px[0] = f.px;
-    out.py[0] = f.py;
-    out.px[1] = s.px;
-    out.py[1] = s.py;
+    }
+    first.acc = {f.ax, f.ay, f.az};
+    first.pos = {f.nx, f.ny, f.nz};
+    first.vel = {f.nvx, f.nvy, f.nvz};
+    second.acc = {s.ax, s.ay, s.az};
+    second.pos = {s.nx, s.ny, s.nz};
+    second.vel = {s.nvx, s.nvy, s.nvz};
+    px[0] = f.px;
+    py[0] = f.py;
+    px[1] = s.px;
+    py[1] = s.py;
+    ahead_ = (result & 2) == 0;
+    first_ = 1 - first_;
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The step of a system of exactly two active bodies with both new pixels,
-// unchecked, as one piece of x87 code in which the second body's pull and
-// the first body's projection are interleaved instruction by instruction,
-// so that the processor runs the two chains side by side. Each value is
+// unchecked, as one piece of x87 code in which each body's pull and step
+// is interleaved, piece by piece, with the other body's projection, so that
+// the processor runs the two chains side by side. Each value is
 // rounded where the formulas of the pull, the step, the projection and
 // to_pixel round it, and nowhere else, so that when it succeeds the bits
 // are those of the checked way. Cost: two pair terms, two steps and two
@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "sim/body.h"
 #include "sim/projection.h"
@@ -22,17 +23,32 @@ struct PixelView {
     TScreenMap map;
 };
 
-// The step's result for both bodies, in index order.
-struct PairOutcome {
-    Vec3 pos[2], vel[2], acc[2];
-    std::int32_t px[2], py[2]; // the new pixels
-};
+// Steps a system of two active bodies, one step a call. Each step also
+// works out the first body's next step while the second body's pixel is
+// placed, and the next call starts from it: after a true, the records must
+// not change until the next call. After a false the next call starts
+// afresh from the records.
+class PairStepper {
+public:
+    PairStepper(const PixelView& view, double dt);
+    ~PairStepper();
+    PairStepper(const PairStepper&) = delete;
+    PairStepper& operator=(const PairStepper&) = delete;
 
-// Both bodies' step and new pixels into out; false, with out of no use,
-// when anything came out non-finite, a body went faster than light or a
-// pixel would fault (or may not be had this way): the step must then be
-// taken the careful way.
-bool pair_step(const TBody& first, const TBody& second, double dt, const PixelView& view,
-               PairOutcome& out);
+    // Both bodies' step, and their new pixels into px, py; false, with the
+    // bodies as they were, when anything came out non-finite, a body went
+    // faster than light or a pixel would fault (or may not be had this
+    // way): the step must then be taken the careful way.
+    bool step(TBody& first, TBody& second, std::int32_t px[2], std::int32_t py[2]);
+
+private:
+    struct Scratch;
+    std::unique_ptr<Scratch> scratch_;
+    bool turn_c_ = true;
+    // The first body's next step, worked out ahead into scratch_'s Work
+    // first_; of no use after a false.
+    bool ahead_ = false;
+    int first_ = 0;
+};
 
 } // namespace vx

@@ -505,23 +505,20 @@ private:
 
     // Two active bodies: the step and both pixels in one piece. Nothing is
     // drawn before both have moved, so one read of the stop before the step
-    // is as good as one before each body.
+    // is as good as one before each body. The hook's view is the same for
+    // every step of a run.
     Outcome pair(StepHook& hook, const std::atomic<bool>* stop)
     {
         TBody* const bodies = s_.bodies.data();
         if (stop_seen(stop))
             return {false, 0};
-        PairOutcome next;
-        if (__builtin_expect(!pair_step(bodies[0], bodies[1], s_.dt, hook.pixel_view(), next), 0))
+        if (!pair_)
+            pair_ = std::make_unique<PairStepper>(hook.pixel_view(), s_.dt);
+        std::int32_t px[2], py[2];
+        if (__builtin_expect(!pair_->step(bodies[0], bodies[1], px, py), 0))
             return per_body(0, nullptr, hook);
-        for (std::int32_t j = 0; j < 2; ++j) {
-            TBody& b = bodies[j];
-            b.acc = next.acc[j];
-            b.pos = next.pos[j];
-            b.vel = next.vel[j];
-        }
-        hook.draw_at(0, next.px[0], next.py[0]);
-        hook.draw_at(1, next.px[1], next.py[1]);
+        hook.draw_at(0, px[0], py[0]);
+        hook.draw_at(1, px[1], py[1]);
         return {true, 2};
     }
 
@@ -762,6 +759,7 @@ private:
     // moved.
     std::vector<TBody> saved_;
     std::int32_t moved_[small_system] = {};
+    std::unique_ptr<PairStepper> pair_;
 
     // The threads and what they share; made once, when the engine is.
     std::vector<std::thread> workers_;

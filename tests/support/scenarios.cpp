@@ -242,6 +242,11 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
          make_body(1e20, {1e6, 0, 0}, {-2.9999e8, 0, 0}, true), 1e-4, 3, ""},
         {"the first faster than light", make_body(1e20, {1e6, 0, 0}, {-2.9999e8, 0, 0}, true),
          make_body(1e35, {0, 0, 0}, {0, 0, 0}, true), 1e-4, 3, ""},
+        // The first body's checks fail in a later step, which the fast way
+        // works out while the step before ends.
+        {"the first faster than light in the third step",
+         make_body(1e20, {1e6, 0, 0}, {-2.99e8, 0, 0}, true),
+         make_body(1e35, {0, 0, 0}, {0, 0, 0}, true), 6e-8, 5, ""},
         {"overflow in the advance of the second", make_body(1, {0, 0, 0}, {0, 0, 0}, true),
          make_body(1, {1e11, 0, 0}, {1e300, 0, 0}, true), 1e10, 3, overflow},
         // The second's pull rounds to -0, which its own zero term makes +0.
@@ -249,8 +254,10 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
          make_body(5e-324, {3.2e-5, 0, 0}, {0, 0, 0}, true), 1, 3, ""},
         {"NaN velocity at the speed test", make_body(1e30, {0, 0, 0}, {0, 0, 0}, true),
          make_body(1e24, {1e11, 0, 0}, {nan, 3e4, 0}, true), 1, 3, invalid},
-        {"the first beyond every pixel", make_body(1, {4e27, 0, 0}, {1e8, 0, 0}, true),
-         make_body(1, {0, 0, 0}, {0, 0, 0}, true), 1e20, 2, invalid},
+        // Face on, the first body's pixel goes from below 2^62 to beyond
+        // 2^63 in one step.
+        {"the first beyond every pixel", make_body(1, {2.2e27, 0, 0}, {2.9e8, 0, 0}, true),
+         make_body(1, {0, 0, 0}, {0, 0, 0}, true), 9e18, 2, invalid, 0, 0},
         {"division by zero in the view at the first",
          make_body(1, {1e10, 0, -4e11 + 1e8}, {0, 0, -1e8}, true),
          make_body(1, {1e10, 0, 0}, {0, 1e3, 0}, true), 1, 3, "Floating point division by zero",
