@@ -19,6 +19,14 @@ void Raster::move_to(std::int32_t x, std::int32_t y)
     cur_y_ = y;
 }
 
+void Raster::trail_line(std::int32_t body, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                        std::int32_t y1)
+{
+    Raster::select_trail(body);
+    Raster::move_to(x0, y0);
+    Raster::line_to(x1, y1);
+}
+
 std::uint8_t Raster::pixel(std::int32_t x, std::int32_t y) const
 {
     return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +

@@ -31,6 +31,8 @@ public:
         if (body_inks_)
             ink_ = trail_ink(body);
     }
+    void trail_line(std::int32_t body, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                    std::int32_t y1) override;
 
     // The byte the next lines are drawn with.
     void set_ink(std::uint8_t ink) { ink_ = ink; }

@@ -12,17 +12,16 @@ namespace {
 // then the doubles. Offsets are fixed, for the code below.
 struct alignas(16) Constants {
     ext cos_a, sin_a, cos_b, sin_b, cos_c, sin_c;
-    double dt, half, zero, light;
+    double dt, half_dt, light; // half_dt = dt / 2, exactly
     double xs, ys;
     TScreenMap map;
 };
 static_assert(offsetof(Constants, cos_a) == 0 && offsetof(Constants, sin_a) == 16 &&
               offsetof(Constants, cos_b) == 32 && offsetof(Constants, sin_b) == 48 &&
               offsetof(Constants, cos_c) == 64 && offsetof(Constants, sin_c) == 80 &&
-              offsetof(Constants, dt) == 96 && offsetof(Constants, half) == 104 &&
-              offsetof(Constants, zero) == 112 && offsetof(Constants, light) == 120 &&
-              offsetof(Constants, xs) == 128 && offsetof(Constants, ys) == 136 &&
-              offsetof(Constants, map) == 144);
+              offsetof(Constants, dt) == 96 && offsetof(Constants, half_dt) == 104 &&
+              offsetof(Constants, light) == 112 && offsetof(Constants, xs) == 120 &&
+              offsetof(Constants, ys) == 128 && offsetof(Constants, map) == 136);
 
 // One body as the x87 code works on it: its state, then every value the
 // formulas round, in the order they are formed, and the other body's -G m.
@@ -62,16 +61,21 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "fsubl " off "(" O ")\n\t"                                                             \
     "fstpl " to "(" B ")\n\t"
 
-// r2 = (dx dx + dy dy) + dz dz, rounded.
+// r2 = (dx dx + dy dy) + dz dz, rounded; a dz of 0 adds an exact +0, so
+// it is left out (the bodies of a flat system).
 #define VX_R2(B)                                                                           \
     "fldl 48(" B ")\n\t"                                                                   \
     "fmul %%st(0), %%st\n\t"                                                               \
     "fldl 56(" B ")\n\t"                                                                   \
     "fmul %%st(0), %%st\n\t"                                                               \
     "faddp\n\t"                                                                            \
+    "movq 64(" B "), %%rax\n\t"                                                            \
+    "addq %%rax, %%rax\n\t"                                                                \
+    "jz 4f\n\t"                                                                            \
     "fldl 64(" B ")\n\t"                                                                   \
     "fmul %%st(0), %%st\n\t"                                                               \
-    "faddp\n\t"                                                                            \
+    "faddp\n"                                                                               \
+    "4:\n\t"                                                                               \
     "fstpl 72(" B ")\n\t"
 
 // r3 = sqrt(r2) r2, rounded.
@@ -98,12 +102,22 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "1:\n\t"
 
 // acc = k d + 0 for one component, rounded: the body's only other term
-// (its own adds k = 0 times d = 0, which leaves a zero +0).
+// (its own adds k = 0 times d = 0, which leaves a zero +0). Adding +0
+// changes k d only where it is a zero, k or d being 0: then acc is +0.
 #define VX_ACC(B, d, a)                                                                    \
+    "movq " d "(" B "), %%rax\n\t"                                                         \
+    "addq %%rax, %%rax\n\t"                                                                \
+    "jz 2f\n\t"                                                                            \
+    "movq 88(" B "), %%rax\n\t"                                                            \
+    "addq %%rax, %%rax\n\t"                                                                \
+    "jz 2f\n\t"                                                                            \
     "fldl 88(" B ")\n\t"                                                                   \
     "fmull " d "(" B ")\n\t"                                                               \
-    "faddl 112(%[c])\n\t"                                                                  \
-    "fstpl " a "(" B ")\n\t"
+    "fstpl " a "(" B ")\n\t"                                                               \
+    "jmp 3f\n"                                                                              \
+    "2:\n\t"                                                                               \
+    "movq $0, " a "(" B ")\n"                                                               \
+    "3:\n\t"
 
 // The second body's own term comes after the other one: acc + 0, which
 // keeps every acc but -0 (a pull below the smallest double), which is bad.
@@ -113,13 +127,13 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "sete %%dl\n\t"                                                                        \
     "orb %%dl, %b[" FLAG "]\n\t"
 
-// One position component: (v dt + ((a/2) dt) dt) + p, rounded.
+// One position component: (v dt + ((a/2) dt) dt) + p, rounded, where
+// (a/2) dt is a (dt/2): halving is exact in extended precision.
 #define VX_POS(B, p, v, a, to)                                                             \
     "fldl " v "(" B ")\n\t"                                                                \
     "fmull 96(%[c])\n\t"                                                                   \
     "fldl " a "(" B ")\n\t"                                                                \
     "fmull 104(%[c])\n\t"                                                                  \
-    "fmull 96(%[c])\n\t"                                                                   \
     "fmull 96(%[c])\n\t"                                                                   \
     "faddp\n\t"                                                                            \
     "faddl " p "(" B ")\n\t"                                                               \
@@ -149,7 +163,7 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
 #define VX_LIGHT(B, FLAG)                                                                        \
     "fldl 168(" B ")\n\t"                                                                  \
     "fsqrt\n\t"                                                                            \
-    "fldl 120(%[c])\n\t"                                                                   \
+    "fldl 112(%[c])\n\t"                                                                   \
     "fucomip %%st(1), %%st\n\t"                                                            \
     "fstp %%st(0)\n\t"                                                                     \
     "setb %%dl\n\t"                                                                        \
@@ -199,13 +213,13 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
 // wx = wy = 0).
 #define VX_DIVIDE(B, X2, Y2, FLAG)                                                               \
     "fldl 216(" B ")\n\t"                                                                  \
-    "faddl 136(%[c])\n\t"                                                                  \
+    "faddl 128(%[c])\n\t"                                                                  \
     "fldl " X2 "(" B ")\n\t"                                                               \
-    "fmull 128(%[c])\n\t"                                                                  \
+    "fmull 120(%[c])\n\t"                                                                  \
     "fdiv %%st(1), %%st\n\t"                                                               \
     "fstpl 240(" B ")\n\t"                                                                 \
     "fldl " Y2 "(" B ")\n\t"                                                               \
-    "fmull 128(%[c])\n\t"                                                                  \
+    "fmull 120(%[c])\n\t"                                                                  \
     "fdiv %%st(1), %%st\n\t"                                                               \
     "fstpl 248(" B ")\n\t"                                                                 \
     "fstp %%st(0)\n\t"                                                                     \
@@ -297,10 +311,10 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     VX_DIVIDE(F, X2, Y2, QF)                                                               \
     VX_POS(S, "16", "40", "112", "136")                                                    \
     VX_VEL(S, "24", "96", "144")                                                           \
-    VX_PIXEL(F, "240", "144", "152", "264", QF)                                            \
+    VX_PIXEL(F, "240", "136", "144", "264", QF)                                            \
     VX_VEL(S, "32", "104", "152")                                                          \
     VX_VEL(S, "40", "112", "160")                                                          \
-    VX_PIXEL(F, "248", "160", "168", "268", QF)                                            \
+    VX_PIXEL(F, "248", "152", "160", "268", QF)                                            \
     VX_S2(S)                                                                               \
     VX_LIGHT(S, PF)
 
@@ -378,8 +392,14 @@ struct PairStepper::Scratch {
     Work work[3];
 };
 
-PairStepper::PairStepper(const PixelView& view, double dt) : scratch_(new Scratch)
+PairStepper::PairStepper(const PixelView& view, double dt, double first_mass,
+                         double second_mass)
+    : scratch_(new Scratch)
 {
+    // Each Work holds the pull of the body the other one is.
+    scratch_->work[0].other_neg_gm = static_cast<ext>(neg_gravity) * second_mass;
+    scratch_->work[1].other_neg_gm = scratch_->work[0].other_neg_gm;
+    scratch_->work[2].other_neg_gm = static_cast<ext>(neg_gravity) * first_mass;
     Constants& c = scratch_->c;
     c.cos_a = view.rot.cos_a;
     c.sin_a = view.rot.sin_a;
@@ -388,8 +408,7 @@ PairStepper::PairStepper(const PixelView& view, double dt) : scratch_(new Scratc
     c.cos_c = view.rot.cos_c;
     c.sin_c = view.rot.sin_c;
     c.dt = dt;
-    c.half = 0.5;
-    c.zero = 0.0;
+    c.half_dt = dt / 2;
     c.light = light_speed;
     c.xs = view.xs;
     c.ys = view.ys;
@@ -408,13 +427,9 @@ bool PairStepper::step(TBody& first, TBody& second, std::int32_t px[2], std::int
     Work& s = scratch_->work[2];
     Work& g = scratch_->work[1 - first_];
     const bool from_second = ahead_;
-    if (!from_second) {
+    if (!from_second)
         load_state(f, first);
-        f.other_neg_gm = static_cast<ext>(neg_gravity) * second.mass;
-    }
     load_state(s, second);
-    s.other_neg_gm = static_cast<ext>(neg_gravity) * first.mass;
-    g.other_neg_gm = f.other_neg_gm;
     const std::uint32_t result = steps_and_pixels(f, s, g, scratch_->c, turn_c_, from_second);
 
     if (result & 1) {

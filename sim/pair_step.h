@@ -30,7 +30,11 @@ struct PixelView {
 // afresh from the records.
 class PairStepper {
 public:
-    PairStepper(const PixelView& view, double dt);
+    // Whether it can step by dt: dt / 2 must be a double (dt not one of the
+    // smallest subnormals, not NaN).
+    static bool takes(double dt) { return dt / 2 * 2 == dt; }
+    // The bodies' masses stay these for every step.
+    PairStepper(const PixelView& view, double dt, double first_mass, double second_mass);
     ~PairStepper();
     PairStepper(const PairStepper&) = delete;
     PairStepper& operator=(const PairStepper&) = delete;

@@ -107,17 +107,7 @@ public:
     // The same in two halves: the new pixel aside, then the line.
     void place(const TBody& b, std::int32_t j) override { pixel(b, next_cols_[j], next_rows_[j]); }
 
-    void draw(std::int32_t j) override
-    {
-        finished_ = j + 1;
-        const bool was_inside = inside(cols_[j], rows_[j], w_, h_);
-        if (was_inside)
-            start_line(j);
-        cols_[j] = next_cols_[j];
-        rows_[j] = next_rows_[j];
-        if (was_inside && inside(cols_[j], rows_[j], w_, h_))
-            surface_.line_to(cols_[j], rows_[j]);
-    }
+    void draw(std::int32_t j) override { line(j, next_cols_[j], next_rows_[j]); }
 
     bool place_unchecked(const TBody& b, std::int32_t j) override
     {
@@ -127,12 +117,7 @@ public:
 
     const PixelView& pixel_view() const override { return view_; }
 
-    void draw_at(std::int32_t j, std::int32_t px, std::int32_t py) override
-    {
-        next_cols_[j] = px;
-        next_rows_[j] = py;
-        draw(j);
-    }
+    void draw_at(std::int32_t j, std::int32_t px, std::int32_t py) override { line(j, px, py); }
 
     // What moved() draws before its pixel faults.
     void placing_failed(std::int32_t j) override
@@ -143,10 +128,26 @@ public:
     }
 
 private:
-    void start_line(std::int32_t j)
+    // Body j's trail to its new pixel (px, py), placed already.
+    void line(std::int32_t j, std::int32_t px, std::int32_t py)
+    {
+        finished_ = j + 1;
+        const std::int32_t x0 = cols_[j], y0 = rows_[j];
+        cols_[j] = px;
+        rows_[j] = py;
+        if (!inside(x0, y0, w_, h_))
+            return;
+        if (inside(px, py, w_, h_))
+            surface_.trail_line(j, x0, y0, px, py);
+        else
+            start_line(j, x0, y0);
+    }
+
+    void start_line(std::int32_t j) { start_line(j, cols_[j], rows_[j]); }
+    void start_line(std::int32_t j, std::int32_t x, std::int32_t y)
     {
         surface_.select_trail(j);
-        surface_.move_to(cols_[j], rows_[j]);
+        surface_.move_to(x, y);
     }
 
     void pixel(const TBody& b, std::int32_t& px, std::int32_t& py) const

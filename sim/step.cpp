@@ -459,7 +459,7 @@ private:
         const std::int32_t n = s_.body_count;
         if (n <= 0)
             return {};
-        if (n == 2 && bodies[0].active && bodies[1].active)
+        if (n == 2 && bodies[0].active && bodies[1].active && PairStepper::takes(s_.dt))
             return pair(hook, stop);
         std::copy(bodies, bodies + n, saved_.begin());
         bool bad = false;
@@ -513,7 +513,8 @@ private:
         if (stop_seen(stop))
             return {false, 0};
         if (!pair_)
-            pair_ = std::make_unique<PairStepper>(hook.pixel_view(), s_.dt);
+            pair_ = std::make_unique<PairStepper>(hook.pixel_view(), s_.dt, bodies[0].mass,
+                                                  bodies[1].mass);
         std::int32_t px[2], py[2];
         if (__builtin_expect(!pair_->step(bodies[0], bodies[1], px, py), 0))
             return per_body(0, nullptr, hook);

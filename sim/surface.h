@@ -23,6 +23,15 @@ public:
     // (from 0); said before each move_to. Surfaces that draw every trail
     // alike ignore it.
     virtual void select_trail(std::int32_t body) { (void)body; }
+    // One line of a trail: select_trail(body), move_to(x0, y0) and
+    // line_to(x1, y1), in that order, which a surface may do in one go.
+    virtual void trail_line(std::int32_t body, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                            std::int32_t y1)
+    {
+        select_trail(body);
+        move_to(x0, y0);
+        line_to(x1, y1);
+    }
 };
 
 // Draws nothing on an area of the given size: for runs whose picture nobody

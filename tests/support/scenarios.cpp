@@ -249,6 +249,11 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
          make_body(1e35, {0, 0, 0}, {0, 0, 0}, true), 6e-8, 5, ""},
         {"overflow in the advance of the second", make_body(1, {0, 0, 0}, {0, 0, 0}, true),
          make_body(1, {1e11, 0, 0}, {1e300, 0, 0}, true), 1e10, 3, overflow},
+        // k is 0 (r2 rounds to 0; -G m / r3 rounds to -0) while d is not.
+        {"too close to pull", make_body(1, {0, 0, 0}, {0, 0, 0}, true),
+         make_body(1, {1e-170, 0, 0}, {0, 0, 0}, true), 1, 3, ""},
+        {"too light to pull", make_body(5e-324, {1e10, 0, 0}, {0, 0, 0}, true),
+         make_body(5e-324, {0, 0, 0}, {0, 0, 0}, true), 1, 3, ""},
         // The second's pull rounds to -0, which its own zero term makes +0.
         {"a pull below the smallest double", make_body(5e-324, {0, 0, 0}, {0, 0, 0}, true),
          make_body(5e-324, {3.2e-5, 0, 0}, {0, 0, 0}, true), 1, 3, ""},
