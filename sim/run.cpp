@@ -1,6 +1,7 @@
 #include "sim/run.h"
 
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "sim/fp.h"
@@ -185,6 +186,13 @@ public:
     StepClock(const SystemState& s, Counting counting)
         : dt_(s.dt), steps_(s.steps), counting_(counting), total_(round(mul(s.dt, s.steps)))
     {
+        // A whole dt below 2^53 s adds exactly: the counter may count in
+        // integers, where leaving the 64-bit range is the same fault.
+        if (dt_ > -0x1p53 && dt_ < 0x1p53) {
+            const auto whole = static_cast<std::int64_t>(dt_);
+            if (static_cast<double>(whole) == dt_)
+                whole_dt_ = whole;
+        }
     }
 
     bool more() const
@@ -196,7 +204,10 @@ public:
 
     void tick()
     {
-        elapsed_ = trunc64(add(static_cast<ext>(elapsed_), dt_));
+        if (!whole_dt_)
+            elapsed_ = trunc64(add(static_cast<ext>(elapsed_), dt_));
+        else if (__builtin_add_overflow(elapsed_, *whole_dt_, &elapsed_))
+            raise_fault(FpFault::invalid);
         ++done_;
     }
 
@@ -220,6 +231,7 @@ private:
     // 64 bits let totals beyond 2147483647 s be reached.
     std::int64_t elapsed_ = 0;
     std::uint64_t done_ = 0;
+    std::optional<std::int64_t> whole_dt_;
 };
 
 } // namespace

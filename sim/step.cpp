@@ -459,7 +459,7 @@ private:
         const std::int32_t n = s_.body_count;
         if (n <= 0)
             return {};
-        if (n == 2 && bodies[0].active && bodies[1].active && PairStepper::takes(s_.dt))
+        if (n == 2 && bodies[0].active && bodies[1].active && pair_takes_dt_)
             return pair(hook, stop);
         std::copy(bodies, bodies + n, saved_.begin());
         bool bad = false;
@@ -761,6 +761,7 @@ private:
     std::vector<TBody> saved_;
     std::int32_t moved_[small_system] = {};
     std::unique_ptr<PairStepper> pair_;
+    const bool pair_takes_dt_ = PairStepper::takes(s_.dt);
 
     // The threads and what they share; made once, when the engine is.
     std::vector<std::thread> workers_;

@@ -78,6 +78,35 @@ TEST(Run, StepCounts)
     }
 }
 
+// The counter leaves the 64-bit range at 2^63 s: an invalid operation at
+// the end of that step, whether dt is whole or not.
+TEST(Run, CounterFaultsAt2To63Seconds)
+{
+    struct Case {
+        double dt;
+        std::uint64_t whole_steps; // before the step whose count faults
+    } cases[] = {{0x1p52, 2047}, {0x1p62, 1}, {1e15 + 0.5, 9223}};
+    for (const Case& c : cases) {
+        SystemState s = drifter(c.dt, 1e6);
+        NullSurface none;
+        struct Count : RunObserver {
+            std::uint64_t steps = 0;
+            bool keep_going(const RunProgress& p) override
+            {
+                steps = p.steps_done;
+                return true;
+            }
+        } count;
+        try {
+            run_simulation(s, none, &count);
+            ADD_FAILURE() << "dt " << c.dt << ": no fault";
+        } catch (const FloatingPointError& e) {
+            EXPECT_STREQ(e.what(), "Invalid floating point operation") << "dt " << c.dt;
+        }
+        EXPECT_EQ(count.steps, c.whole_steps) << "dt " << c.dt;
+    }
+}
+
 TEST(Run, RunsThatCouldNeverEndAreRefusedUntouched)
 {
     const double inf = std::numeric_limits<double>::infinity();
