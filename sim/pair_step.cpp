@@ -385,7 +385,72 @@ void load_state(Work& w, const TBody& b)
     w.vz = b.vel.z;
 }
 
+
+// The constants of a view (and of a step by dt); true when the turn about
+// OZ must be made. A turn by sine 0 and cosine 1 leaves every coordinate
+// as it was (up to the sign of a zero, which no pixel shows; a non-finite
+// one stays non-finite), so it is left out.
+bool fill(Constants& c, const PixelView& view, double dt)
+{
+    c.cos_a = view.rot.cos_a;
+    c.sin_a = view.rot.sin_a;
+    c.cos_b = view.rot.cos_b;
+    c.sin_b = view.rot.sin_b;
+    c.cos_c = view.rot.cos_c;
+    c.sin_c = view.rot.sin_c;
+    c.dt = dt;
+    c.half_dt = dt / 2;
+    c.light = light_speed;
+    c.xs = view.xs;
+    c.ys = view.ys;
+    c.map = view.map;
+    return !(view.rot.sin_c == 0 && view.rot.cos_c == 1);
+}
+
+#define VX_PIXEL_ALONE(TURN_C, X2, Y2)                                                     \
+    VX_QA1("%[w]") VX_QB1("%[w]") VX_QA2("%[w]") VX_QA3("%[w]") VX_QA4("%[w]")             \
+    VX_QB2("%[w]") VX_QB3("%[w]") VX_QB4("%[w]") TURN_C("%[w]")                           \
+    VX_DIVIDE("%[w]", X2, Y2, "bad")                                                       \
+    VX_PIXEL("%[w]", "240", "136", "144", "264", "bad")                                    \
+    VX_PIXEL("%[w]", "248", "152", "160", "268", "bad")                                    \
+    : [bad] "+q"(bad)                                                                      \
+    : [w] "r"(&w), [c] "r"(&c), [mask] "r"(exponent_mask)                                  \
+    : "rax", "rcx", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)",       \
+      "st(5)", "st(6)", "st(7)"
+
 } // namespace
+
+struct PixelPlacer::Scratch {
+    Constants c;
+    Work w;
+};
+
+PixelPlacer::PixelPlacer(const PixelView& view)
+    : scratch_(new Scratch), turn_c_(fill(scratch_->c, view, 0))
+{
+}
+
+PixelPlacer::~PixelPlacer() = default;
+
+bool PixelPlacer::place(const Vec3& pos, std::int32_t& px, std::int32_t& py)
+{
+    Work& w = scratch_->w;
+    const Constants& c = scratch_->c;
+    w.nx = pos.x;
+    w.ny = pos.y;
+    w.nz = pos.z;
+    std::uint8_t bad = 0;
+    if (turn_c_)
+        __asm__ volatile(VX_PIXEL_ALONE(VX_TURN_C, "224", "232"));
+    else
+        __asm__ volatile(VX_PIXEL_ALONE(VX_NO_TURN, "200", "184"));
+    if (bad != 0)
+        return false;
+    px = w.px;
+    py = w.py;
+    return true;
+}
+
 
 struct PairStepper::Scratch {
     Constants c;
@@ -400,23 +465,7 @@ PairStepper::PairStepper(const PixelView& view, double dt, double first_mass,
     scratch_->work[0].other_neg_gm = static_cast<ext>(neg_gravity) * second_mass;
     scratch_->work[1].other_neg_gm = scratch_->work[0].other_neg_gm;
     scratch_->work[2].other_neg_gm = static_cast<ext>(neg_gravity) * first_mass;
-    Constants& c = scratch_->c;
-    c.cos_a = view.rot.cos_a;
-    c.sin_a = view.rot.sin_a;
-    c.cos_b = view.rot.cos_b;
-    c.sin_b = view.rot.sin_b;
-    c.cos_c = view.rot.cos_c;
-    c.sin_c = view.rot.sin_c;
-    c.dt = dt;
-    c.half_dt = dt / 2;
-    c.light = light_speed;
-    c.xs = view.xs;
-    c.ys = view.ys;
-    c.map = view.map;
-    // A turn by sine 0 and cosine 1 leaves every coordinate as it was (up
-    // to the sign of a zero, which no pixel shows; a non-finite one stays
-    // non-finite), so it is left out.
-    turn_c_ = !(view.rot.sin_c == 0 && view.rot.cos_c == 1);
+    turn_c_ = fill(scratch_->c, view, dt);
 }
 
 PairStepper::~PairStepper() = default;

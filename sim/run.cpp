@@ -1,7 +1,7 @@
 #include "sim/run.h"
 
+#include <memory>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "sim/fp.h"
@@ -78,6 +78,7 @@ public:
         view_.rot = make_view_rotation(s.ox, s.oy, s.oz);
         view_.xs = s.xs;
         view_.ys = s.ys;
+        placer_ = std::make_unique<PixelPlacer>(view_);
     }
 
     // The first pixel of body i.
@@ -112,8 +113,7 @@ public:
 
     bool place_unchecked(const TBody& b, std::int32_t j) override
     {
-        return pixels_unchecked(&b.pos, 1, view_.rot, view_.xs, view_.ys, view_.map,
-                                &next_cols_[j], &next_rows_[j]);
+        return placer_->place(b.pos, next_cols_[j], next_rows_[j]);
     }
 
     const PixelView& pixel_view() const override { return view_; }
@@ -162,6 +162,7 @@ private:
     DrawSurface& surface_;
     std::int32_t w_ = 0, h_ = 0;
     PixelView view_;
+    std::unique_ptr<PixelPlacer> placer_;
     std::vector<std::int32_t> cols_, rows_;
     // New pixels placed but not yet drawn.
     std::vector<std::int32_t> next_cols_, next_rows_;
@@ -190,8 +191,8 @@ public:
         // integers, where leaving the 64-bit range is the same fault.
         if (dt_ > -0x1p53 && dt_ < 0x1p53) {
             const auto whole = static_cast<std::int64_t>(dt_);
-            if (static_cast<double>(whole) == dt_)
-                whole_dt_ = whole;
+            counts_whole_ = static_cast<double>(whole) == dt_;
+            whole_dt_ = whole;
         }
     }
 
@@ -204,9 +205,9 @@ public:
 
     void tick()
     {
-        if (!whole_dt_)
+        if (!counts_whole_)
             elapsed_ = trunc64(add(static_cast<ext>(elapsed_), dt_));
-        else if (__builtin_add_overflow(elapsed_, *whole_dt_, &elapsed_))
+        else if (__builtin_add_overflow(elapsed_, whole_dt_, &elapsed_))
             raise_fault(FpFault::invalid);
         ++done_;
     }
@@ -231,7 +232,8 @@ private:
     // 64 bits let totals beyond 2147483647 s be reached.
     std::int64_t elapsed_ = 0;
     std::uint64_t done_ = 0;
-    std::optional<std::int64_t> whole_dt_;
+    bool counts_whole_ = false;
+    std::int64_t whole_dt_ = 0;
 };
 
 } // namespace

@@ -530,20 +530,24 @@ private:
         return staged_range(me.x, me.y, me.z, src_.data(), 0, index_.size(), row);
     }
 
+    // One core: each body's sums in one pass with the next body's pair terms.
+    // A body's pixel is placed, and its line drawn, once the next body's
+    // pass is under way, so that the projection's chain overlaps the pass
+    // instead of holding it up; nothing of the next body that can fault or
+    // be seen comes before it.
     Outcome pipelined(StepHook& hook, const std::atomic<bool>* stop)
     {
         const std::size_t na = index_.size();
         if (na == 0)
             return {};
+        if (stop_seen(stop))
+            return {false, 0};
         TBody* const bodies = s_.bodies.data();
         const std::int32_t n = s_.body_count;
         Term* cur = row_a_.data();
         Term* next = row_b_.data();
         bool cur_ok = fill_row(0, cur);
-        Outcome out;
         for (std::size_t a = 0; a < na; ++a) {
-            if (stop_seen(stop))
-                return {false, out.bodies_moved};
             TBody& b = bodies[index_[a]];
             // The pair with the body just moved, from where it stands now.
             const Source& me = src_[a];
@@ -562,6 +566,11 @@ private:
                         add_pull(cur[m], ax, ay, az);
                 }
             }
+            if (a > 0) {
+                show(hook, a - 1);
+                if (stop_seen(stop))
+                    return {false, static_cast<std::int32_t>(a)};
+            }
             if (__builtin_expect(!cur_ok || !finite(ax) || !finite(ay) || !finite(az), 0)) {
                 // Faults where the checked arithmetic faults.
                 compute_acceleration_checked(b, bodies, n);
@@ -574,21 +583,32 @@ private:
             b.acc = {ax, ay, az};
             advance(b, s_.dt);
             moved_to(a, b.pos);
-            hook.moved(b, index_[a]);
-            ++out.bodies_moved;
             if (__builtin_expect(!b.active, 0)) {
                 // Switched off: it no longer pulls. The rest of this step
                 // goes body by body; the arrays are made anew after it.
+                show(hook, a);
                 const Outcome rest = per_body(index_[a] + 1, stop, hook);
                 gather();
-                return {rest.whole, out.bodies_moved + rest.bodies_moved};
+                return {rest.whole, static_cast<std::int32_t>(a) + 1 + rest.bodies_moved};
             }
             std::swap(cur, next);
             cur_ok = next_ok;
         }
-        return out;
+        show(hook, na - 1);
+        return {true, static_cast<std::int32_t>(na)};
     }
 
+    // Active body a has moved: its pixel and line, the careful way where
+    // the pixel may fault.
+    void show(StepHook& hook, std::size_t a)
+    {
+        const std::int32_t j = index_[a];
+        TBody& b = s_.bodies[j];
+        if (__builtin_expect(hook.place_unchecked(b, j), 1))
+            hook.draw(j);
+        else
+            hook.moved(b, j);
+    }
 
     // The step on several threads, as a wavefront. Active body a belongs to
     // thread a % T (thread 0 is the caller). A body's pair terms with the
