@@ -12,7 +12,7 @@ namespace {
 using namespace x87;
 
 // The first body's pull and step, from where the second stands.
-#define VX_FIRST(B, O, FLAG)                                                                \
+#define VX_FIRST(B, O, FLAG)                                                               \
     VX_D(B, O, "0", "48")                                                                  \
     VX_D(B, O, "8", "56")                                                                  \
     VX_D(B, O, "16", "64")                                                                 \
@@ -91,14 +91,14 @@ using namespace x87;
 // and step with the first's projection, then the first body's next step
 // (into G, flags to `ahead`) with the second's projection.
 #define VX_FROM_SECOND(TURN_C, X2, Y2)                                                     \
-    VX_WITH_PIXEL("%[s]", "%[fp]", "bad", VX_MINUS_ZERO_TESTS, "%[f]", "bad", TURN_C, X2,   \
+    VX_WITH_PIXEL("%[s]", "%[fp]", "bad", VX_MINUS_ZERO_TESTS, "%[f]", "bad", TURN_C, X2,  \
                   Y2)                                                                      \
     VX_CARRY("%[f]", "%[g]")                                                               \
     VX_WITH_PIXEL("%[g]", "%[sp]", "ahead", VX_NO_TESTS, "%[s]", "bad", TURN_C, X2, Y2)
 
 #define VX_OPERANDS                                                                        \
     : [bad] "+q"(bad), [ahead] "+q"(ahead)                                                 \
-    : [f] "r"(&f), [s] "r"(&s), [g] "r"(&g), [fp] "r"(&f.nx), [sp] "r"(&s.nx), [c] "r"(&c),  \
+    : [f] "r"(&f), [s] "r"(&s), [g] "r"(&g), [fp] "r"(&f.nx), [sp] "r"(&s.nx), [c] "r"(&c), \
       [mask] "r"(exponent_mask)                                                            \
     : "rax", "rcx", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)",       \
       "st(5)", "st(6)", "st(7)"
@@ -140,7 +140,7 @@ void load_state(Work& w, const TBody& b)
 
 #define VX_PIXEL_ALONE(TURN_C, X2, Y2)                                                     \
     VX_QA1("%[w]") VX_QB1("%[w]") VX_QA2("%[w]") VX_QA3("%[w]") VX_QA4("%[w]")             \
-    VX_QB2("%[w]") VX_QB3("%[w]") VX_QB4("%[w]") TURN_C("%[w]")                           \
+    VX_QB2("%[w]") VX_QB3("%[w]") VX_QB4("%[w]") TURN_C("%[w]")                            \
     VX_DIVIDE("%[w]", X2, Y2, "bad")                                                       \
     VX_PIXEL("%[w]", "240", "136", "144", "264", "bad")                                    \
     VX_PIXEL("%[w]", "248", "152", "160", "268", "bad")                                    \

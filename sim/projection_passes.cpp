@@ -4,6 +4,7 @@
 // else, so each pixel is the one the checked way gives; where any value may
 // fault the passes say so and none of their pixels may be used.
 #include "sim/projection.h"
+#include "sim/x87_pieces.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -106,34 +107,13 @@ void divide(Chunk& k, std::size_t n, const double& xs, const double& ys)
 }
 
 // The pixel of a world coordinate W in the chunk, as to_pixel makes it:
-// v = scale W + origin (map fields at S and O), truncated toward zero, its
-// low 32 bits to (P, i, 4). The store rounds to nearest and steps back one
-// toward zero when that went away from v: down from a positive integer
-// above v, up from a negative one below it. A v that is not finite or lies
-// beyond 2^63 stores 2^63 in magnitude; bit 63 of `bad` is set unless the
-// integer lies in [-2^62, 2^62), where this is exact and to_pixel does not
-// fault.
-#define VX_PIXEL(W, S, O, P)                                                            \
-    "fldl %c[" W "](%[k],%[i],8)\n\t"                                                 \
-    "fmull " S "(%[m])\n\t"                                                           \
-    "faddl " O "(%[m])\n\t"                                                           \
-    "fld %%st(0)\n\t"                                                                 \
-    "fistpll %c[whole](%[k])\n\t"                                                     \
-    "fildll %c[whole](%[k])\n\t"                                                      \
-    "movq %c[whole](%[k]), %%rax\n\t"                                                 \
-    "movabsq $0x4000000000000000, %%rdx\n\t"                                          \
-    "addq %%rax, %%rdx\n\t"                                                           \
-    "orq %%rdx, %[bad]\n\t"                                                           \
-    "leaq -1(%%rax), %%rdx\n\t"                                                       \
-    "leaq 1(%%rax), %%rcx\n\t"                                                        \
-    "testq %%rax, %%rax\n\t"                                                          \
-    "cmovleq %%rax, %%rdx\n\t"                                                        \
-    "cmovgeq %%rax, %%rcx\n\t"                                                        \
-    "fucomip %%st(1), %%st\n\t"                                                       \
-    "fstp %%st(0)\n\t"                                                                \
-    "cmovaq %%rdx, %%rax\n\t"                                                         \
-    "cmovbq %%rcx, %%rax\n\t"                                                         \
-    "movl %%eax, (%[" P "],%[i],4)\n\t"
+// v = scale W + origin (map fields at S and O), truncated into (P, i, 4);
+// `bad` is nonzero where to_pixel may fault.
+#define VX_CHUNK_PIXEL(W, S, O, P)                                                     \
+    "fldl %c[" W "](%[k],%[i],8)\n\t"                                                  \
+    "fmull " S "(%[m])\n\t"                                                            \
+    "faddl " O "(%[m])\n\t"                                                            \
+    VX_TRUNCATE("%c[whole](%[k])", "(%[" P "],%[i],4)", "orq %%rdx, %[bad]\n\t")
 
 // The pixels of n > 0 positions of the chunk; false when one of them may not
 // be had this way (the checked way then draws the block).
@@ -144,8 +124,8 @@ bool pixels(Chunk& k, std::size_t n, const TScreenMap& map, std::int32_t* px,
     std::uint64_t bad = 0;
     __asm__ volatile(
         "1:\n\t"
-        VX_PIXEL("wx", "0", "8", "px")
-        VX_PIXEL("wy", "16", "24", "py")
+        VX_CHUNK_PIXEL("wx", "0", "8", "px")
+        VX_CHUNK_PIXEL("wy", "16", "24", "py")
         "incq %[i]\n\t"
         "cmpq %[n], %[i]\n\t"
         "jne 1b\n\t"
@@ -155,9 +135,9 @@ bool pixels(Chunk& k, std::size_t n, const TScreenMap& map, std::int32_t* px,
           [whole] "i"(offsetof(Chunk, whole))
         : "rax", "rcx", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)",
           "st(5)", "st(6)", "st(7)");
-    return (bad >> 63) == 0;
+    return bad == 0;
 }
-#undef VX_PIXEL
+#undef VX_CHUNK_PIXEL
 
 // A turn by a whole multiple of 360 degrees: sine 0 and cosine 1 leave every
 // coordinate as it was (up to the sign of a zero, which no pixel shows), and

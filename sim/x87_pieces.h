@@ -82,7 +82,7 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "jz 4f\n\t"                                                                            \
     "fldl 64(" B ")\n\t"                                                                   \
     "fmul %%st(0), %%st\n\t"                                                               \
-    "faddp\n"                                                                               \
+    "faddp\n"                                                                              \
     "4:\n\t"                                                                               \
     "fstpl 72(" B ")\n\t"
 
@@ -94,7 +94,7 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "fstpl 80(" B ")\n\t"
 
 // k = (-G m) / r3, rounded, 0 when r3 is 0; a non-finite r3 is bad.
-#define VX_K(B, FLAG)                                                                            \
+#define VX_K(B, FLAG)                                                                      \
     "fldt 272(" B ")\n\t"                                                                  \
     "fdivl 80(" B ")\n\t"                                                                  \
     "fstpl 88(" B ")\n\t"                                                                  \
@@ -103,7 +103,7 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "andq %[mask], %%rdx\n\t"                                                              \
     "cmpq %[mask], %%rdx\n\t"                                                              \
     "sete %%dl\n\t"                                                                        \
-    "orb %%dl, %b[" FLAG "]\n\t"                                                                \
+    "orb %%dl, %b[" FLAG "]\n\t"                                                           \
     "addq %%rax, %%rax\n\t"                                                                \
     "jnz 1f\n\t"                                                                           \
     "movq $0, 88(" B ")\n"                                                                 \
@@ -122,14 +122,14 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "fldl 88(" B ")\n\t"                                                                   \
     "fmull " d "(" B ")\n\t"                                                               \
     "fstpl " a "(" B ")\n\t"                                                               \
-    "jmp 3f\n"                                                                              \
+    "jmp 3f\n"                                                                             \
     "2:\n\t"                                                                               \
-    "movq $0, " a "(" B ")\n"                                                               \
+    "movq $0, " a "(" B ")\n"                                                              \
     "3:\n\t"
 
 // The second body's own term comes after the other one: acc + 0, which
 // keeps every acc but -0 (a pull below the smallest double), which is bad.
-#define VX_NOT_MINUS_ZERO(B, a, FLAG)                                                            \
+#define VX_NOT_MINUS_ZERO(B, a, FLAG)                                                      \
     "movabsq $0x8000000000000000, %%rdx\n\t"                                               \
     "cmpq %%rdx, " a "(" B ")\n\t"                                                         \
     "sete %%dl\n\t"                                                                        \
@@ -168,7 +168,7 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
 
 // A speed above light (or a non-finite one: unordered sets the carry) is
 // bad: the careful way switches the body off, or faults.
-#define VX_LIGHT(B, FLAG)                                                                        \
+#define VX_LIGHT(B, FLAG)                                                                  \
     "fldl 168(" B ")\n\t"                                                                  \
     "fsqrt\n\t"                                                                            \
     "fldl 112(%[c])\n\t"                                                                   \
@@ -219,7 +219,7 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
 // d = z2 + ys; wx = round((xs x2) / d), wy = round((xs y2) / d), with x2
 // and y2 at X2 and Y2; a non-finite z2 is bad (an infinite d would hide in
 // wx = wy = 0).
-#define VX_DIVIDE(B, X2, Y2, FLAG)                                                               \
+#define VX_DIVIDE(B, X2, Y2, FLAG)                                                         \
     "fldl 216(" B ")\n\t"                                                                  \
     "faddl 128(%[c])\n\t"                                                                  \
     "fldl " X2 "(" B ")\n\t"                                                               \
@@ -237,24 +237,22 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "sete %%dl\n\t"                                                                        \
     "orb %%dl, %b[" FLAG "]\n\t"
 
-// The pixel of world coordinate W as to_pixel makes it: v = scale W +
-// origin (map fields at C offsets S and O), truncated toward zero, its low
-// 32 bits to P. The store rounds to nearest and steps back one toward zero
-// when that went away from v. Bad unless the integer lies in [-2^62, 2^62),
-// where this is exact and to_pixel does not fault (a v that is not finite
-// stores 2^63 in magnitude).
-#define VX_PIXEL(B, W, S, O, P, FLAG)                                                            \
-    "fldl " W "(" B ")\n\t"                                                                \
-    "fmull " S "(%[c])\n\t"                                                                \
-    "faddl " O "(%[c])\n\t"                                                                \
+// v on the stack, popped: truncated toward zero, its low 32 bits to DEST,
+// as to_pixel truncates; WHOLE is an 8-byte scratch. The store rounds to
+// nearest and steps back one toward zero when that went away from v: down
+// from a positive integer above v, up from a negative one below it. A v
+// that is not finite or lies beyond 2^63 stores 2^63 in magnitude. %rdx is
+// 1 for ACCUMULATE unless the integer lies in [-2^62, 2^62), where this is
+// exact and to_pixel does not fault.
+#define VX_TRUNCATE(WHOLE, DEST, ACCUMULATE)                                               \
     "fld %%st(0)\n\t"                                                                      \
-    "fistpll 256(" B ")\n\t"                                                               \
-    "fildll 256(" B ")\n\t"                                                                \
-    "movq 256(" B "), %%rax\n\t"                                                           \
+    "fistpll " WHOLE "\n\t"                                                                \
+    "fildll " WHOLE "\n\t"                                                                 \
+    "movq " WHOLE ", %%rax\n\t"                                                            \
     "movabsq $0x4000000000000000, %%rdx\n\t"                                               \
     "addq %%rax, %%rdx\n\t"                                                                \
     "shrq $63, %%rdx\n\t"                                                                  \
-    "orb %%dl, %b[" FLAG "]\n\t"                                                                \
+    ACCUMULATE                                                                             \
     "leaq -1(%%rax), %%rdx\n\t"                                                            \
     "leaq 1(%%rax), %%rcx\n\t"                                                             \
     "testq %%rax, %%rax\n\t"                                                               \
@@ -264,7 +262,16 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "fstp %%st(0)\n\t"                                                                     \
     "cmovaq %%rdx, %%rax\n\t"                                                              \
     "cmovbq %%rcx, %%rax\n\t"                                                              \
-    "movl %%eax, " P "(" B ")\n\t"
+    "movl %%eax, " DEST "\n\t"
+
+// The pixel of world coordinate W as to_pixel makes it: v = scale W +
+// origin (map fields at C offsets S and O), truncated into P; bad where
+// to_pixel may fault.
+#define VX_PIXEL(B, W, S, O, P, FLAG)                                                      \
+    "fldl " W "(" B ")\n\t"                                                                \
+    "fmull " S "(%[c])\n\t"                                                                \
+    "faddl " O "(%[c])\n\t"                                                                \
+    VX_TRUNCATE("256(" B ")", P "(" B ")", "orb %%dl, %b[" FLAG "]\n\t")
 // The constants of a view (and of a step by dt); true when the turn about
 // OZ must be made. A turn by sine 0 and cosine 1 leaves every coordinate
 // as it was (up to the sign of a zero, which no pixel shows; a non-finite
