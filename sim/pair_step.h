@@ -5,7 +5,8 @@
 // rounded where the formulas of the pull, the step, the projection and
 // to_pixel round it, and nowhere else, so that when it succeeds the bits
 // are those of the checked way. Cost: two pair terms, two steps and two
-// projections, about 250 cycles on one core.
+// projections a step, about 420 cycles on one core, of which the chain of
+// the two pulls, each waiting for the other body's new position, is 340.
 #pragma once
 
 #include <cstdint>
