@@ -14,6 +14,7 @@
 #include "sim/fp.h"
 #include "sim/physics.h"
 #include "sim/physics_formulas.h"
+#include "sim/x87_pieces.h"
 
 namespace vx {
 
@@ -100,9 +101,101 @@ inline void add_pull(const Term& t, double& ax, double& ay, double& az)
 // src and out hold four entries more than na (copies of a real body), whose
 // results are not used. The loop is x87 code written out, so that every value is
 // rounded exactly where the formulas round it and at no other place,
-// whatever the optimisation; it does what the stage functions do.
+// whatever the optimisation; it does what the stage functions do. With
+// `pixel`, the first iterations also place the pixel of pixel->nx, ny, nz,
+// one piece of the projection an iteration, so that its chain runs beside
+// the pass instead of holding up the next one (na must exceed the 15
+// pieces); pixel_bad is then nonzero where that pixel may fault.
+// One iteration of the pass, ending with `left` counted down.
+#define VX_PASS_ITERATION \
+    /* A for the pair four ahead: d rounded into the term, then r2. */                     \
+    "fldl 192(%[s])\n\t"                                                                   \
+    "fsubr %%st(1), %%st\n\t"                                                              \
+    "fstpl 192(%[o])\n\t"                                                                  \
+    "fldl 200(%[s])\n\t"                                                                   \
+    "fsubr %%st(2), %%st\n\t"                                                              \
+    "fstpl 200(%[o])\n\t"                                                                  \
+    "fldl 208(%[s])\n\t"                                                                   \
+    "fsubr %%st(3), %%st\n\t"                                                              \
+    "fstpl 208(%[o])\n\t"                                                                  \
+    "fldl 192(%[o])\n\t"                                                                   \
+    "fmul %%st(0), %%st\n\t"                                                               \
+    "fldl 200(%[o])\n\t"                                                                   \
+    "fmul %%st(0), %%st\n\t"                                                               \
+    "faddp\n\t"                                                                            \
+    "fldl 208(%[o])\n\t"                                                                   \
+    "fmul %%st(0), %%st\n\t"                                                               \
+    "faddp\n\t"                                                                            \
+    "fstpl 224(%[o])\n\t"                                                                  \
+    /* B for the pair two ahead: r3 = sqrt(r2) r2. */                                      \
+    "fldl 128(%[o])\n\t"                                                                   \
+    "fld %%st(0)\n\t"                                                                      \
+    "fsqrt\n\t"                                                                            \
+    "fmulp\n\t"                                                                            \
+    "fstpl 136(%[o])\n\t"                                                                  \
+    /* C for this pair: k = (-G m) / r3, 0 when r3 is 0; note a */                         \
+    /* non-finite r3. */                                                                   \
+    "fldl 24(%[s])\n\t"                                                                    \
+    "fmull %[neg_g]\n\t"                                                                   \
+    "fdivl 40(%[o])\n\t"                                                                   \
+    "fstpl 24(%[o])\n\t"                                                                   \
+    "movq 40(%[o]), %%rax\n\t"                                                             \
+    "movq %%rax, %%rdx\n\t"                                                                \
+    "andq %[mask], %%rdx\n\t"                                                              \
+    "cmpq %[mask], %%rdx\n\t"                                                              \
+    "sete %%dl\n\t"                                                                        \
+    "movzbl %%dl, %%edx\n\t"                                                               \
+    "orq %%rdx, %[bad]\n\t"                                                                \
+    "addq %%rax, %%rax\n\t"                                                                \
+    "jnz 2f\n\t"                                                                           \
+    "movq $0, 24(%[o])\n"                                                                  \
+    "2:\n\t"                                                                               \
+    /* The sums of the body before: acc = k d + acc, rounded. */                           \
+    "fldl 24(%[u])\n\t"                                                                    \
+    "fld %%st(0)\n\t"                                                                      \
+    "fmull 0(%[u])\n\t"                                                                    \
+    "faddl %[ax]\n\t"                                                                      \
+    "fstpl %[ax]\n\t"                                                                      \
+    "fld %%st(0)\n\t"                                                                      \
+    "fmull 8(%[u])\n\t"                                                                    \
+    "faddl %[ay]\n\t"                                                                      \
+    "fstpl %[ay]\n\t"                                                                      \
+    "fmull 16(%[u])\n\t"                                                                   \
+    "faddl %[az]\n\t"                                                                      \
+    "fstpl %[az]\n\t"                                                                      \
+    "addq $48, %[s]\n\t"                                                                   \
+    "addq $48, %[o]\n\t"                                                                   \
+    "addq $48, %[u]\n\t"                                                                   \
+    "decq %[left]\n\t"
+
+#define VX_PASS_ONE(piece) VX_PASS_ITERATION piece
+#define VX_PASS_WITH_PIXEL(TURN_C, X2, Y2)                                                 \
+    VX_PASS_ONE(VX_QA1("%[w]")) VX_PASS_ONE(VX_QB1("%[w]")) VX_PASS_ONE(VX_QA2("%[w]"))    \
+    VX_PASS_ONE(VX_QA3("%[w]")) VX_PASS_ONE(VX_QA4("%[w]")) VX_PASS_ONE(VX_QB2("%[w]"))    \
+    VX_PASS_ONE(VX_QB3("%[w]")) VX_PASS_ONE(VX_QB4("%[w]")) TURN_C                         \
+    VX_PASS_ONE(VX_DIVIDE("%[w]", X2, Y2, "pbad"))                                        \
+    VX_PASS_ONE(VX_PIXEL("%[w]", "240", "136", "144", "264", "pbad"))                     \
+    VX_PASS_ONE(VX_PIXEL("%[w]", "248", "152", "160", "268", "pbad"))
+#define VX_PASS_TURN_C                                                                     \
+    VX_PASS_ONE(VX_QC1("%[w]")) VX_PASS_ONE(VX_QC2("%[w]")) VX_PASS_ONE(VX_QC3("%[w]"))    \
+    VX_PASS_ONE(VX_QC4("%[w]"))
+#define VX_PASS_LOOP                                                                       \
+    "1:\n\t" VX_PASS_ITERATION "jnz 1b\n\t"                                                 \
+    "fstp %%st(0)\n\t"                                                                     \
+    "fstp %%st(0)\n\t"                                                                     \
+    "fstp %%st(0)\n\t"
+#define VX_PASS_OPERANDS                                                                   \
+    : [s] "+r"(s), [o] "+r"(o), [u] "+r"(u), [left] "+r"(left), [bad] "+r"(non_finite),     \
+      [ax] "+m"(sum_x), [ay] "+m"(sum_y), [az] "+m"(sum_z), [pbad] "+q"(pixel_bad)          \
+    : [x] "m"(x), [y] "m"(y), [z] "m"(z), [mask] "m"(exponent_mask), [neg_g] "m"(neg_gravity), \
+      [w] "r"(pixel), [c] "r"(view)                                                          \
+    : "rax", "rcx", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", \
+      "st(6)", "st(7)"
+
 [[gnu::noinline]] bool fused_pass(double x, double y, double z, const Source* src, std::size_t na,
-                                  Term* out, const Term* sums, double& ax, double& ay, double& az)
+                                  Term* out, const Term* sums, double& ax, double& ay, double& az,
+                                  x87::Work* pixel, const x87::Constants* view, bool turn_c,
+                                  std::uint8_t& pixel_bad)
 {
     for (std::size_t m = 0; m < 4; ++m)
         stage_a(x, y, z, src[m], out[m]);
@@ -113,79 +206,19 @@ inline void add_pull(const Term& t, double& ax, double& ay, double& az)
     const Source* s = src;
     Term* o = out;
     const Term* u = sums;
-    __asm__ volatile(
-        "fldl %[z]\n\t"
-        "fldl %[y]\n\t"
-        "fldl %[x]\n"
-        "1:\n\t"
-        // A for the pair four ahead: d rounded into the term, then r2.
-        "fldl 192(%[s])\n\t"
-        "fsubr %%st(1), %%st\n\t"
-        "fstpl 192(%[o])\n\t"
-        "fldl 200(%[s])\n\t"
-        "fsubr %%st(2), %%st\n\t"
-        "fstpl 200(%[o])\n\t"
-        "fldl 208(%[s])\n\t"
-        "fsubr %%st(3), %%st\n\t"
-        "fstpl 208(%[o])\n\t"
-        "fldl 192(%[o])\n\t"
-        "fmul %%st(0), %%st\n\t"
-        "fldl 200(%[o])\n\t"
-        "fmul %%st(0), %%st\n\t"
-        "faddp\n\t"
-        "fldl 208(%[o])\n\t"
-        "fmul %%st(0), %%st\n\t"
-        "faddp\n\t"
-        "fstpl 224(%[o])\n\t"
-        // B for the pair two ahead: r3 = sqrt(r2) r2.
-        "fldl 128(%[o])\n\t"
-        "fld %%st(0)\n\t"
-        "fsqrt\n\t"
-        "fmulp\n\t"
-        "fstpl 136(%[o])\n\t"
-        // C for this pair: k = (-G m) / r3, 0 when r3 is 0; note a
-        // non-finite r3.
-        "fldl 24(%[s])\n\t"
-        "fmull %[neg_g]\n\t"
-        "fdivl 40(%[o])\n\t"
-        "fstpl 24(%[o])\n\t"
-        "movq 40(%[o]), %%rax\n\t"
-        "movq %%rax, %%rdx\n\t"
-        "andq %[mask], %%rdx\n\t"
-        "cmpq %[mask], %%rdx\n\t"
-        "sete %%dl\n\t"
-        "movzbl %%dl, %%edx\n\t"
-        "orq %%rdx, %[bad]\n\t"
-        "addq %%rax, %%rax\n\t"
-        "jnz 2f\n\t"
-        "movq $0, 24(%[o])\n"
-        "2:\n\t"
-        // The sums of the body before: acc = k d + acc, rounded.
-        "fldl 24(%[u])\n\t"
-        "fld %%st(0)\n\t"
-        "fmull 0(%[u])\n\t"
-        "faddl %[ax]\n\t"
-        "fstpl %[ax]\n\t"
-        "fld %%st(0)\n\t"
-        "fmull 8(%[u])\n\t"
-        "faddl %[ay]\n\t"
-        "fstpl %[ay]\n\t"
-        "fmull 16(%[u])\n\t"
-        "faddl %[az]\n\t"
-        "fstpl %[az]\n\t"
-        "addq $48, %[s]\n\t"
-        "addq $48, %[o]\n\t"
-        "addq $48, %[u]\n\t"
-        "decq %[left]\n\t"
-        "jnz 1b\n\t"
-        "fstp %%st(0)\n\t"
-        "fstp %%st(0)\n\t"
-        "fstp %%st(0)\n\t"
-        : [s] "+r"(s), [o] "+r"(o), [u] "+r"(u), [left] "+r"(left), [bad] "+r"(non_finite),
-          [ax] "+m"(ax), [ay] "+m"(ay), [az] "+m"(az)
-        : [x] "m"(x), [y] "m"(y), [z] "m"(z), [mask] "r"(exponent_mask), [neg_g] "m"(neg_gravity)
-        : "rax", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",
-          "st(6)", "st(7)");
+    // In locals, so that even unoptimised code has registers enough.
+    double sum_x = ax, sum_y = ay, sum_z = az;
+    if (!pixel)
+        __asm__ volatile("fldl %[z]\n\tfldl %[y]\n\tfldl %[x]\n\t" VX_PASS_LOOP VX_PASS_OPERANDS);
+    else if (turn_c)
+        __asm__ volatile("fldl %[z]\n\tfldl %[y]\n\tfldl %[x]\n\t" VX_PASS_WITH_PIXEL(
+            VX_PASS_TURN_C, "224", "232") VX_PASS_LOOP VX_PASS_OPERANDS);
+    else
+        __asm__ volatile("fldl %[z]\n\tfldl %[y]\n\tfldl %[x]\n\t" VX_PASS_WITH_PIXEL(
+            , "200", "184") VX_PASS_LOOP VX_PASS_OPERANDS);
+    ax = sum_x;
+    ay = sum_y;
+    az = sum_z;
     return non_finite == 0;
 }
 
@@ -555,19 +588,29 @@ private:
                 cur_ok &= pair_term(me.x, me.y, me.z, src_[a - 1], cur[a - 1]);
             double ax = 0, ay = 0, az = 0;
             bool next_ok = true;
+            // The body before places its pixel in this body's pass.
+            x87::Work* const pixel =
+                a > 0 && a + 1 < na && na > pass_pieces ? pass_pixel(hook, a - 1) : nullptr;
+            std::uint8_t pixel_bad = 0;
             if (__builtin_expect(cur_ok, 1)) {
                 if (a + 1 < na) {
                     // This body's sums, and the next body's pair terms.
                     const Source& after = src_[a + 1];
                     next_ok = fused_pass(after.x, after.y, after.z, src_.data(), na, next, cur,
-                                         ax, ay, az);
+                                         ax, ay, az, pixel, &pass_view_, pass_turn_c_, pixel_bad);
                 } else {
                     for (std::size_t m = 0; m < na; ++m)
                         add_pull(cur[m], ax, ay, az);
                 }
             }
             if (a > 0) {
-                show(hook, a - 1);
+                const std::int32_t j = index_[a - 1];
+                if (pixel && cur_ok && pixel_bad == 0)
+                    hook.draw_at(j, pixel->px, pixel->py);
+                else if (pixel && cur_ok)
+                    hook.moved(bodies[j], j);
+                else
+                    show(hook, a - 1);
                 if (stop_seen(stop))
                     return {false, static_cast<std::int32_t>(a)};
             }
@@ -596,6 +639,24 @@ private:
         }
         show(hook, na - 1);
         return {true, static_cast<std::int32_t>(na)};
+    }
+
+    // The projection's pieces that a pass spreads over its first iterations.
+    static constexpr std::size_t pass_pieces = 15;
+
+    // The work in which the next pass places active body a's pixel: its
+    // position, and the hook's view the first time.
+    x87::Work* pass_pixel(StepHook& hook, std::size_t a)
+    {
+        if (!pass_view_ready_) {
+            pass_turn_c_ = x87::fill(pass_view_, hook.pixel_view(), s_.dt);
+            pass_view_ready_ = true;
+        }
+        const Vec3& p = s_.bodies[index_[a]].pos;
+        pass_work_.nx = p.x;
+        pass_work_.ny = p.y;
+        pass_work_.nz = p.z;
+        return &pass_work_;
     }
 
     // Active body a has moved: its pixel and line, the careful way where
@@ -781,6 +842,11 @@ private:
     std::vector<TBody> saved_;
     std::int32_t moved_[small_system] = {};
     std::unique_ptr<PairStepper> pair_;
+    // The pixel that one core's pass places, and the view it places it by.
+    x87::Work pass_work_;
+    x87::Constants pass_view_{};
+    bool pass_view_ready_ = false;
+    bool pass_turn_c_ = true;
     const bool pair_takes_dt_ = PairStepper::takes(s_.dt);
 
     // The threads and what they share; made once, when the engine is.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <tuple>
 
 #include "io/system_file.h"
 
@@ -290,22 +291,31 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
         }
 
     // The edge cases again behind nine quiet bodies far away, so that they
-    // run in a large system's kernel and the special body comes late.
+    // run in a large system's kernel and the special body comes late, and
+    // between ten and ten, where the next body's pass places their pixels.
     const std::size_t edge_cases = out.size();
-    for (std::size_t k = first_edge_case; k < edge_cases; ++k) {
-        const Scenario& sc = out[k];
-        std::vector<TBody> bodies;
-        for (int i = 0; i < 9; ++i)
-            bodies.push_back(make_body(1, {1e13 * (i + 1), 3e12, -2e12}, {0, 0, 0}, true));
-        for (std::int32_t i = 0; i < sc.state.body_count; ++i)
-            bodies.push_back(sc.state.bodies[i]);
-        SystemState s = with_bodies(bodies, sc.state.dt, sc.state.steps);
-        s.xs = sc.state.xs;
-        s.ys = sc.state.ys;
-        s.ox = sc.state.ox;
-        s.oy = sc.state.oy;
-        s.oz = sc.state.oz;
-        out.push_back({sc.name + ", behind nine others", std::move(s), sc.fault});
+    const auto quiet = [](int i) {
+        return make_body(1, {1e13 * (i + 1), 3e12, -2e12}, {0, 0, 0}, true);
+    };
+    for (const auto& [before, after, where] :
+         {std::tuple{9, 0, ", behind nine others"}, std::tuple{10, 10, ", among twenty others"}}) {
+        for (std::size_t k = first_edge_case; k < edge_cases; ++k) {
+            const Scenario& sc = out[k];
+            std::vector<TBody> bodies;
+            for (int i = 0; i < before; ++i)
+                bodies.push_back(quiet(i));
+            for (std::int32_t i = 0; i < sc.state.body_count; ++i)
+                bodies.push_back(sc.state.bodies[i]);
+            for (int i = 0; i < after; ++i)
+                bodies.push_back(quiet(before + i));
+            SystemState s = with_bodies(bodies, sc.state.dt, sc.state.steps);
+            s.xs = sc.state.xs;
+            s.ys = sc.state.ys;
+            s.ox = sc.state.ox;
+            s.oy = sc.state.oy;
+            s.oz = sc.state.oz;
+            out.push_back({sc.name + where, std::move(s), sc.fault});
+        }
     }
     return out;
 }
