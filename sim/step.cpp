@@ -168,6 +168,40 @@ inline void add_pull(const Term& t, double& ax, double& ay, double& az)
     "addq $48, %[u]\n\t"                                                                   \
     "decq %[left]\n\t"
 
+// Before the first iteration: A for the first four pairs (each term at
+// offset T in out and src), B for the first two.
+#define VX_PASS_A(T)                                                                       \
+    "fldl " T "+0(%[s])\n\t"                                                               \
+    "fsubr %%st(1), %%st\n\t"                                                              \
+    "fstpl " T "+0(%[o])\n\t"                                                              \
+    "fldl " T "+8(%[s])\n\t"                                                               \
+    "fsubr %%st(2), %%st\n\t"                                                              \
+    "fstpl " T "+8(%[o])\n\t"                                                              \
+    "fldl " T "+16(%[s])\n\t"                                                              \
+    "fsubr %%st(3), %%st\n\t"                                                              \
+    "fstpl " T "+16(%[o])\n\t"                                                             \
+    "fldl " T "+0(%[o])\n\t"                                                               \
+    "fmul %%st(0), %%st\n\t"                                                               \
+    "fldl " T "+8(%[o])\n\t"                                                               \
+    "fmul %%st(0), %%st\n\t"                                                               \
+    "faddp\n\t"                                                                            \
+    "fldl " T "+16(%[o])\n\t"                                                              \
+    "fmul %%st(0), %%st\n\t"                                                               \
+    "faddp\n\t"                                                                            \
+    "fstpl " T "+32(%[o])\n\t"
+#define VX_PASS_B(T)                                                                       \
+    "fldl " T "+32(%[o])\n\t"                                                              \
+    "fld %%st(0)\n\t"                                                                      \
+    "fsqrt\n\t"                                                                            \
+    "fmulp\n\t"                                                                            \
+    "fstpl " T "+40(%[o])\n\t"
+#define VX_PASS_START                                                                      \
+    "fldl %[z]\n\t"                                                                        \
+    "fldl %[y]\n\t"                                                                        \
+    "fldl %[x]\n\t"                                                                        \
+    VX_PASS_A("0") VX_PASS_A("48") VX_PASS_B("0") VX_PASS_A("96") VX_PASS_A("144")         \
+    VX_PASS_B("48")
+
 #define VX_PASS_ONE(piece) VX_PASS_ITERATION piece
 #define VX_PASS_WITH_PIXEL(TURN_C, X2, Y2)                                                 \
     VX_PASS_ONE(VX_QA1("%[w]")) VX_PASS_ONE(VX_QB1("%[w]")) VX_PASS_ONE(VX_QA2("%[w]"))    \
@@ -197,10 +231,6 @@ inline void add_pull(const Term& t, double& ax, double& ay, double& az)
                                   x87::Work* pixel, const x87::Constants* view, bool turn_c,
                                   std::uint8_t& pixel_bad)
 {
-    for (std::size_t m = 0; m < 4; ++m)
-        stage_a(x, y, z, src[m], out[m]);
-    stage_b(out[0]);
-    stage_b(out[1]);
     std::uint64_t non_finite = 0;
     std::uint64_t left = na;
     const Source* s = src;
@@ -209,12 +239,12 @@ inline void add_pull(const Term& t, double& ax, double& ay, double& az)
     // In locals, so that even unoptimised code has registers enough.
     double sum_x = ax, sum_y = ay, sum_z = az;
     if (!pixel)
-        __asm__ volatile("fldl %[z]\n\tfldl %[y]\n\tfldl %[x]\n\t" VX_PASS_LOOP VX_PASS_OPERANDS);
+        __asm__ volatile(VX_PASS_START VX_PASS_LOOP VX_PASS_OPERANDS);
     else if (turn_c)
-        __asm__ volatile("fldl %[z]\n\tfldl %[y]\n\tfldl %[x]\n\t" VX_PASS_WITH_PIXEL(
+        __asm__ volatile(VX_PASS_START VX_PASS_WITH_PIXEL(
             VX_PASS_TURN_C, "224", "232") VX_PASS_LOOP VX_PASS_OPERANDS);
     else
-        __asm__ volatile("fldl %[z]\n\tfldl %[y]\n\tfldl %[x]\n\t" VX_PASS_WITH_PIXEL(
+        __asm__ volatile(VX_PASS_START VX_PASS_WITH_PIXEL(
             , "200", "184") VX_PASS_LOOP VX_PASS_OPERANDS);
     ax = sum_x;
     ay = sum_y;
