@@ -17,13 +17,6 @@
 
 namespace vx {
 
-// What places a pixel: the view's turns, its distances and the screen map.
-struct PixelView {
-    ViewRotation rot;
-    double xs = 0, ys = 0;
-    TScreenMap map;
-};
-
 // One body's pixel as the step below places it, without checks: false
 // where it would fault (or may not be had this way).
 class PixelPlacer {

@@ -32,6 +32,13 @@ struct ViewRotation {
 
 ViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz);
 
+// What places a pixel: the view's turns, its distances and the screen map.
+struct PixelView {
+    ViewRotation rot;
+    double xs = 0, ys = 0;
+    TScreenMap map;
+};
+
 // The projection's arithmetic, written once over fp::Checked or fp::Watched
 // (or an arithmetic on several positions at once) so that every user rounds
 // at the same points: (x, y, z) turned by r, divided by its depth plus ys,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/fp.h"
+#include "sim/pair_step.h"
 #include "sim/physics.h"
 #include "sim/step.h"
 #include "sim/projection.h"

@@ -14,6 +14,7 @@
 #include "sim/fp.h"
 #include "sim/physics.h"
 #include "sim/physics_formulas.h"
+#include "sim/pair_step.h"
 #include "sim/pair_terms.h"
 #include "sim/x87_pieces.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "sim/body.h"
-#include "sim/pair_step.h"
+#include "sim/projection.h"
 
 namespace vx {
 

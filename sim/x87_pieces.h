@@ -10,7 +10,6 @@
 
 #include "sim/body.h"
 #include "sim/fp.h"
-#include "sim/pair_step.h"
 #include "sim/physics.h"
 #include "sim/projection.h"
 
