@@ -1,7 +1,8 @@
 // A short run of whatever the reader accepts: at most 8 bodies, stopped
 // after 2000 steps, on a small area. The run ends, or raises one of the
-// three floating-point faults, or is refused as one that cannot end; a
-// second run of the same system gives the same bits: state, log and pixels.
+// three floating-point faults, or is refused as one that cannot end; the
+// same run with every operation checked as it happens gives the same bits:
+// how it ended, the state, the log and the pixels.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -31,7 +32,8 @@ public:
 };
 
 // Everything a run leaves: how it ended, the state, the log and the pixels.
-std::string run_once(const SystemState& input, std::int32_t w, std::int32_t h)
+std::string run_once(const SystemState& input, std::int32_t w, std::int32_t h,
+                     const StepOptions& options)
 {
     SystemState s = copy_state(input);
 
@@ -42,7 +44,7 @@ std::string run_once(const SystemState& input, std::int32_t w, std::int32_t h)
     StepLimit limit;
     std::string ending = "ended";
     try {
-        const RunResult r = run_simulation(s, both, &limit);
+        const RunResult r = run_simulation(s, both, &limit, options);
         check(r.steps <= max_steps, "ran past the step limit");
         ending += " after " + std::to_string(r.steps);
     } catch (const FloatingPointError& e) {
@@ -80,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (s.body_count > max_bodies)
         return 0;
-    const std::string first = run_once(s, w, h);
-    check(run_once(s, w, h) == first, "a repeated run gave other bits");
+    const std::string fast = run_once(s, w, h, {});
+    check(run_once(s, w, h, {1, StepKernel::checked}) == fast,
+          "the checked run gave other bits than the program's");
     return 0;
 }
