@@ -206,10 +206,12 @@ public:
 
     void tick()
     {
+        std::int64_t next;
         if (!counts_whole_)
-            elapsed_ = trunc64(add(static_cast<ext>(elapsed_), dt_));
-        else if (__builtin_add_overflow(elapsed_, whole_dt_, &elapsed_))
+            next = trunc64(add(static_cast<ext>(elapsed_), dt_));
+        else if (__builtin_add_overflow(elapsed_, whole_dt_, &next))
             raise_fault(FpFault::invalid);
+        elapsed_ = next;
         ++done_;
     }
 

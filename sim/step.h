@@ -33,7 +33,8 @@ enum class StepKernel {
 // either moved(), right after the body moved and before the next one moves,
 // or the same in parts: its new pixel placed (place, on the thread that
 // moved it, before the next body moves; or place_unchecked), and its line
-// drawn later on the stepping thread (draw, in index order).
+// drawn later on the stepping thread (draw, in index order); or its pixel,
+// placed by the engine by the hook's pixel view, and its line (draw_at).
 class StepHook {
 public:
     virtual ~StepHook() = default;

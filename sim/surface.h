@@ -1,6 +1,7 @@
-// What a run draws on: four operations, and a note of whose trail the next
-// lines belong to. The run knows no raster, window or log; those implement
-// this interface.
+// What a run draws on: four operations, a note of whose trail the next
+// lines belong to, and a trail's line in one call (those three in a row),
+// which a surface may draw faster. The run knows no raster, window or log;
+// those implement this interface.
 #pragma once
 
 #include <cstdint>
