@@ -18,6 +18,7 @@
 #include "io/file_error.h"
 #include "sim/fp.h"
 #include "sim/redraw.h"
+#include "sim/surface.h"
 
 namespace vx::cli {
 
@@ -172,24 +173,11 @@ private:
     bool moved_;
 };
 
-class NoSurface : public DrawSurface {
-public:
-    NoSurface(std::int32_t w, std::int32_t h) : w_(w), h_(h) {}
-    void repaint_now() override {}
-    std::int32_t width() const override { return w_; }
-    std::int32_t height() const override { return h_; }
-    void move_to(std::int32_t, std::int32_t) override {}
-    void line_to(std::int32_t, std::int32_t) override {}
-
-private:
-    std::int32_t w_, h_;
-};
-
 // Whether a run with the view leaves the bodies as the kept run did: a
 // redraw that draws nothing tells, at a fraction of a run's cost.
 bool ends_as_kept(const KeptRun& kept, const View& view)
 {
-    NoSurface none(kept.width, kept.height);
+    NullSurface none(kept.width, kept.height);
     EndingNote note(nullptr);
     try {
         const RedrawResult r = redraw(kept.path, view, none, &note);

@@ -8,13 +8,18 @@ cli=$1
 work=$2
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 
-# 20000 bodies on a line: one step is 4e8 pair terms, seconds of work.
-n=20000
-awk -v n=$n 'BEGIN {
-  printf "0.961 %d 1 10 4e11 4e11 0\r\n", n
-  for (i = 0; i < n; i++) printf "1e20 %d 0 0 0 0 0\r\n", (i + 1) * 1e6
-  printf "0 0 0\r\n"
-}' > many.ssf
+# A system of N bodies of 1e20 kg on a line, 1e6 m apart, run for STEPS
+# seconds of 1 s.
+bodies_on_a_line() {
+  awk -v n="$1" -v steps="$2" 'BEGIN {
+    printf "0.961 %d 1 %s 4e11 4e11 0\r\n", n, steps
+    for (i = 0; i < n; i++) printf "1e20 %d 0 0 0 0 0\r\n", (i + 1) * 1e6
+    printf "0 0 0\r\n"
+  }'
+}
+
+# 20000 bodies: one step is 4e8 pair terms, seconds of work.
+bodies_on_a_line 20000 10 > many.ssf
 
 for sig in INT TERM; do
   "$cli" run many.ssf --png many.png --threads 1 2> err.txt &
@@ -38,12 +43,7 @@ done
 # 40000 bodies each takes some 8 s, a stop in one ends it at once (the
 # limit leaves room for the reports of 40000 bodies under the sanitizers on
 # two cores), and the reports say what was not computed.
-n=40000
-awk -v n=$n 'BEGIN {
-  printf "0.961 %d 1 0 4e11 4e11 0\r\n", n
-  for (i = 0; i < n; i++) printf "1e20 %d 0 0 0 0 0\r\n", (i + 1) * 1e6
-  printf "0 0 0\r\n"
-}' > crowd.ssf
+bodies_on_a_line 40000 0 > crowd.ssf
 while IFS='|' read -r option says; do
   "$cli" run crowd.ssf $option --png crowd.png > out.txt 2> err.txt &
   pid=$!
