@@ -32,6 +32,11 @@ struct ViewRotation {
 
 ViewRotation make_view_rotation(std::int32_t ox, std::int32_t oy, std::int32_t oz);
 
+// A turn by a whole multiple of 360 degrees: sine 0 and cosine 1 leave every
+// coordinate as it was (up to the sign of a zero, which no pixel shows), and
+// a non-finite one stays non-finite, so the fast ways leave the turn out.
+inline bool turns_nothing(const ext& c, const ext& s) { return s == 0 && c == 1; }
+
 // What places a pixel: the view's turns, its distances and the screen map.
 struct PixelView {
     ViewRotation rot;

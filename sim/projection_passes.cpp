@@ -139,16 +139,11 @@ bool pixels(Chunk& k, std::size_t n, const TScreenMap& map, std::int32_t* px,
 }
 #undef VX_CHUNK_PIXEL
 
-// A turn by a whole multiple of 360 degrees: sine 0 and cosine 1 leave every
-// coordinate as it was (up to the sign of a zero, which no pixel shows), and
-// a non-finite one stays non-finite, so the turn can be left out.
-bool identity(const ext& c, const ext& s) { return s == 0 && c == 1; }
-
-// One turn of n positions, or a copy where it is the identity.
+// One turn of n positions, or a copy where it turns nothing.
 void turn_or_copy(const double* a, std::size_t stride_a, const double* b, std::size_t stride_b,
                   double* first, double* second, std::size_t n, const ext& c, const ext& s)
 {
-    if (!identity(c, s)) {
+    if (!turns_nothing(c, s)) {
         turn(a, stride_a, b, stride_b, first, second, n, c, s);
         return;
     }

@@ -271,10 +271,9 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "fmull " S "(%[c])\n\t"                                                                \
     "faddl " O "(%[c])\n\t"                                                                \
     VX_TRUNCATE("256(" B ")", P "(" B ")", "orb %%dl, %b[" FLAG "]\n\t")
+
 // The constants of a view (and of a step by dt); true when the turn about
-// OZ must be made. A turn by sine 0 and cosine 1 leaves every coordinate
-// as it was (up to the sign of a zero, which no pixel shows; a non-finite
-// one stays non-finite), so it is left out.
+// OZ must be made (it is left out where it turns nothing).
 inline bool fill(Constants& c, const PixelView& view, double dt)
 {
     c.cos_a = view.rot.cos_a;
@@ -289,7 +288,7 @@ inline bool fill(Constants& c, const PixelView& view, double dt)
     c.xs = view.xs;
     c.ys = view.ys;
     c.map = view.map;
-    return !(view.rot.sin_c == 0 && view.rot.cos_c == 1);
+    return !turns_nothing(view.rot.cos_c, view.rot.sin_c);
 }
 
 } // namespace vx::x87
