@@ -25,38 +25,33 @@ namespace vx::pass {
     "fstpl 224(%[o])\n\t"                                                                  \
     /* B for the pair two ahead: r3 = sqrt(r2) r2. */                                      \
     "fldl 128(%[o])\n\t"                                                                   \
-    "fld %%st(0)\n\t"                                                                      \
     "fsqrt\n\t"                                                                            \
-    "fmulp\n\t"                                                                            \
+    "fmull 128(%[o])\n\t"                                                                  \
     "fstpl 136(%[o])\n\t"                                                                  \
-    /* C for this pair: k = (-G m) / r3, 0 when r3 is 0; note a */                         \
-    /* non-finite r3. */                                                                   \
+    /* C for this pair: k = (-G m) / r3, 0 when r3 is 0; keep the */                       \
+    /* highest r3 bits (r3 is never below +0: only a NaN has the sign). */                 \
     "fldl 24(%[s])\n\t"                                                                    \
     "fmull %[neg_g]\n\t"                                                                   \
     "fdivl 40(%[o])\n\t"                                                                   \
     "fstpl 24(%[o])\n\t"                                                                   \
     "movq 40(%[o]), %%rax\n\t"                                                             \
-    "movq %%rax, %%rdx\n\t"                                                                \
-    "andq %[mask], %%rdx\n\t"                                                              \
-    "cmpq %[mask], %%rdx\n\t"                                                              \
-    "sete %%dl\n\t"                                                                        \
-    "movzbl %%dl, %%edx\n\t"                                                               \
-    "orq %%rdx, %[bad]\n\t"                                                                \
+    "cmpq %%rax, %[high]\n\t"                                                              \
+    "cmovbq %%rax, %[high]\n\t"                                                            \
     "addq %%rax, %%rax\n\t"                                                                \
     "jnz 2f\n\t"                                                                           \
     "movq $0, 24(%[o])\n"                                                                  \
     "2:\n\t"                                                                               \
-    /* The sums of the body before: acc = k d + acc, rounded. */                           \
-    "fldl 24(%[u])\n\t"                                                                    \
-    "fld %%st(0)\n\t"                                                                      \
-    "fmull 0(%[u])\n\t"                                                                    \
+    /* The sums of the body before: acc = d k + acc, rounded. */                           \
+    "fldl 0(%[u])\n\t"                                                                     \
+    "fmull 24(%[u])\n\t"                                                                   \
     "faddl %[ax]\n\t"                                                                      \
     "fstpl %[ax]\n\t"                                                                      \
-    "fld %%st(0)\n\t"                                                                      \
-    "fmull 8(%[u])\n\t"                                                                    \
+    "fldl 8(%[u])\n\t"                                                                     \
+    "fmull 24(%[u])\n\t"                                                                   \
     "faddl %[ay]\n\t"                                                                      \
     "fstpl %[ay]\n\t"                                                                      \
-    "fmull 16(%[u])\n\t"                                                                   \
+    "fldl 16(%[u])\n\t"                                                                    \
+    "fmull 24(%[u])\n\t"                                                                   \
     "faddl %[az]\n\t"                                                                      \
     "fstpl %[az]\n\t"                                                                      \
     "addq $48, %[s]\n\t"                                                                   \
@@ -87,9 +82,8 @@ namespace vx::pass {
     "fstpl " T "+32(%[o])\n\t"
 #define VX_PASS_B(T)                                                                       \
     "fldl " T "+32(%[o])\n\t"                                                              \
-    "fld %%st(0)\n\t"                                                                      \
     "fsqrt\n\t"                                                                            \
-    "fmulp\n\t"                                                                            \
+    "fmull " T "+32(%[o])\n\t"                                                             \
     "fstpl " T "+40(%[o])\n\t"
 #define VX_PASS_START                                                                      \
     "fldl %[z]\n\t"                                                                        \
@@ -115,7 +109,7 @@ namespace vx::pass {
     "fstp %%st(0)\n\t"                                                                     \
     "fstp %%st(0)\n\t"
 #define VX_PASS_OPERANDS                                                                   \
-    : [s] "+r"(s), [o] "+r"(o), [u] "+r"(u), [left] "+r"(left), [bad] "+r"(non_finite),     \
+    : [s] "+r"(s), [o] "+r"(o), [u] "+r"(u), [left] "+r"(left), [high] "+r"(highest),     \
       [ax] "+m"(sum_x), [ay] "+m"(sum_y), [az] "+m"(sum_z), [pbad] "+q"(pixel_bad)          \
     : [x] "m"(x), [y] "m"(y), [z] "m"(z), [mask] "m"(exponent_mask), [neg_g] "m"(neg_gravity), \
       [w] "r"(pixel), [c] "r"(view)                                                          \
@@ -127,7 +121,9 @@ bool fused_pass(double x, double y, double z, const Source* src, std::size_t na,
                                   x87::Work* pixel, const x87::Constants* view, bool turn_c,
                                   std::uint8_t& pixel_bad)
 {
-    std::uint64_t non_finite = 0;
+    // r3's bits as unsigned integers: the highest is an infinity or a NaN
+    // where any r3 is not finite.
+    std::uint64_t highest = 0;
     std::uint64_t left = na;
     const Source* s = src;
     Term* o = out;
@@ -145,7 +141,7 @@ bool fused_pass(double x, double y, double z, const Source* src, std::size_t na,
     ax = sum_x;
     ay = sum_y;
     az = sum_z;
-    return non_finite == 0;
+    return highest < exponent_mask;
 }
 
 // The pair terms of the body at (x, y, z) with active bodies begin .. end-1

@@ -192,6 +192,17 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
     out.back().state.bodies[0].active = false;
     out.back().state.bodies[2].pos0 = out.back().state.bodies[2].pos = {1e154, 0, 0};
     out.back().state.bodies[1].pos0 = out.back().state.bodies[1].pos = {-1e154, 0, 0};
+    // r3 overflows between the two far bodies (r2 does not), late in a
+    // large system: the first far body's terms are formed with the pull of
+    // the body before it, so the fault must be found there and not after.
+    {
+        std::vector<TBody> bodies;
+        for (int i = 0; i < 10; ++i)
+            bodies.push_back(make_body(1e24, {1e11 * i, 2e10 * i, 0}, {0, 1e4, 0}, true));
+        bodies.push_back(make_body(1, {4e102, 0, 0}, {0, 0, 0}, true));
+        bodies.push_back(make_body(1, {-4e102, 0, 0}, {0, 0, 0}, true));
+        out.push_back({"overflow of r3 at body 10 of 12", with_bodies(bodies, 1, 3), overflow});
+    }
     out.push_back({"overflow in the advance of body 2",
                    with_bodies({make_body(1, {0, 0, 0}, {0, 0, 0}, true),
                                 make_body(1, {1e11, 0, 0}, {0, 3e4, 0}, true),
