@@ -5,6 +5,7 @@
 // of two chains can be interleaved freely.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,7 +22,8 @@ inline constexpr std::uint64_t exponent_mask = 0x7FF0000000000000u;
 // then the doubles. Offsets are fixed, for the code below.
 struct alignas(16) Constants {
     ext cos_a, sin_a, cos_b, sin_b, cos_c, sin_c;
-    double dt, half_dt, light; // half_dt = dt / 2, exactly
+    double dt, half_dt; // half_dt = dt / 2, exactly
+    double light_limit; // see light_limit()
     double xs, ys;
     TScreenMap map;
 };
@@ -29,7 +31,7 @@ static_assert(offsetof(Constants, cos_a) == 0 && offsetof(Constants, sin_a) == 1
               offsetof(Constants, cos_b) == 32 && offsetof(Constants, sin_b) == 48 &&
               offsetof(Constants, cos_c) == 64 && offsetof(Constants, sin_c) == 80 &&
               offsetof(Constants, dt) == 96 && offsetof(Constants, half_dt) == 104 &&
-              offsetof(Constants, light) == 112 && offsetof(Constants, xs) == 120 &&
+              offsetof(Constants, light_limit) == 112 && offsetof(Constants, xs) == 120 &&
               offsetof(Constants, ys) == 128 && offsetof(Constants, map) == 136);
 
 // One body as the x87 code works on it: its state, then every value the
@@ -165,15 +167,14 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "faddp\n\t"                                                                            \
     "fstpl 168(" B ")\n\t"
 
-// A speed above light (or a non-finite one: unordered sets the carry) is
-// bad: the careful way switches the body off, or faults.
+// A speed above light is bad (the careful way switches the body off, or
+// faults): s2 at or above the light limit, or a NaN. s2 is never below +0,
+// so as unsigned integers its bits compare as its values, and a NaN's are
+// the highest.
 #define VX_LIGHT(B, FLAG)                                                                  \
-    "fldl 168(" B ")\n\t"                                                                  \
-    "fsqrt\n\t"                                                                            \
-    "fldl 112(%[c])\n\t"                                                                   \
-    "fucomip %%st(1), %%st\n\t"                                                            \
-    "fstp %%st(0)\n\t"                                                                     \
-    "setb %%dl\n\t"                                                                        \
+    "movq 168(" B "), %%rax\n\t"                                                           \
+    "cmpq 112(%[c]), %%rax\n\t"                                                            \
+    "setae %%dl\n\t"                                                                       \
     "orb %%dl, %b[" FLAG "]\n\t"
 
 // The halves of a turn by (c, s) at C offsets COS and SIN, of coordinates
@@ -272,6 +273,20 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "faddl " O "(%[c])\n\t"                                                                \
     VX_TRUNCATE("256(" B ")", P "(" B ")", "orb %%dl, %b[" FLAG "]\n\t")
 
+// The smallest double whose extended square root exceeds light_speed: a
+// square of speed s2 is faster than light, sqrt(s2) > light_speed, exactly
+// when s2 is at or above it (the rounded root only grows with s2). Found
+// with the very root the formulas take, so that the test needs none.
+inline double light_limit()
+{
+    double t = light_speed * light_speed;
+    while (fp::sqrt(t) > light_speed)
+        t = std::nextafter(t, 0.0);
+    while (!(fp::sqrt(t) > light_speed))
+        t = std::nextafter(t, HUGE_VAL);
+    return t;
+}
+
 // The constants of a view (and of a step by dt); true when the turn about
 // OZ must be made (it is left out where it turns nothing).
 inline bool fill(Constants& c, const PixelView& view, double dt)
@@ -284,7 +299,7 @@ inline bool fill(Constants& c, const PixelView& view, double dt)
     c.sin_c = view.rot.sin_c;
     c.dt = dt;
     c.half_dt = dt / 2;
-    c.light = light_speed;
+    c.light_limit = light_limit();
     c.xs = view.xs;
     c.ys = view.ys;
     c.map = view.map;

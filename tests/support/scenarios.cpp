@@ -254,6 +254,12 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
          make_body(1e20, {1e6, 0, 0}, {-2.9999e8, 0, 0}, true), 1e-4, 3, ""},
         {"the first faster than light", make_body(1e20, {1e6, 0, 0}, {-2.9999e8, 0, 0}, true),
          make_body(1e35, {0, 0, 0}, {0, 0, 0}, true), 1e-4, 3, ""},
+        // At light speed exactly a body goes on (its square of speed is
+        // 9e16); with the next square of speed, 9e16 + 16, it is switched off.
+        {"the second at light speed", make_body(1, {0, 0, 0}, {0, 0, 0}, true),
+         make_body(1, {1e11, 0, 0}, {0, 3e8, 0}, true), 1, 3, ""},
+        {"the second just faster than light", make_body(1, {0, 0, 0}, {0, 0, 0}, true),
+         make_body(1, {1e11, 0, 0}, {4, 3e8, 0}, true), 1, 3, ""},
         // The first body's checks fail in a later step, which the fast way
         // works out while the step before ends.
         {"the first faster than light in the third step",
