@@ -38,9 +38,43 @@ using namespace x87;
 #define VX_NO_TESTS(B, FLAG)
 
 // One body's pull and step (flags to PF; TESTS after the pull) with, piece
-// by piece, another body's projection (flags to QF; the turn about OZ left
-// out where TURN_C is empty, x2 and y2 then being x1 and y1).
-#define VX_WITH_PIXEL(S, O, PF, TESTS, F, QF, TURN_C, X2, Y2)                              \
+// by piece, another body's projection (flags to QF), where the view turns
+// nothing about OZ (x2 and y2 are then x1 and y1). The order of the pieces
+// is the fastest found for the built-in system: the projection's first
+// turn starts once the pull has formed r2.
+#define VX_WITH_PIXEL(S, O, PF, TESTS, F, QF)                                              \
+    VX_D(S, O, "0", "48")                                                                  \
+    VX_D(S, O, "8", "56")                                                                  \
+    VX_D(S, O, "16", "64")                                                                 \
+    VX_R2(S)                                                                               \
+    VX_QA1(F)                                                                              \
+    VX_R3(S)                                                                               \
+    VX_QB1(F)                                                                              \
+    VX_K(S, PF)                                                                            \
+    VX_QA2(F)                                                                              \
+    VX_ACC(S, "48", "96")                                                                  \
+    VX_QA3(F)                                                                              \
+    VX_ACC(S, "56", "104")                                                                 \
+    VX_QA4(F)                                                                              \
+    VX_ACC(S, "64", "112")                                                                 \
+    TESTS(S, PF)                                                                           \
+    VX_QB2(F)                                                                              \
+    VX_POS(S, "0", "24", "96", "120")                                                      \
+    VX_QB3(F)                                                                              \
+    VX_POS(S, "8", "32", "104", "128")                                                     \
+    VX_POS(S, "16", "40", "112", "136")                                                    \
+    VX_QB4(F)                                                                              \
+    VX_VEL(S, "24", "96", "144")                                                           \
+    VX_VEL(S, "32", "104", "152")                                                          \
+    VX_DIVIDE(F, "200", "184", QF)                                                         \
+    VX_VEL(S, "40", "112", "160")                                                          \
+    VX_S2(S)                                                                               \
+    VX_PIXEL(F, "240", "136", "144", "264", QF)                                            \
+    VX_LIGHT(S, PF)                                                                        \
+    VX_PIXEL(F, "248", "152", "160", "268", QF)
+
+// The same with the turn about OZ, its pieces spread as measured best there.
+#define VX_WITH_PIXEL_TURNED(S, O, PF, TESTS, F, QF)                                       \
     VX_D(S, O, "0", "48")                                                                  \
     VX_QA1(F)                                                                              \
     VX_D(S, O, "8", "56")                                                                  \
@@ -60,9 +94,9 @@ using namespace x87;
     TESTS(S, PF)                                                                           \
     VX_QB4(F)                                                                              \
     VX_POS(S, "0", "24", "96", "120")                                                      \
-    TURN_C(F)                                                                              \
+    VX_QC1(F) VX_QC2(F) VX_QC3(F) VX_QC4(F)                                                \
     VX_POS(S, "8", "32", "104", "128")                                                     \
-    VX_DIVIDE(F, X2, Y2, QF)                                                               \
+    VX_DIVIDE(F, "224", "232", QF)                                                         \
     VX_POS(S, "16", "40", "112", "136")                                                    \
     VX_VEL(S, "24", "96", "144")                                                           \
     VX_PIXEL(F, "240", "136", "144", "264", QF)                                            \
@@ -71,9 +105,6 @@ using namespace x87;
     VX_PIXEL(F, "248", "152", "160", "268", QF)                                            \
     VX_S2(S)                                                                               \
     VX_LIGHT(S, PF)
-
-#define VX_TURN_C(B) VX_QC1(B) VX_QC2(B) VX_QC3(B) VX_QC4(B)
-#define VX_NO_TURN(B)
 
 // The first body's new state as the state its next step starts from.
 #define VX_COPY(F, G, off, to)                                                             \
@@ -90,11 +121,10 @@ using namespace x87;
 // A step from the second body on (the first has moved, into F): its pull
 // and step with the first's projection, then the first body's next step
 // (into G, flags to `ahead`) with the second's projection.
-#define VX_FROM_SECOND(TURN_C, X2, Y2)                                                     \
-    VX_WITH_PIXEL("%[s]", "%[fp]", "bad", VX_MINUS_ZERO_TESTS, "%[f]", "bad", TURN_C, X2,  \
-                  Y2)                                                                      \
+#define VX_FROM_SECOND(WITH_PIXEL)                                                         \
+    WITH_PIXEL("%[s]", "%[fp]", "bad", VX_MINUS_ZERO_TESTS, "%[f]", "bad")                 \
     VX_CARRY("%[f]", "%[g]")                                                               \
-    VX_WITH_PIXEL("%[g]", "%[sp]", "ahead", VX_NO_TESTS, "%[s]", "bad", TURN_C, X2, Y2)
+    WITH_PIXEL("%[g]", "%[sp]", "ahead", VX_NO_TESTS, "%[s]", "bad")
 
 #define VX_OPERANDS                                                                        \
     : [bad] "+q"(bad), [ahead] "+q"(ahead)                                                 \
@@ -113,16 +143,16 @@ std::uint32_t steps_and_pixels(Work& f, Work& s, Work& g, const Constants& c, bo
     std::uint8_t bad = 0, ahead = 0;
     if (from_second) {
         if (turn_c)
-            __asm__ volatile(VX_FROM_SECOND(VX_TURN_C, "224", "232") VX_OPERANDS);
+            __asm__ volatile(VX_FROM_SECOND(VX_WITH_PIXEL_TURNED) VX_OPERANDS);
         else
-            __asm__ volatile(VX_FROM_SECOND(VX_NO_TURN, "200", "184") VX_OPERANDS);
+            __asm__ volatile(VX_FROM_SECOND(VX_WITH_PIXEL) VX_OPERANDS);
     } else {
         if (turn_c)
             __asm__ volatile(VX_FIRST("%[f]", "%[s]", "bad")
-                                 VX_FROM_SECOND(VX_TURN_C, "224", "232") VX_OPERANDS);
+                                 VX_FROM_SECOND(VX_WITH_PIXEL_TURNED) VX_OPERANDS);
         else
             __asm__ volatile(VX_FIRST("%[f]", "%[s]", "bad")
-                                 VX_FROM_SECOND(VX_NO_TURN, "200", "184") VX_OPERANDS);
+                                 VX_FROM_SECOND(VX_WITH_PIXEL) VX_OPERANDS);
     }
     return (bad != 0 ? 1u : 0u) | (ahead != 0 ? 2u : 0u);
 }
@@ -137,7 +167,9 @@ void load_state(Work& w, const TBody& b)
     w.vz = b.vel.z;
 }
 
-
+// One pixel alone, the turn about OZ left out where TURN_C is VX_NO_TURN.
+#define VX_TURN_C(B) VX_QC1(B) VX_QC2(B) VX_QC3(B) VX_QC4(B)
+#define VX_NO_TURN(B)
 #define VX_PIXEL_ALONE(TURN_C, X2, Y2)                                                     \
     VX_QA1("%[w]") VX_QB1("%[w]") VX_QA2("%[w]") VX_QA3("%[w]") VX_QA4("%[w]")             \
     VX_QB2("%[w]") VX_QB3("%[w]") VX_QB4("%[w]") TURN_C("%[w]")                            \
