@@ -69,9 +69,9 @@ using namespace x87;
     VX_DIVIDE(F, "200", "184", QF)                                                         \
     VX_VEL(S, "40", "112", "160")                                                          \
     VX_S2(S)                                                                               \
-    VX_PIXEL(F, "240", "136", "144", "264", QF)                                            \
+    VX_PIXEL(F, "240", "136", "144", "256", QF)                                            \
     VX_LIGHT(S, PF)                                                                        \
-    VX_PIXEL(F, "248", "152", "160", "268", QF)
+    VX_PIXEL(F, "248", "152", "160", "264", QF)
 
 // The same with the turn about OZ, its pieces spread as measured best there.
 #define VX_WITH_PIXEL_TURNED(S, O, PF, TESTS, F, QF)                                       \
@@ -99,10 +99,10 @@ using namespace x87;
     VX_DIVIDE(F, "224", "232", QF)                                                         \
     VX_POS(S, "16", "40", "112", "136")                                                    \
     VX_VEL(S, "24", "96", "144")                                                           \
-    VX_PIXEL(F, "240", "136", "144", "264", QF)                                            \
+    VX_PIXEL(F, "240", "136", "144", "256", QF)                                            \
     VX_VEL(S, "32", "104", "152")                                                          \
     VX_VEL(S, "40", "112", "160")                                                          \
-    VX_PIXEL(F, "248", "152", "160", "268", QF)                                            \
+    VX_PIXEL(F, "248", "152", "160", "264", QF)                                            \
     VX_S2(S)                                                                               \
     VX_LIGHT(S, PF)
 
@@ -174,8 +174,8 @@ void load_state(Work& w, const TBody& b)
     VX_QA1("%[w]") VX_QB1("%[w]") VX_QA2("%[w]") VX_QA3("%[w]") VX_QA4("%[w]")             \
     VX_QB2("%[w]") VX_QB3("%[w]") VX_QB4("%[w]") TURN_C("%[w]")                            \
     VX_DIVIDE("%[w]", X2, Y2, "bad")                                                       \
-    VX_PIXEL("%[w]", "240", "136", "144", "264", "bad")                                    \
-    VX_PIXEL("%[w]", "248", "152", "160", "268", "bad")                                    \
+    VX_PIXEL("%[w]", "240", "136", "144", "256", "bad")                                    \
+    VX_PIXEL("%[w]", "248", "152", "160", "264", "bad")                                    \
     : [bad] "+q"(bad)                                                                      \
     : [w] "r"(&w), [c] "r"(&c), [mask] "r"(exponent_mask)                                  \
     : "rax", "rcx", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)",       \
@@ -189,7 +189,7 @@ struct PixelPlacer::Scratch {
 };
 
 PixelPlacer::PixelPlacer(const PixelView& view)
-    : scratch_(new Scratch), turn_c_(fill(scratch_->c, view, 0))
+    : scratch_(new Scratch), turn_c_(fill(scratch_->c, view, 0)), usable_(can_truncate())
 {
 }
 
@@ -199,6 +199,8 @@ bool PixelPlacer::place(const Vec3& pos, std::int32_t& px, std::int32_t& py)
 {
     Work& w = scratch_->w;
     const Constants& c = scratch_->c;
+    if (!usable_)
+        return false;
     w.nx = pos.x;
     w.ny = pos.y;
     w.nz = pos.z;
@@ -209,8 +211,8 @@ bool PixelPlacer::place(const Vec3& pos, std::int32_t& px, std::int32_t& py)
         __asm__ volatile(VX_PIXEL_ALONE(VX_NO_TURN, "200", "184"));
     if (bad != 0)
         return false;
-    px = w.px;
-    py = w.py;
+    px = static_cast<std::int32_t>(w.px);
+    py = static_cast<std::int32_t>(w.py);
     return true;
 }
 
@@ -219,6 +221,8 @@ struct PairStepper::Scratch {
     Constants c;
     Work work[3];
 };
+
+bool PairStepper::takes(double dt) { return dt / 2 * 2 == dt && can_truncate(); }
 
 PairStepper::PairStepper(const PixelView& view, double dt, double first_mass,
                          double second_mass)
@@ -254,10 +258,10 @@ bool PairStepper::step(TBody& first, TBody& second, std::int32_t px[2], std::int
     second.acc = {s.ax, s.ay, s.az};
     second.pos = {s.nx, s.ny, s.nz};
     second.vel = {s.nvx, s.nvy, s.nvz};
-    px[0] = f.px;
-    py[0] = f.py;
-    px[1] = s.px;
-    py[1] = s.py;
+    px[0] = static_cast<std::int32_t>(f.px);
+    py[0] = static_cast<std::int32_t>(f.py);
+    px[1] = static_cast<std::int32_t>(s.px);
+    py[1] = static_cast<std::int32_t>(s.py);
     ahead_ = (result & 2) == 0;
     first_ = 1 - first_;
     return true;

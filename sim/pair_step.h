@@ -18,7 +18,8 @@
 namespace vx {
 
 // One body's pixel as the step below places it, without checks: false
-// where it would fault (or may not be had this way).
+// where it would fault (or may not be had this way, as on a processor
+// without SSE3).
 class PixelPlacer {
 public:
     explicit PixelPlacer(const PixelView& view);
@@ -32,6 +33,7 @@ private:
     struct Scratch;
     std::unique_ptr<Scratch> scratch_;
     bool turn_c_ = true;
+    bool usable_ = false;
 };
 
 // Steps a system of two active bodies, one step a call. Each step also
@@ -41,9 +43,9 @@ private:
 // afresh from the records.
 class PairStepper {
 public:
-    // Whether it can step by dt: dt / 2 must be a double (dt not one of the
-    // smallest subnormals, not NaN).
-    static bool takes(double dt) { return dt / 2 * 2 == dt; }
+    // Whether it can step by dt on this processor: dt / 2 must be a double
+    // (dt not one of the smallest subnormals, not NaN).
+    static bool takes(double dt);
     // The bodies' masses stay these for every step.
     PairStepper(const PixelView& view, double dt, double first_mass, double second_mass);
     ~PairStepper();

@@ -98,8 +98,8 @@ namespace vx::pass {
     VX_PASS_ONE(VX_QA3("%[w]")) VX_PASS_ONE(VX_QA4("%[w]")) VX_PASS_ONE(VX_QB2("%[w]"))    \
     VX_PASS_ONE(VX_QB3("%[w]")) VX_PASS_ONE(VX_QB4("%[w]")) TURN_C                         \
     VX_PASS_ONE(VX_DIVIDE("%[w]", X2, Y2, "pbad"))                                        \
-    VX_PASS_ONE(VX_PIXEL("%[w]", "240", "136", "144", "264", "pbad"))                     \
-    VX_PASS_ONE(VX_PIXEL("%[w]", "248", "152", "160", "268", "pbad"))
+    VX_PASS_ONE(VX_PIXEL("%[w]", "240", "136", "144", "256", "pbad"))                     \
+    VX_PASS_ONE(VX_PIXEL("%[w]", "248", "152", "160", "264", "pbad"))
 #define VX_PASS_TURN_C                                                                     \
     VX_PASS_ONE(VX_QC1("%[w]")) VX_PASS_ONE(VX_QC2("%[w]")) VX_PASS_ONE(VX_QC3("%[w]"))    \
     VX_PASS_ONE(VX_QC4("%[w]"))

@@ -113,7 +113,9 @@ void divide(Chunk& k, std::size_t n, const double& xs, const double& ys)
     "fldl %c[" W "](%[k],%[i],8)\n\t"                                                  \
     "fmull " S "(%[m])\n\t"                                                            \
     "faddl " O "(%[m])\n\t"                                                            \
-    VX_TRUNCATE("%c[whole](%[k])", "(%[" P "],%[i],4)", "orq %%rdx, %[bad]\n\t")
+    VX_TRUNCATE("%c[whole](%[k])", "%[limit]", "orb %%dl, %b[bad]\n\t")               \
+    "movl %c[whole](%[k]), %%eax\n\t"                                                   \
+    "movl %%eax, (%[" P "],%[i],4)\n\t"
 
 // The pixels of n > 0 positions of the chunk; false when one of them may not
 // be had this way (the checked way then draws the block).
@@ -122,6 +124,7 @@ bool pixels(Chunk& k, std::size_t n, const TScreenMap& map, std::int32_t* px,
 {
     std::size_t i = 0;
     std::uint64_t bad = 0;
+    const double limit = 0x1p62;
     __asm__ volatile(
         "1:\n\t"
         VX_CHUNK_PIXEL("wx", "0", "8", "px")
@@ -132,7 +135,7 @@ bool pixels(Chunk& k, std::size_t n, const TScreenMap& map, std::int32_t* px,
         : [i] "+r"(i), [bad] "+r"(bad)
         : [k] "r"(&k), [n] "r"(n), [m] "r"(&map), [px] "r"(px), [py] "r"(py),
           [wx] "i"(offsetof(Chunk, wx)), [wy] "i"(offsetof(Chunk, wy)),
-          [whole] "i"(offsetof(Chunk, whole))
+          [whole] "i"(offsetof(Chunk, whole)), [limit] "m"(limit)
         : "rax", "rcx", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)",
           "st(5)", "st(6)", "st(7)");
     return bad == 0;
@@ -162,6 +165,8 @@ bool pixels_unchecked(const Vec3* pos, std::size_t count, const ViewRotation& ro
                       double ys, const TScreenMap& map, std::int32_t* px, std::int32_t* py)
 {
     static_assert(sizeof(Vec3) == 24);
+    if (!x87::can_truncate())
+        return false;
     Chunk k;
     bool ok = true;
     for (std::size_t at = 0; at < count; at += chunk) {

@@ -382,7 +382,8 @@ private:
             if (a > 0) {
                 const std::int32_t j = index_[a - 1];
                 if (pixel && cur_ok && pixel_bad == 0)
-                    hook.draw_at(j, pixel->px, pixel->py);
+                    hook.draw_at(j, static_cast<std::int32_t>(pixel->px),
+                                 static_cast<std::int32_t>(pixel->py));
                 else if (pixel && cur_ok)
                     hook.moved(bodies[j], j);
                 else
@@ -421,9 +422,12 @@ private:
     static constexpr std::size_t pass_pieces = 15;
 
     // The work in which the next pass places active body a's pixel: its
-    // position, and the hook's view the first time.
+    // position, and the hook's view the first time; none on a processor
+    // that cannot truncate the x87 way.
     x87::Work* pass_pixel(StepHook& hook, std::size_t a)
     {
+        if (!x87::can_truncate())
+            return nullptr;
         if (!pass_view_ready_) {
             pass_turn_c_ = x87::fill(pass_view_, hook.pixel_view(), s_.dt);
             pass_view_ready_ = true;

@@ -26,13 +26,15 @@ struct alignas(16) Constants {
     double light_limit; // see light_limit()
     double xs, ys;
     TScreenMap map;
+    double pixel_limit; // 2^62: see VX_TRUNCATE
 };
 static_assert(offsetof(Constants, cos_a) == 0 && offsetof(Constants, sin_a) == 16 &&
               offsetof(Constants, cos_b) == 32 && offsetof(Constants, sin_b) == 48 &&
               offsetof(Constants, cos_c) == 64 && offsetof(Constants, sin_c) == 80 &&
               offsetof(Constants, dt) == 96 && offsetof(Constants, half_dt) == 104 &&
               offsetof(Constants, light_limit) == 112 && offsetof(Constants, xs) == 120 &&
-              offsetof(Constants, ys) == 128 && offsetof(Constants, map) == 136);
+              offsetof(Constants, ys) == 128 && offsetof(Constants, map) == 136 &&
+              offsetof(Constants, pixel_limit) == 168);
 
 // One body as the x87 code works on it: its state, then every value the
 // formulas round, in the order they are formed, and the other body's -G m.
@@ -44,8 +46,7 @@ struct alignas(16) Work {
     double s2;                       // 168: the square of the new speed
     double t, y1, z1, x1, g, z2, x2, y2; // 176: the projection's turns
     double wx, wy;                   // 240: the world-plane point
-    std::int64_t whole;              // 256: the pixel's integer, in the store
-    std::int32_t px, py;             // 264: the new pixel
+    std::int64_t px, py;             // 256: the new pixel, in the low 32 bits
     ext other_neg_gm;                // 272
     double tb;                       // 288: the turn about OY's round(c x)
 };
@@ -56,8 +57,8 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
               offsetof(Work, g) == 208 && offsetof(Work, z2) == 216 &&
               offsetof(Work, x2) == 224 && offsetof(Work, y2) == 232 &&
               offsetof(Work, wx) == 240 && offsetof(Work, wy) == 248 &&
-              offsetof(Work, whole) == 256 && offsetof(Work, px) == 264 &&
-              offsetof(Work, py) == 268 && offsetof(Work, other_neg_gm) == 272 &&
+              offsetof(Work, px) == 256 && offsetof(Work, py) == 264 &&
+              offsetof(Work, other_neg_gm) == 272 &&
               offsetof(Work, tb) == 288);
 
 // In the pieces, B is the body's Work, O the other body's position (x, y,
@@ -237,32 +238,28 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "sete %%dl\n\t"                                                                        \
     "orb %%dl, %b[" FLAG "]\n\t"
 
-// v on the stack, popped: truncated toward zero, its low 32 bits to DEST,
-// as to_pixel truncates; WHOLE is an 8-byte scratch. The store rounds to
-// nearest and steps back one toward zero when that went away from v: down
-// from a positive integer above v, up from a negative one below it. A v
-// that is not finite or lies beyond 2^63 stores 2^63 in magnitude. %rdx is
-// 1 for ACCUMULATE unless the integer lies in [-2^62, 2^62), where this is
-// exact and to_pixel does not fault.
-#define VX_TRUNCATE(WHOLE, DEST, ACCUMULATE)                                               \
+// v on the stack, popped: truncated toward zero into the 8 bytes at DEST
+// (of which to_pixel keeps the low 32 bits), by fisttp, which truncates
+// whatever the rounding control says (SSE3: see can_truncate). %dl is 1 for
+// ACCUMULATE unless |v| is below LIMIT, a double 2^62, where this is exact
+// and to_pixel does not fault; a NaN compares unordered and counts.
+#define VX_TRUNCATE(DEST, LIMIT, ACCUMULATE)                                               \
     "fld %%st(0)\n\t"                                                                      \
-    "fistpll " WHOLE "\n\t"                                                                \
-    "fildll " WHOLE "\n\t"                                                                 \
-    "movq " WHOLE ", %%rax\n\t"                                                            \
-    "movabsq $0x4000000000000000, %%rdx\n\t"                                               \
-    "addq %%rax, %%rdx\n\t"                                                                \
-    "shrq $63, %%rdx\n\t"                                                                  \
-    ACCUMULATE                                                                             \
-    "leaq -1(%%rax), %%rdx\n\t"                                                            \
-    "leaq 1(%%rax), %%rcx\n\t"                                                             \
-    "testq %%rax, %%rax\n\t"                                                               \
-    "cmovleq %%rax, %%rdx\n\t"                                                             \
-    "cmovgeq %%rax, %%rcx\n\t"                                                             \
+    "fabs\n\t"                                                                             \
+    "fldl " LIMIT "\n\t"                                                                   \
     "fucomip %%st(1), %%st\n\t"                                                            \
     "fstp %%st(0)\n\t"                                                                     \
-    "cmovaq %%rdx, %%rax\n\t"                                                              \
-    "cmovbq %%rcx, %%rax\n\t"                                                              \
-    "movl %%eax, " DEST "\n\t"
+    "setbe %%dl\n\t"                                                                       \
+    ACCUMULATE                                                                             \
+    "fisttpll " DEST "\n\t"
+
+// Whether this processor has fisttp (every x86-64 one since 2005); where
+// not, the fast ways that place pixels are not taken.
+inline bool can_truncate()
+{
+    static const bool has = __builtin_cpu_supports("sse3");
+    return has;
+}
 
 // The pixel of world coordinate W as to_pixel makes it: v = scale W +
 // origin (map fields at C offsets S and O), truncated into P; bad where
@@ -271,7 +268,7 @@ static_assert(offsetof(Work, dx) == 48 && offsetof(Work, ax) == 96 && offsetof(W
     "fldl " W "(" B ")\n\t"                                                                \
     "fmull " S "(%[c])\n\t"                                                                \
     "faddl " O "(%[c])\n\t"                                                                \
-    VX_TRUNCATE("256(" B ")", P "(" B ")", "orb %%dl, %b[" FLAG "]\n\t")
+    VX_TRUNCATE(P "(" B ")", "168(%[c])", "orb %%dl, %b[" FLAG "]\n\t")
 
 // The smallest double whose extended square root exceeds light_speed: a
 // square of speed s2 is faster than light, sqrt(s2) > light_speed, exactly
@@ -303,6 +300,7 @@ inline bool fill(Constants& c, const PixelView& view, double dt)
     c.xs = view.xs;
     c.ys = view.ys;
     c.map = view.map;
+    c.pixel_limit = 0x1p62;
     return !turns_nothing(view.rot.cos_c, view.rot.sin_c);
 }
 
