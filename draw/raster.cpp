@@ -19,47 +19,29 @@ void Raster::move_to(std::int32_t x, std::int32_t y)
     cur_y_ = y;
 }
 
-void Raster::trail_line(std::int32_t body, std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                        std::int32_t y1)
-{
-    Raster::select_trail(body);
-    Raster::move_to(x0, y0);
-    Raster::line_to(x1, y1);
-}
-
 std::uint8_t Raster::pixel(std::int32_t x, std::int32_t y) const
 {
     return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                    static_cast<std::size_t>(x)];
 }
 
-void Raster::plot(std::int64_t x, std::int64_t y)
+void Raster::line_to(std::int32_t x, std::int32_t y)
 {
-    if (x >= 0 && x < width_ && y >= 0 && y < height_)
-        pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                static_cast<std::size_t>(x)] = ink_;
+    const std::int32_t x0 = cur_x_, y0 = cur_y_;
+    cur_x_ = x;
+    cur_y_ = y;
+    if (!short_line(x0, y0, x, y))
+        walk(x0, y0, x, y);
 }
 
 // Bresenham along the major axis: step i of n covers the minor coordinate
 // rounded half up, so the pixels depend only on the two ends. Steps whose
 // major coordinate lies off the image are skipped, not walked.
-void Raster::line_to(std::int32_t x, std::int32_t y)
+void Raster::walk(std::int64_t x0, std::int64_t y0, std::int64_t x, std::int64_t y)
 {
-    const std::int64_t x0 = cur_x_, y0 = cur_y_;
-    const std::int64_t dx = std::int64_t{x} - x0, dy = std::int64_t{y} - y0;
-    cur_x_ = x;
-    cur_y_ = y;
-    // Most trail lines go to a neighbouring pixel: they cover their start
-    // pixel only, as the general walk below would.
-    if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
-        if (dx != 0 || dy != 0)
-            plot(x0, y0);
-        return;
-    }
+    const std::int64_t dx = x - x0, dy = y - y0;
     const bool steep = std::llabs(dy) > std::llabs(dx);
     const std::int64_t n = steep ? std::llabs(dy) : std::llabs(dx);
-    if (n == 0)
-        return;
     const std::int64_t major0 = steep ? y0 : x0, minor0 = steep ? x0 : y0;
     const std::int64_t dmajor = steep ? dy : dx, dminor = steep ? dx : dy;
     const std::int64_t smajor = dmajor < 0 ? -1 : 1;

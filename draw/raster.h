@@ -32,7 +32,14 @@ public:
             ink_ = trail_ink(body);
     }
     void trail_line(std::int32_t body, std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                    std::int32_t y1) override;
+                    std::int32_t y1) override
+    {
+        select_trail(body);
+        cur_x_ = x1;
+        cur_y_ = y1;
+        if (!short_line(x0, y0, x1, y1))
+            walk(x0, y0, x1, y1);
+    }
 
     // The byte the next lines are drawn with.
     void set_ink(std::uint8_t ink) { ink_ = ink; }
@@ -45,7 +52,26 @@ public:
     std::uint8_t pixel(std::int32_t x, std::int32_t y) const;
 
 private:
-    void plot(std::int64_t x, std::int64_t y);
+    void plot(std::int64_t x, std::int64_t y)
+    {
+        if (x >= 0 && x < width_ && y >= 0 && y < height_)
+            pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                    static_cast<std::size_t>(x)] = ink_;
+    }
+    // Most trail lines go to a neighbouring pixel (or nowhere): they cover
+    // their start pixel only, as the walk would. True when the line from
+    // (x0, y0) to (x1, y1) is one of those and has been drawn.
+    bool short_line(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1)
+    {
+        const std::int64_t dx = x1 - x0, dy = y1 - y0;
+        if (dx < -1 || dx > 1 || dy < -1 || dy > 1)
+            return false;
+        if (dx != 0 || dy != 0)
+            plot(x0, y0);
+        return true;
+    }
+    // The general line, from (x0, y0) leaving out (x1, y1).
+    void walk(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
 
     std::int32_t width_, height_;
     std::int32_t cur_x_ = 0, cur_y_ = 0;
