@@ -135,6 +135,7 @@ public:
                 start_threads();
             else if (s.body_count <= small_system)
                 saved_.resize(n);
+            two_bodies_ = threads_ == 1 && s.body_count == 2 && PairStepper::takes(s.dt);
         } else {
             threads_ = 1;
         }
@@ -152,6 +153,9 @@ public:
 
     Outcome step(StepHook& hook, const std::atomic<bool>* stop)
     {
+        // Two active bodies on one core, the commonest run, first.
+        if (two_bodies_ && s_.bodies[0].active && s_.bodies[1].active)
+            return pair(hook, stop);
         TBody* const bodies = s_.bodies.data();
         const std::int32_t n = s_.body_count;
         switch (kernel_) {
@@ -268,8 +272,6 @@ private:
         const std::int32_t n = s_.body_count;
         if (n <= 0)
             return {};
-        if (n == 2 && bodies[0].active && bodies[1].active && pair_takes_dt_)
-            return pair(hook, stop);
         std::copy(bodies, bodies + n, saved_.begin());
         bool bad = false;
         Outcome out;
@@ -627,7 +629,8 @@ private:
     x87::Constants pass_view_{};
     bool pass_view_ready_ = false;
     bool pass_turn_c_ = true;
-    const bool pair_takes_dt_ = PairStepper::takes(s_.dt);
+    // Two bodies stepped one core's way, which the two-body piece can take.
+    bool two_bodies_ = false;
 
     // The threads and what they share; made once, when the engine is.
     std::vector<std::thread> workers_;
