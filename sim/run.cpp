@@ -121,6 +121,12 @@ public:
 
     void draw_at(std::int32_t j, std::int32_t px, std::int32_t py) override { line(j, px, py); }
 
+    void draw_first_two(const std::int32_t px[2], const std::int32_t py[2]) override
+    {
+        line(0, px[0], py[0]);
+        line(1, px[1], py[1]);
+    }
+
     // What moved() draws before its pixel faults.
     void placing_failed(std::int32_t j) override
     {

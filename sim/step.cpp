@@ -329,8 +329,7 @@ private:
         std::int32_t px[2], py[2];
         if (__builtin_expect(!pair_->step(bodies[0], bodies[1], px, py), 0))
             return per_body(0, nullptr, hook);
-        hook.draw_at(0, px[0], py[0]);
-        hook.draw_at(1, px[1], py[1]);
+        hook.draw_first_two(px, py);
         return {true, 2};
     }
 

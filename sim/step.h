@@ -56,6 +56,13 @@ public:
     // Instead of place_unchecked and draw: body j's new pixel, placed by the
     // engine without a fault, and its line.
     virtual void draw_at(std::int32_t j, std::int32_t px, std::int32_t py) = 0;
+    // draw_at for bodies 0 and 1, in that order, in one call: a two-body
+    // step's lines.
+    virtual void draw_first_two(const std::int32_t px[2], const std::int32_t py[2])
+    {
+        draw_at(0, px[0], py[0]);
+        draw_at(1, px[1], py[1]);
+    }
 };
 
 // The number of threads the pipelined step uses for n active bodies when
