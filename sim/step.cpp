@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <exception>
 #include <new>
@@ -241,19 +242,21 @@ private:
 
     // A step on the threads or on one core, whichever the last timing of
     // both found faster (the threads by a tenth at least: a busy machine's
-    // timings scatter); the first two of every 64 steps time one each.
+    // timings scatter). Of every 64 steps the first times the threads and
+    // the 33rd one core; until one core has been timed the threads go on,
+    // so that a short run of a large system pays for no step on one core.
     Outcome faster_of_both(StepHook& hook, const std::atomic<bool>* stop)
     {
         using clock = std::chrono::steady_clock;
         const std::uint64_t phase = steps_done_++ % 64;
         const bool threads =
-            phase == 0 || (phase != 1 && threads_seconds_ < 0.9 * single_seconds_);
+            phase == 0 || (phase != 32 && threads_seconds_ < 0.9 * single_seconds_);
         const clock::time_point start = clock::now();
         const Outcome out = threads ? wavefront(hook, stop) : pipelined(hook, stop);
         const double seconds = std::chrono::duration<double>(clock::now() - start).count();
         if (phase == 0)
             threads_seconds_ = seconds;
-        else if (phase == 1)
+        else if (phase == 32)
             single_seconds_ = seconds;
         return out;
     }
@@ -614,7 +617,7 @@ private:
     std::int32_t threads_;
     bool adaptive_;
     std::uint64_t steps_done_ = 0;
-    double threads_seconds_ = 0, single_seconds_ = 0;
+    double threads_seconds_ = 0, single_seconds_ = HUGE_VAL;
     std::vector<std::int32_t> index_;
     std::vector<Source> src_;
     std::vector<Term> row_a_, row_b_;
