@@ -262,11 +262,12 @@ private:
     }
 
     // Small systems: the whole step unchecked, straight on the records,
-    // each body's pixel placed as soon as it has moved (its projection then
-    // overlaps the next body's pull) and the lines drawn after the last
-    // body. When anything came out non-finite (or a pixel would fault) the
-    // step is undone and done again body by body with every check, which
-    // faults where the checked arithmetic faults and draws as it goes.
+    // then the pixels of the bodies that moved in one pass over them all
+    // (their projections run side by side, not each in front of the next
+    // body's pull) and the lines. When anything came out non-finite (or a
+    // pixel would fault) the step is undone and done again body by body
+    // with every check, which faults where the checked arithmetic faults
+    // and draws as it goes.
     static constexpr std::int32_t small_system = 8;
 
     Outcome small_step(StepHook& hook, const std::atomic<bool>* stop)
@@ -305,15 +306,20 @@ private:
             fp::Watched watched;
             formulas::step(watched, b, s_.dt, b);
             bad |= watched.non_finite;
-            bad |= !hook.place_unchecked(b, j);
+            moved_pos_[out.bodies_moved] = b.pos;
             moved_[out.bodies_moved++] = j;
+        }
+        if (!bad && out.bodies_moved > 0) {
+            const PixelView& v = hook.pixel_view();
+            bad = !pixels_unchecked(moved_pos_, static_cast<std::size_t>(out.bodies_moved), v.rot,
+                                    v.xs, v.ys, v.map, moved_px_, moved_py_);
         }
         if (__builtin_expect(bad, 0)) {
             std::copy(saved_.begin(), saved_.end(), bodies);
             return per_body(0, stop, hook);
         }
         for (std::int32_t k = 0; k < out.bodies_moved; ++k)
-            hook.draw(moved_[k]);
+            hook.draw_at(moved_[k], moved_px_[k], moved_py_[k]);
         return out;
     }
 
@@ -622,9 +628,11 @@ private:
     std::vector<Source> src_;
     std::vector<Term> row_a_, row_b_;
     // The records at the start of a small system's step, and the bodies it
-    // moved.
+    // moved: their indices, new positions and new pixels.
     std::vector<TBody> saved_;
     std::int32_t moved_[small_system] = {};
+    Vec3 moved_pos_[small_system];
+    std::int32_t moved_px_[small_system] = {}, moved_py_[small_system] = {};
     std::unique_ptr<PairStepper> pair_;
     // The pixel that one core's pass places, and the view it places it by.
     x87::Work pass_work_;
