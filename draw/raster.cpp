@@ -25,14 +25,7 @@ std::uint8_t Raster::pixel(std::int32_t x, std::int32_t y) const
                    static_cast<std::size_t>(x)];
 }
 
-void Raster::line_to(std::int32_t x, std::int32_t y)
-{
-    const std::int32_t x0 = cur_x_, y0 = cur_y_;
-    cur_x_ = x;
-    cur_y_ = y;
-    if (!short_line(x0, y0, x, y))
-        walk(x0, y0, x, y);
-}
+void Raster::line_to(std::int32_t x, std::int32_t y) { segment(cur_x_, cur_y_, x, y); }
 
 // Bresenham along the major axis: step i of n covers the minor coordinate
 // rounded half up, so the pixels depend only on the two ends. Steps whose

@@ -35,10 +35,7 @@ public:
                     std::int32_t y1) override
     {
         select_trail(body);
-        cur_x_ = x1;
-        cur_y_ = y1;
-        if (!short_line(x0, y0, x1, y1))
-            walk(x0, y0, x1, y1);
+        segment(x0, y0, x1, y1);
     }
 
     // The byte the next lines are drawn with.
@@ -72,6 +69,14 @@ private:
     }
     // The general line, from (x0, y0) leaving out (x1, y1).
     void walk(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
+    // The line from (x0, y0) to (x1, y1), which becomes the current position.
+    void segment(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
+    {
+        cur_x_ = x1;
+        cur_y_ = y1;
+        if (!short_line(x0, y0, x1, y1))
+            walk(x0, y0, x1, y1);
+    }
 
     std::int32_t width_, height_;
     std::int32_t cur_x_ = 0, cur_y_ = 0;

@@ -216,7 +216,6 @@ bool PixelPlacer::place(const Vec3& pos, std::int32_t& px, std::int32_t& py)
     return true;
 }
 
-
 struct PairStepper::Scratch {
     Constants c;
     Work work[3];

@@ -58,11 +58,7 @@ public:
     virtual void draw_at(std::int32_t j, std::int32_t px, std::int32_t py) = 0;
     // draw_at for bodies 0 and 1, in that order, in one call: a two-body
     // step's lines.
-    virtual void draw_first_two(const std::int32_t px[2], const std::int32_t py[2])
-    {
-        draw_at(0, px[0], py[0]);
-        draw_at(1, px[1], py[1]);
-    }
+    virtual void draw_first_two(const std::int32_t px[2], const std::int32_t py[2]) = 0;
 };
 
 // The number of threads the pipelined step uses for n active bodies when
@@ -74,10 +70,10 @@ class StepEngine {
 public:
     // threads: only the pipelined kernel uses more than one. 0 picks
     // default_step_threads and then, every 64 steps, times a step on the
-    // threads and (32 steps later) one on a single core and goes on with the
-    // faster (the bits are the same either way), so that a busy machine
-    // never makes the threads a loss. Throws OutOfMemoryError when the arrays cannot
-    // be had.
+    // threads and (32 steps later) one on a single core and goes on with
+    // the faster (the bits are the same either way), so that a busy machine
+    // never makes the threads a loss. Throws OutOfMemoryError when the
+    // arrays cannot be had.
     StepEngine(SystemState& s, StepKernel kernel, std::int32_t threads);
     ~StepEngine();
     StepEngine(const StepEngine&) = delete;
