@@ -2,32 +2,38 @@
 
 namespace vx::pass {
 
-// One iteration of the pass, ending with `left` counted down.
-#define VX_PASS_ITERATION \
-    /* A for the pair four ahead: d rounded into the term, then r2. */                     \
-    "fldl 192(%[s])\n\t"                                                                   \
+// Stage A of the pair whose term (and source) lies at offset T: d rounded
+// into the term, then r2; stage B: r3 = sqrt(r2) r2.
+#define VX_PASS_A(T)                                                                       \
+    "fldl " T "+0(%[s])\n\t"                                                               \
     "fsubr %%st(1), %%st\n\t"                                                              \
-    "fstpl 192(%[o])\n\t"                                                                  \
-    "fldl 200(%[s])\n\t"                                                                   \
+    "fstpl " T "+0(%[o])\n\t"                                                              \
+    "fldl " T "+8(%[s])\n\t"                                                               \
     "fsubr %%st(2), %%st\n\t"                                                              \
-    "fstpl 200(%[o])\n\t"                                                                  \
-    "fldl 208(%[s])\n\t"                                                                   \
+    "fstpl " T "+8(%[o])\n\t"                                                              \
+    "fldl " T "+16(%[s])\n\t"                                                              \
     "fsubr %%st(3), %%st\n\t"                                                              \
-    "fstpl 208(%[o])\n\t"                                                                  \
-    "fldl 192(%[o])\n\t"                                                                   \
+    "fstpl " T "+16(%[o])\n\t"                                                             \
+    "fldl " T "+0(%[o])\n\t"                                                               \
     "fmul %%st(0), %%st\n\t"                                                               \
-    "fldl 200(%[o])\n\t"                                                                   \
-    "fmul %%st(0), %%st\n\t"                                                               \
-    "faddp\n\t"                                                                            \
-    "fldl 208(%[o])\n\t"                                                                   \
+    "fldl " T "+8(%[o])\n\t"                                                               \
     "fmul %%st(0), %%st\n\t"                                                               \
     "faddp\n\t"                                                                            \
-    "fstpl 224(%[o])\n\t"                                                                  \
-    /* B for the pair two ahead: r3 = sqrt(r2) r2. */                                      \
-    "fldl 128(%[o])\n\t"                                                                   \
+    "fldl " T "+16(%[o])\n\t"                                                              \
+    "fmul %%st(0), %%st\n\t"                                                               \
+    "faddp\n\t"                                                                            \
+    "fstpl " T "+32(%[o])\n\t"
+#define VX_PASS_B(T)                                                                       \
+    "fldl " T "+32(%[o])\n\t"                                                              \
     "fsqrt\n\t"                                                                            \
-    "fmull 128(%[o])\n\t"                                                                  \
-    "fstpl 136(%[o])\n\t"                                                                  \
+    "fmull " T "+32(%[o])\n\t"                                                             \
+    "fstpl " T "+40(%[o])\n\t"
+
+// One iteration of the pass, ending with `left` counted down: A for the
+// pair four ahead, B for the pair two ahead, then C and the sums.
+#define VX_PASS_ITERATION                                                                  \
+    VX_PASS_A("192")                                                                       \
+    VX_PASS_B("96")                                                                        \
     /* C for this pair: k = (-G m) / r3, 0 when r3 is 0; keep the */                       \
     /* highest r3 bits (r3 is never below +0: only a NaN has the sign). */                 \
     "fldl 24(%[s])\n\t"                                                                    \
@@ -59,32 +65,7 @@ namespace vx::pass {
     "addq $48, %[u]\n\t"                                                                   \
     "decq %[left]\n\t"
 
-// Before the first iteration: A for the first four pairs (each term at
-// offset T in out and src), B for the first two.
-#define VX_PASS_A(T)                                                                       \
-    "fldl " T "+0(%[s])\n\t"                                                               \
-    "fsubr %%st(1), %%st\n\t"                                                              \
-    "fstpl " T "+0(%[o])\n\t"                                                              \
-    "fldl " T "+8(%[s])\n\t"                                                               \
-    "fsubr %%st(2), %%st\n\t"                                                              \
-    "fstpl " T "+8(%[o])\n\t"                                                              \
-    "fldl " T "+16(%[s])\n\t"                                                              \
-    "fsubr %%st(3), %%st\n\t"                                                              \
-    "fstpl " T "+16(%[o])\n\t"                                                             \
-    "fldl " T "+0(%[o])\n\t"                                                               \
-    "fmul %%st(0), %%st\n\t"                                                               \
-    "fldl " T "+8(%[o])\n\t"                                                               \
-    "fmul %%st(0), %%st\n\t"                                                               \
-    "faddp\n\t"                                                                            \
-    "fldl " T "+16(%[o])\n\t"                                                              \
-    "fmul %%st(0), %%st\n\t"                                                               \
-    "faddp\n\t"                                                                            \
-    "fstpl " T "+32(%[o])\n\t"
-#define VX_PASS_B(T)                                                                       \
-    "fldl " T "+32(%[o])\n\t"                                                              \
-    "fsqrt\n\t"                                                                            \
-    "fmull " T "+32(%[o])\n\t"                                                             \
-    "fstpl " T "+40(%[o])\n\t"
+// Before the first iteration: A for the first four pairs, B for the first two.
 #define VX_PASS_START                                                                      \
     "fldl %[z]\n\t"                                                                        \
     "fldl %[y]\n\t"                                                                        \
