@@ -201,7 +201,8 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
             bodies.push_back(make_body(1e24, {1e11 * i, 2e10 * i, 0}, {0, 1e4, 0}, true));
         bodies.push_back(make_body(1, {4e102, 0, 0}, {0, 0, 0}, true));
         bodies.push_back(make_body(1, {-4e102, 0, 0}, {0, 0, 0}, true));
-        out.push_back({"overflow of r3 at body 10 of 12", with_bodies(bodies, 1, 3), overflow});
+        out.push_back({"overflow of r3 between two far bodies after ten others",
+                       with_bodies(bodies, 1, 3), overflow});
     }
     out.push_back({"overflow in the advance of body 2",
                    with_bodies({make_body(1, {0, 0, 0}, {0, 0, 0}, true),
