@@ -1,6 +1,7 @@
 #include "io/png_file.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include "io/output_file.h"
 
@@ -50,6 +51,11 @@ bool encode(OutputFile& file, const PngParts& p, std::vector<png_color>& colours
         return false;
     }
     png_set_write_fn(png, &file, png_put, png_no_flush);
+    // Trails are thin lines on long runs of one colour: run-length deflate
+    // of unfiltered rows is about five times faster than the default
+    // (filtered, level 6) and smaller for grey pictures (docs/performance.md).
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_strategy(png, Z_RLE);
     png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height),
                  8, p.color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
