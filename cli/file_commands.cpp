@@ -1,10 +1,13 @@
 #include "cli/file_commands.h"
 
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "cli/outputs.h"
 #include "cli/usage.h"
 #include "io/output_file.h"
+#include "io/presets.h"
 #include "io/system_file.h"
 
 namespace vx::cli {
@@ -26,13 +29,41 @@ int show_command(const std::string& file)
     return ok;
 }
 
-int new_command(const std::string& path)
+int new_command(const std::string& path, const std::string& preset)
 {
-    SystemState s;
-    set_defaults(s);
+    std::string text;
+    if (preset.empty()) {
+        SystemState s;
+        set_defaults(s);
+        text = system_file_text(s);
+    } else {
+        const std::vector<Preset> presets = read_presets(examples_folder());
+        const Preset* p = find_preset(presets, preset);
+        if (!p)
+            return usage_error("no preset '" + preset +
+                               "' (vexorbia-cli new --list-presets lists them)");
+        std::ifstream in(p->file, std::ios::binary);
+        if (!in)
+            throw FileError(p->file.string(), "cannot open");
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad())
+            throw FileError(p->file.string(), "cannot read");
+    }
     OutputFile out(path, NewFileMode::readable);
-    out.write(system_file_text(s));
+    out.write(text);
     out.commit();
+    return ok;
+}
+
+int list_presets_command()
+{
+    const std::vector<Preset> presets = read_presets(examples_folder());
+    std::size_t width = 0;
+    for (const Preset& p : presets)
+        width = std::max(width, p.name.size());
+    for (const Preset& p : presets)
+        print_to(std::cout, "%-*s  %s\n", static_cast<int>(width), p.name.c_str(),
+                 p.description.c_str());
     return ok;
 }
 

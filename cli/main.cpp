@@ -189,9 +189,13 @@ int main(int argc, char** argv)
     CLI::App* show = app.add_subcommand("show", "Print what a system file holds, one field a line");
     show->add_option("FILE", show_file, "System file, - for standard input")->required()->type_name("PATH");
 
-    std::string new_path;
-    CLI::App* make = app.add_subcommand("new", "Write the built-in system as a system file");
-    make->add_option("PATH", new_path, "Where to write it, - for standard output")->required()->type_name("PATH");
+    std::string new_path, preset;
+    bool list_presets = false;
+    CLI::App* make = app.add_subcommand("new", "Write the built-in system or an example as a system file");
+    make->add_option("PATH", new_path, "Where to write it, - for standard output")->type_name("PATH");
+    make->add_option("--preset", preset, "Write the example called NAME instead (see --list-presets)")
+        ->type_name("NAME");
+    make->add_flag("--list-presets", list_presets, "List the examples by name, with a line on each");
 
     CLI::App* bench = app.add_subcommand("bench", "Print the speed of the step on this machine");
 
@@ -226,7 +230,13 @@ int main(int argc, char** argv)
         code = reporting_failures([&] { return show_command(show_file); }, show_file);
     else if (*bench)
         code = bench_command();
+    else if (list_presets)
+        code = !new_path.empty() || !preset.empty()
+                   ? usage_error("--list-presets takes no PATH and no --preset")
+                   : reporting_failures([&] { return list_presets_command(); }, "");
+    else if (new_path.empty())
+        code = usage_error("new: PATH is required (- for standard output)");
     else
-        code = reporting_failures([&] { return new_command(new_path); }, new_path);
+        code = reporting_failures([&] { return new_command(new_path, preset); }, new_path);
     return finished(code);
 }

@@ -208,4 +208,13 @@ for f in "$examples"/*.ssf; do
     [ "$(grep -c '^line ' ex.log)" -gt 0 ] || fail "example $(basename "$f") draws nothing"
 done
 
+# Presets: the example's bytes as they are; an unknown one is a usage error.
+"$cli" new --preset figure-eight preset.ssf && cmp -s preset.ssf "$examples/figure-eight.ssf" \
+    || fail "new --preset figure-eight is not the example's file"
+[ "$("$cli" new --list-presets | cut -d' ' -f1 | tr '\n' ' ')" = "$(grep -v '^#' "$examples/index.tsv" | cut -f1 | tr '\n' ' ')" ] \
+    || fail "--list-presets: $("$cli" new --list-presets)"
+"$cli" new --preset nosuch out.ssf 2> perr.txt
+expect_rc 2 $? "an unknown preset"
+grep -q "no preset 'nosuch'" perr.txt && [ ! -e out.ssf ] || fail "unknown preset: $(cat perr.txt)"
+
 finish "CLI checks"

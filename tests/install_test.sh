@@ -24,8 +24,14 @@ expected=(bin/vexorbia-cli share/man/man1/vexorbia-cli.1
 for f in "${expected[@]}"; do
     [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
-[ "$(ls "$prefix/share/vexorbia/examples" | tr '\n' ' ')" = "$(cd "$source/examples" && ls *.ssf | tr '\n' ' ')" ] \
+[ "$(ls "$prefix/share/vexorbia/examples" | tr '\n' ' ')" = "$(cd "$source/examples" && ls *.ssf index.tsv | sort | tr '\n' ' ')" ] \
     || fail "examples: $(ls "$prefix/share/vexorbia/examples")"
+# The installed program finds the examples beside itself: one more there is listed.
+cp "$source/examples/default.ssf" "$prefix/share/vexorbia/examples/extra.ssf"
+printf 'extra\tone more\n' >> "$prefix/share/vexorbia/examples/index.tsv"
+"$prefix/bin/vexorbia-cli" new --list-presets | grep -q '^extra  *one more$' \
+    || fail "new --list-presets does not read the installed examples"
+rm "$prefix/share/vexorbia/examples/extra.ssf"
 
 # A release install is stripped: no symbol table, no debug sections.
 for program in "$prefix"/bin/*; do
