@@ -41,14 +41,33 @@ constexpr int max_words = 16;
 // below 2^(55 - 64 * reduction words) in f, stays under the evaluation's
 // last bit for every |f| >= 2^-137 (no double comes within 2^-62).
 constexpr int reduction_extra = 3;
-constexpr int max_reduction_words = max_words + reduction_extra;
-// The window of 2/pi reaches bit e - 1 + 64 * 19 + 64 of it for e <= 971.
-static_assert(64 * std::size(two_over_pi) > 970 + 64 * max_reduction_words + 64);
+// The window of 2/pi reaches bit e - 1 + 64 * (16 + 3) + 64 of it for e <= 971.
+static_assert(64 * std::size(two_over_pi) > 970 + 64 * (max_words + reduction_extra) + 64);
 
-// An error of 22 last-word units at most (see approximate); 64 leaves room.
+// An error of 24 last-word units at most (see approximate); 64 leaves room.
 constexpr std::uint64_t error_budget = 64;
 
-using Words = std::array<std::uint64_t, 2 * max_reduction_words + 2>;
+// Multi-word integers, least significant word first.
+template <int N>
+struct Num {
+    std::uint64_t w[N] = {};
+    std::uint64_t& operator[](int i) { return w[i]; }
+    const std::uint64_t& operator[](int i) const { return w[i]; }
+    std::uint64_t* data() { return w; }
+    const std::uint64_t* data() const { return w; }
+};
+
+// (hi:lo) / d and its remainder for hi < d, in two steps of 32 bits that
+// keep each partial quotient below 2^32.
+constexpr std::uint64_t divide_in_halves(std::uint64_t hi, std::uint64_t lo, std::uint32_t d,
+                                         std::uint64_t& rem)
+{
+    const std::uint64_t n1 = (hi << 32) | (lo >> 32);
+    const std::uint64_t q1 = n1 / d;
+    const std::uint64_t n0 = ((n1 % d) << 32) | (lo & 0xffffffff);
+    rem = n0 % d;
+    return (q1 << 32) | (n0 / d);
+}
 
 void multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo)
 {
@@ -59,26 +78,14 @@ void multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t
 #endif
 }
 
-std::uint64_t divide(std::uint64_t hi, std::uint64_t lo, std::uint32_t d, std::uint64_t& rem)
+// a[0, NA) * b[0, NB).
+template <int NA, int NB>
+Num<NA + NB> multiply_words(const std::uint64_t* a, const std::uint64_t* b)
 {
-#ifdef __SIZEOF_INT128__
-    return divide_wide(hi, lo, d, rem);
-#else
-    return divide_narrow(hi, lo, d, rem);
-#endif
-}
-
-// Multi-word integers are least significant word first.
-
-// out[0, na + nb) = a * b.
-void multiply_words(const std::uint64_t* a, int na, const std::uint64_t* b, int nb,
-                    std::uint64_t* out)
-{
-    for (int i = 0; i < na + nb; ++i)
-        out[i] = 0;
-    for (int i = 0; i < na; ++i) {
+    Num<NA + NB> out{};
+    for (int i = 0; i < NA; ++i) {
         std::uint64_t carry = 0;
-        for (int j = 0; j < nb; ++j) {
+        for (int j = 0; j < NB; ++j) {
             std::uint64_t hi, lo;
             multiply(a[i], b[j], hi, lo);
             lo += carry;
@@ -87,27 +94,32 @@ void multiply_words(const std::uint64_t* a, int na, const std::uint64_t* b, int 
             hi += out[i + j] < lo;
             carry = hi;
         }
-        out[i + nb] = carry;
+        out[i + NB] = carry;
     }
+    return out;
 }
 
-// out[0, nout) = the low words of in[0, nin) >> bits.
-void shift_right(const std::uint64_t* in, int nin, int bits, std::uint64_t* out, int nout)
+// The low NOUT words of in >> bits.
+template <int NOUT, int NIN>
+Num<NOUT> shift_right(const Num<NIN>& in, int bits)
 {
+    Num<NOUT> out{};
     const int w = bits / 64, b = bits % 64;
-    for (int i = 0; i < nout; ++i) {
+    for (int i = 0; i < NOUT; ++i) {
         const int s = i + w;
-        const std::uint64_t low = s < nin ? in[s] : 0;
-        const std::uint64_t high = s + 1 < nin ? in[s + 1] : 0;
+        const std::uint64_t low = s < NIN ? in[s] : 0;
+        const std::uint64_t high = s + 1 < NIN ? in[s + 1] : 0;
         out[i] = b ? (low >> b) | (high << (64 - b)) : low;
     }
+    return out;
 }
 
-// a[0, n) <<= bits, bits < 64 * n; the bits shifted out are lost.
-void shift_left(std::uint64_t* a, int n, int bits)
+// a <<= bits, bits < 64N; the bits shifted out are lost.
+template <int N>
+void shift_left(Num<N>& a, int bits)
 {
     const int w = bits / 64, b = bits % 64;
-    for (int i = n - 1; i >= 0; --i) {
+    for (int i = N - 1; i >= 0; --i) {
         const int s = i - w;
         const std::uint64_t high = s >= 0 ? a[s] : 0;
         const std::uint64_t low = s >= 1 ? a[s - 1] : 0;
@@ -115,39 +127,36 @@ void shift_left(std::uint64_t* a, int n, int bits)
     }
 }
 
-int leading_zeros(const std::uint64_t* a, int n)
+template <int N>
+int leading_zeros(const Num<N>& a)
 {
-    for (int i = n - 1; i >= 0; --i)
+    for (int i = N - 1; i >= 0; --i)
         if (a[i] != 0)
-            return 64 * (n - 1 - i) + std::countl_zero(a[i]);
-    return 64 * n;
+            return 64 * (N - 1 - i) + std::countl_zero(a[i]);
+    return 64 * N;
 }
 
-// Fixed point with one integer bit: value = A / 2^(64n - 1). One is the
+// Fixed point with one integer bit: value = A / 2^(64N - 1). One is the
 // top word's top bit; values stay in [0, 1].
 
-// out = a * b, truncated.
-void fixed_multiply(const std::uint64_t* a, const std::uint64_t* b, int n, std::uint64_t* out)
+// a * b[0, N), truncated.
+template <int N>
+Num<N> fixed_multiply(const Num<N>& a, const std::uint64_t* b)
 {
-    Words product{};
-    multiply_words(a, n, b, n, product.data());
-    shift_right(product.data(), 2 * n, 64 * n - 1, out, n);
-}
-
-// a /= d, truncated.
-void divide_words(std::uint64_t* a, int n, std::uint32_t d)
-{
-    std::uint64_t rem = 0;
-    for (int i = n - 1; i >= 0; --i)
-        a[i] = divide(rem, a[i], d, rem);
+    const Num<2 * N> p = multiply_words<N, N>(a.data(), b);
+    Num<N> out;
+    for (int i = 0; i < N; ++i)
+        out[i] = (p[N - 1 + i] >> 63) | (p[N + i] << 1);
+    return out;
 }
 
 // a = 1 - a, for a <= 1.
-void one_minus(std::uint64_t* a, int n)
+template <int N>
+void one_minus(Num<N>& a)
 {
     std::uint64_t borrow = 0;
-    for (int i = 0; i < n; ++i) {
-        const std::uint64_t one = i == n - 1 ? std::uint64_t{1} << 63 : 0;
+    for (int i = 0; i < N; ++i) {
+        const std::uint64_t one = i == N - 1 ? std::uint64_t{1} << 63 : 0;
         const std::uint64_t d = one - a[i] - borrow;
         borrow = (a[i] > one) || (a[i] == one && borrow) ? 1 : 0;
         a[i] = d;
@@ -176,16 +185,39 @@ constexpr int series_terms(int n, int first)
     }
 }
 
+// The Horner factors 1 / ((2j + first - 3)(2j + first - 2)) in fixed point
+// of max_words words, truncated; their top N words are the factor in N.
 template <int first>
-constexpr std::array<int, max_words + 1> terms_table()
+struct Factors {
+    static constexpr int terms = series_terms(max_words, first);
+    std::uint64_t words[terms + 1][max_words] = {};
+    constexpr Factors()
+    {
+        for (int j = 1; j <= terms; ++j) {
+            const auto d = static_cast<std::uint32_t>((2 * j + first - 3) * (2 * j + first - 2));
+            std::uint64_t rem = 0;
+            for (int i = max_words - 1; i >= 0; --i)
+                words[j][i] = divide_in_halves(rem, i == max_words - 1 ? std::uint64_t{1} << 63 : 0,
+                                               d, rem);
+        }
+    }
+};
+constexpr Factors<3> sine_factors;
+constexpr Factors<2> cosine_factors;
+
+// 1 - z (1 - z (1 - ...) f_2) f_1 with the series' terms for N words.
+template <int N, int first>
+Num<N> horner(const Num<N>& z, const Factors<first>& factors)
 {
-    std::array<int, max_words + 1> t{};
-    for (int n = 2; n <= max_words; ++n)
-        t[n] = series_terms(n, first);
-    return t;
+    Num<N> h{};
+    h[N - 1] = std::uint64_t{1} << 63;
+    constexpr int terms = series_terms(N, first);
+    for (int j = terms; j >= 1; --j) {
+        h = fixed_multiply<N>(fixed_multiply<N>(z, h.data()), factors.words[j] + (max_words - N));
+        one_minus<N>(h);
+    }
+    return h;
 }
-constexpr auto sine_terms = terms_table<3>();
-constexpr auto cosine_terms = terms_table<2>();
 
 // 64 bits of 2/pi from bit i on (bit i has weight 2^-i; bits i <= 0 are 0).
 std::uint64_t two_over_pi_bits(int i)
@@ -199,74 +231,31 @@ std::uint64_t two_over_pi_bits(int i)
     return b ? (two_over_pi[w] << b) | (two_over_pi[w + 1] >> (64 - b)) : two_over_pi[w];
 }
 
-// Sign, exponent and words of v * 2^shift taken from the top n words of
-// product[0, 2n) after normalising it.
-Approximation from_product(const std::uint64_t* product, int n, int exponent, bool negative)
+// The top N words of p * 2^exponent after normalising, with their exponent.
+template <int N>
+Approximation from_product(Num<2 * N> p, int exponent, bool negative)
 {
     Approximation a;
-    Words p{};
-    for (int i = 0; i < 2 * n; ++i)
-        p[i] = product[i];
-    const int lz = leading_zeros(p.data(), 2 * n);
-    shift_left(p.data(), 2 * n, lz);
-    for (int i = 0; i < n; ++i)
-        a.words[i] = p[n + i];
-    a.exponent = exponent + 64 * n - lz;
+    const int lz = leading_zeros<2 * N>(p);
+    shift_left<2 * N>(p, lz);
+    for (int i = 0; i < N; ++i)
+        a.words[i] = p[N + i];
+    a.exponent = exponent + 64 * N - lz;
     a.negative = negative;
     return a;
 }
 
-} // namespace
-
-std::span<const std::uint64_t> two_over_pi_words() { return two_over_pi; }
-std::span<const std::uint64_t> pi_over_four_words() { return pi_over_four; }
-
-#ifdef __SIZEOF_INT128__
-void multiply_wide(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo)
-{
-    const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
-    hi = static_cast<std::uint64_t>(p >> 64);
-    lo = static_cast<std::uint64_t>(p);
-}
-
-std::uint64_t divide_wide(std::uint64_t hi, std::uint64_t lo, std::uint32_t d, std::uint64_t& rem)
-{
-    const unsigned __int128 n = (static_cast<unsigned __int128>(hi) << 64) | lo;
-    rem = static_cast<std::uint64_t>(n % d);
-    return static_cast<std::uint64_t>(n / d);
-}
-#endif
-
-void multiply_narrow(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo)
-{
-    constexpr std::uint64_t mask = 0xffffffff;
-    const std::uint64_t a0 = a & mask, a1 = a >> 32, b0 = b & mask, b1 = b >> 32;
-    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-    const std::uint64_t mid = (p00 >> 32) + (p01 & mask) + (p10 & mask);
-    lo = (mid << 32) | (p00 & mask);
-    hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
-}
-
-std::uint64_t divide_narrow(std::uint64_t hi, std::uint64_t lo, std::uint32_t d,
-                            std::uint64_t& rem)
-{
-    // Two steps of 32 bits; hi < d keeps each partial quotient in 32 bits.
-    const std::uint64_t n1 = (hi << 32) | (lo >> 32);
-    const std::uint64_t q1 = n1 / d;
-    const std::uint64_t n0 = ((n1 % d) << 32) | (lo & 0xffffffff);
-    rem = n0 % d;
-    return (q1 << 32) | (n0 / d);
-}
-
-// Error (u = 2^(1 - 64n), relative unless said): r carries at most u from
-// the reduction's 2/pi, u from cutting |f| to n words, u from pi/4 and u
+// Error (u = 2^(1 - 64N), relative unless said): r carries at most u from
+// the reduction's 2/pi, u from cutting |f| to N words, u from pi/4 and u
 // from the product, so 5u with slack; z = r^2 is off by at most 8u
-// absolutely; each Horner step adds 2u and damps what it is given by z/d,
-// so the sine's sum is within 4u and the cosine's within 7u (its last step
-// divides by 2 only); with the final product the sine is within 11u and
-// the cosine within 10u relatively, at most 22 units of the result's last
-// word bit, which holds a value of at least 2^(64n - 1) of them.
-Approximations approximate(double x, int n)
+// absolutely; each Horner step adds 3u (two products and its factor) and
+// damps what it is given by z/d, so the sine's sum is within 5u and the
+// cosine's within 9u (its last step divides by 2 only); with the final
+// product the sine is within 12u and the cosine within 13u relatively, at
+// most 26 units of the result's last bit, as the result is at least
+// 2^(64N - 1) of them.
+template <int N>
+Approximations approximate_with(double x)
 {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
     const bool x_negative = bits >> 63;
@@ -279,25 +268,25 @@ Approximations approximate(double x, int n)
     }
 
     // r = (-1)^f_negative * R * 2^r_exponent, R with its top bit set.
-    Words r{};
+    Num<N> r{};
     int r_exponent;
     bool f_negative = false;
     int quadrant = 0;
     std::uint64_t error = error_budget;
-    // Below the double nearest pi/4 from below, r = x.
+    // Up to the double nearest pi/4 from below, r = x.
     constexpr std::uint64_t pi_over_four_below = 0x3fe921fb54442d18;
     if ((bits & ~(std::uint64_t{1} << 63)) <= pi_over_four_below) {
         const int lz = std::countl_zero(m);
-        r[n - 1] = m << lz;
-        r_exponent = e - lz - 64 * (n - 1);
+        r[N - 1] = m << lz;
+        r_exponent = e - lz - 64 * (N - 1);
     } else {
-        const int l = n + reduction_extra;
+        constexpr int l = N + reduction_extra;
         // The window of 2/pi from bit e - 1: m * window / 2^(64l - 2) is
-        // x * 2/pi less a multiple of 4, less under 2^(55 - 64l).
-        Words window{}, product{};
+        // x * 2/pi less a multiple of 4, less by under 2^(55 - 64l).
+        Num<l> window;
         for (int k = 0; k < l; ++k)
             window[k] = two_over_pi_bits(e - 1 + 64 * (l - 1 - k));
-        multiply_words(window.data(), l, &m, 1, product.data());
+        Num<l + 1> product = multiply_words<l, 1>(window.data(), &m);
         quadrant = static_cast<int>(product[l - 1] >> 62);
         product[l - 1] &= ~(std::uint64_t{3} << 62);
         if ((product[l - 1] >> 61) & 1) {
@@ -312,54 +301,41 @@ Approximations approximate(double x, int n)
             }
             product[l - 1] &= ~(std::uint64_t{3} << 62);
         }
-        // |f| = product / 2^(64l - 2) >= 2^-(lz - 1).
-        const int lz = leading_zeros(product.data(), l);
+        // |f| = f / 2^(64l - 2) >= 2^-(lz - 1).
+        Num<l> f;
+        for (int i = 0; i < l; ++i)
+            f[i] = product[i];
+        const int lz = leading_zeros<l>(f);
         const int beyond = lz - 2 - (64 * reduction_extra - 55);
         if (beyond > 0)
             error += beyond < 60 ? std::uint64_t{4} << beyond : std::uint64_t{1} << 63;
-        shift_left(product.data(), l, lz);
-        // r = |f| * pi/2 = F * pi/4 * 2^(3 - 64n - lz) / 2^(64n), F the top words.
-        Words quarter_pi{}, rr{};
-        for (int i = 0; i < n; ++i)
-            quarter_pi[i] = pi_over_four[n - 1 - i];
-        multiply_words(product.data() + (l - n), n, quarter_pi.data(), n, rr.data());
-        const Approximation a = from_product(rr.data(), n, 3 - 64 * n - lz - 64 * n, false);
-        for (int i = 0; i < n; ++i)
+        shift_left<l>(f, lz);
+        // r = |f| * pi/2 = F * pi/4 * 2^(3 - 64N - lz) / 2^(64N), F the top words.
+        Num<N> quarter_pi;
+        for (int i = 0; i < N; ++i)
+            quarter_pi[i] = pi_over_four[N - 1 - i];
+        const Approximation a = from_product<N>(
+            multiply_words<N, N>(f.data() + (l - N), quarter_pi.data()), 3 - 128 * N - lz, false);
+        for (int i = 0; i < N; ++i)
             r[i] = a.words[i];
         r_exponent = a.exponent;
     }
 
-    // z = r^2 in fixed point: R^2 * 2^(2 r_exponent + 64n - 1).
-    Words z{}, r2{};
-    multiply_words(r.data(), n, r.data(), n, r2.data());
-    const int z_shift = -(2 * r_exponent + 64 * n - 1);
-    if (z_shift < 128 * n)
-        shift_right(r2.data(), 2 * n, z_shift, z.data(), n);
+    // z = r^2 in fixed point: R^2 * 2^(2 r_exponent + 64N - 1).
+    Num<N> z{};
+    const int z_shift = -(2 * r_exponent + 64 * N - 1);
+    if (z_shift < 128 * N)
+        z = shift_right<N>(multiply_words<N, N>(r.data(), r.data()), z_shift);
 
-    Words s{}, c{}, t{};
-    s[n - 1] = c[n - 1] = std::uint64_t{1} << 63;
-    for (int j = sine_terms[n]; j >= 1; --j) {
-        fixed_multiply(z.data(), s.data(), n, t.data());
-        divide_words(t.data(), n, static_cast<std::uint32_t>((2 * j) * (2 * j + 1)));
-        for (int i = 0; i < n; ++i)
-            s[i] = t[i];
-        one_minus(s.data(), n);
-    }
-    for (int j = cosine_terms[n]; j >= 1; --j) {
-        fixed_multiply(z.data(), c.data(), n, t.data());
-        divide_words(t.data(), n, static_cast<std::uint32_t>((2 * j - 1) * (2 * j)));
-        for (int i = 0; i < n; ++i)
-            c[i] = t[i];
-        one_minus(c.data(), n);
-    }
-
-    // sin |r| = R * S * 2^(r_exponent - 64n + 1); cos r = C * 2^(1 - 64n).
-    Words product{}, padded{};
-    multiply_words(r.data(), n, s.data(), n, product.data());
-    const Approximation sine_r = from_product(product.data(), n, r_exponent - 64 * n + 1, f_negative);
-    for (int i = 0; i < n; ++i)
-        padded[n + i] = c[i];
-    const Approximation cosine_r = from_product(padded.data(), n, 1 - 128 * n, false);
+    // sin |r| = R * S * 2^(r_exponent - 64N + 1); cos r = C * 2^(1 - 64N).
+    const Num<N> s = horner<N>(z, sine_factors);
+    const Num<N> c = horner<N>(z, cosine_factors);
+    const Approximation sine_r =
+        from_product<N>(multiply_words<N, N>(r.data(), s.data()), r_exponent - 64 * N + 1, f_negative);
+    Num<2 * N> padded{};
+    for (int i = 0; i < N; ++i)
+        padded[N + i] = c[i];
+    const Approximation cosine_r = from_product<N>(padded, 1 - 128 * N, false);
 
     auto negated = [](Approximation a) {
         a.negative = !a.negative;
@@ -378,10 +354,46 @@ Approximations approximate(double x, int n)
     return out;
 }
 
+} // namespace
+
+std::span<const std::uint64_t> two_over_pi_words() { return two_over_pi; }
+std::span<const std::uint64_t> pi_over_four_words() { return pi_over_four; }
+
+#ifdef __SIZEOF_INT128__
+void multiply_wide(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo)
+{
+    const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+    hi = static_cast<std::uint64_t>(p >> 64);
+    lo = static_cast<std::uint64_t>(p);
+}
+#endif
+
+void multiply_narrow(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo)
+{
+    constexpr std::uint64_t mask = 0xffffffff;
+    const std::uint64_t a0 = a & mask, a1 = a >> 32, b0 = b & mask, b1 = b >> 32;
+    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const std::uint64_t mid = (p00 >> 32) + (p01 & mask) + (p10 & mask);
+    lo = (mid << 32) | (p00 & mask);
+    hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+}
+
+Approximations approximate(double x, int count)
+{
+    switch (count) {
+    case 2: return approximate_with<2>(x);
+    case 3: return approximate_with<3>(x);
+    case 4: return approximate_with<4>(x);
+    case 8: return approximate_with<8>(x);
+    case 16: return approximate_with<16>(x);
+    default: throw std::invalid_argument("sine_cosine: no evaluation with that many words");
+    }
+}
+
 bool round_decided(const Approximation& a, int n, ExtParts& out)
 {
     // d = the words below the top one less one half of the top one's last bit.
-    Words d{};
+    std::array<std::uint64_t, 16> d{};
     std::uint64_t borrow = 0;
     for (int i = 0; i < n - 1; ++i) {
         const std::uint64_t half = i == n - 2 ? std::uint64_t{1} << 63 : 0;
@@ -426,7 +438,7 @@ SineCosine sine_cosine(double x)
         return out;
     }
     // The last width's rounding stands: its error bound is 2^-1000 of the value.
-    for (int n : {2, 4, max_words}) {
+    for (int n : {2, 4, 16}) {
         const Approximations a = approximate(x, n);
         const bool sine_clear = round_decided(a.sine, n, out.sine);
         const bool cosine_clear = round_decided(a.cosine, n, out.cosine);

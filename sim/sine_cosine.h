@@ -57,18 +57,18 @@ struct Approximations {
     Approximation cosine;
 };
 
-// Sine and cosine of a finite nonzero x with `count` words (2 to 16).
+// Sine and cosine of a finite nonzero x with `count` words: 2, 3, 4, 8 or 16.
 Approximations approximate(double x, int count);
 
 // The 64-bit rounding of a, or false where the error bound leaves it open.
 bool round_decided(const Approximation& a, int count, ExtParts& out);
 
-// 64 x 64 -> 128-bit product and (hi:lo) / d for hi < d < 2^32, with
-// unsigned __int128 and with 64-bit integers only.
-void multiply_wide(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo);
+// The 128-bit product of a and b with 64-bit integers only, and (where the
+// compiler has it) with unsigned __int128, which the evaluation then uses.
 void multiply_narrow(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo);
-std::uint64_t divide_wide(std::uint64_t hi, std::uint64_t lo, std::uint32_t d, std::uint64_t& rem);
-std::uint64_t divide_narrow(std::uint64_t hi, std::uint64_t lo, std::uint32_t d, std::uint64_t& rem);
+#ifdef __SIZEOF_INT128__
+void multiply_wide(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo);
+#endif
 
 } // namespace sine_cosine_detail
 } // namespace vx

@@ -180,14 +180,19 @@ TEST(SineCosine, EdgesOfTheDoubleRange)
 
 class WholeDegrees : public testing::TestWithParam<int> {};
 
-// [-10^6, 10^6] in eight shards, which ctest runs side by side.
+// [-10^6, 10^6] in eight shards, which ctest runs side by side. The copies
+// built at other flags take every DEGREE_STRIDE-th degree (7 meets every
+// degree modulo 360), as they show only that the bits do not move.
+#ifndef DEGREE_STRIDE
+#define DEGREE_STRIDE 1
+#endif
 TEST_P(WholeDegrees, AgreeWithMpfr)
 {
     constexpr int from = -1000000, shards = 8, span = 2000001 / shards + 1;
     const int lo = from + GetParam() * span;
     const int hi = std::min(lo + span, 1000001);
     std::vector<double> xs;
-    for (int d = lo; d < hi; ++d)
+    for (int d = lo; d < hi; d += DEGREE_STRIDE)
         xs.push_back(radians(d));
     check_all(xs);
 }
@@ -275,7 +280,7 @@ TEST(SineCosine, EveryWidthKeepsWithinItsErrorBound)
 }
 
 #ifdef __SIZEOF_INT128__
-// The arithmetic without unsigned __int128 gives the same words.
+// The product without unsigned __int128 gives the same words.
 TEST(SineCosine, NarrowWordArithmeticMatchesTheWideOne)
 {
     std::mt19937_64 rng(22);
@@ -289,11 +294,6 @@ TEST(SineCosine, NarrowWordArithmeticMatchesTheWideOne)
         multiply_narrow(a, b, h2, l2);
         ASSERT_EQ(h1, h2) << a << " * " << b;
         ASSERT_EQ(l1, l2) << a << " * " << b;
-        const std::uint32_t d = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, b >> 32));
-        const std::uint64_t hi = a % d;
-        std::uint64_t r1, r2;
-        ASSERT_EQ(divide_wide(hi, b, d, r1), divide_narrow(hi, b, d, r2)) << hi << ":" << b << " / " << d;
-        ASSERT_EQ(r1, r2);
     }
 }
 #endif
