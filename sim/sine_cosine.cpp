@@ -69,7 +69,7 @@ constexpr std::uint64_t divide_in_halves(std::uint64_t hi, std::uint64_t lo, std
     return (q1 << 32) | (n0 / d);
 }
 
-void multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo)
+[[gnu::always_inline]] inline void multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo)
 {
 #ifdef __SIZEOF_INT128__
     multiply_wide(a, b, hi, lo);
@@ -80,7 +80,7 @@ void multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t
 
 // a[0, NA) * b[0, NB).
 template <int NA, int NB>
-Num<NA + NB> multiply_words(const std::uint64_t* a, const std::uint64_t* b)
+[[gnu::always_inline]] inline Num<NA + NB> multiply_words(const std::uint64_t* a, const std::uint64_t* b)
 {
     Num<NA + NB> out{};
     for (int i = 0; i < NA; ++i) {
@@ -141,7 +141,7 @@ int leading_zeros(const Num<N>& a)
 
 // a * b[0, N), truncated.
 template <int N>
-Num<N> fixed_multiply(const Num<N>& a, const std::uint64_t* b)
+[[gnu::always_inline]] inline Num<N> fixed_multiply(const Num<N>& a, const std::uint64_t* b)
 {
     const Num<2 * N> p = multiply_words<N, N>(a.data(), b);
     Num<N> out;
@@ -152,7 +152,7 @@ Num<N> fixed_multiply(const Num<N>& a, const std::uint64_t* b)
 
 // a = 1 - a, for a <= 1.
 template <int N>
-void one_minus(Num<N>& a)
+[[gnu::always_inline]] inline void one_minus(Num<N>& a)
 {
     std::uint64_t borrow = 0;
     for (int i = 0; i < N; ++i) {
