@@ -39,12 +39,13 @@ constexpr std::uint64_t pi_over_four[16] = {
 constexpr int max_words = 16;
 // The reduction keeps this many words more than the evaluation: its error,
 // below 2^(55 - 64 * reduction words) in f, stays under the evaluation's
-// last bit for every |f| >= 2^-137 (no double comes within 2^-62).
+// last bit for every |f| >= 2^-137 (no double comes within 2^-61 of a
+// multiple of pi/2).
 constexpr int reduction_extra = 3;
 // The window of 2/pi reaches bit e - 1 + 64 * (16 + 3) + 64 of it for e <= 971.
 static_assert(64 * std::size(two_over_pi) > 970 + 64 * (max_words + reduction_extra) + 64);
 
-// An error of 24 last-word units at most (see approximate); 64 leaves room.
+// An error of 26 last-word units at most (see approximate); 64 leaves room.
 constexpr std::uint64_t error_budget = 64;
 
 // Multi-word integers, least significant word first.
@@ -437,7 +438,8 @@ SineCosine sine_cosine(double x)
         out.sine = {(bits >> 63) != 0, 0, 0};
         return out;
     }
-    // The last width's rounding stands: its error bound is 2^-1000 of the value.
+    // The last width's rounding stands: its error bound is below 2^-1000 of
+    // the value, and no argument of the tests needed even the second width.
     for (int n : {2, 4, 16}) {
         const Approximations a = approximate(x, n);
         const bool sine_clear = round_decided(a.sine, n, out.sine);
