@@ -2,7 +2,7 @@
 // every whole degree in [-10^6, 10^6] as the projection turns it into
 // radians, random doubles of every size and the doubles next to multiples
 // of pi/2. VEXORBIA_SINE_COSINE_LONG=1 runs a hundred times as many random
-// and near-multiple arguments (a few minutes).
+// and near-multiple arguments (about 2 minutes).
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -181,8 +181,9 @@ TEST(SineCosine, EdgesOfTheDoubleRange)
 class WholeDegrees : public testing::TestWithParam<int> {};
 
 // [-10^6, 10^6] in eight shards, which ctest runs side by side. The copies
-// built at other flags take every DEGREE_STRIDE-th degree (7 meets every
-// degree modulo 360), as they show only that the bits do not move.
+// built at other flags and under the sanitizers take every DEGREE_STRIDE-th
+// degree (7 meets every degree modulo 360): they look for moved bits and
+// memory faults, not for another rounding.
 #ifndef DEGREE_STRIDE
 #define DEGREE_STRIDE 1
 #endif
