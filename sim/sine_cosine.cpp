@@ -363,7 +363,8 @@ std::span<const std::uint64_t> pi_over_four_words() { return pi_over_four; }
 #ifdef __SIZEOF_INT128__
 void multiply_wide(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo)
 {
-    const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+    __extension__ using u128 = unsigned __int128;
+    const u128 p = static_cast<u128>(a) * b;
     hi = static_cast<std::uint64_t>(p >> 64);
     lo = static_cast<std::uint64_t>(p);
 }

@@ -156,8 +156,10 @@ TEST(SineCosine, ZeroIsExactAndKeepsItsSign)
         EXPECT_EQ(r.sine, (ExtParts{std::signbit(zero), 0, 0})) << zero;
         EXPECT_EQ(r.cosine, one);
     }
+#if __LDBL_MANT_DIG__ == 64
     EXPECT_TRUE(std::signbit(to_x87(sine_cosine(-0.0).sine)));
     EXPECT_EQ(to_x87(sine_cosine(0.0).cosine), 1.0L);
+#endif
 }
 
 TEST(SineCosine, NonFiniteArgumentsAreRefused)
