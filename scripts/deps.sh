@@ -11,7 +11,7 @@ run_packages=(
   fonts-liberation
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev  # libmpfr-dev: sine and cosine checks
   xvfb xdotool imagemagick fonts-dejavu-core
   desktop-file-utils shared-mime-info
   clang libclang-rt-14-dev llvm  # fuzz targets: libFuzzer, llvm-symbolizer

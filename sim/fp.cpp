@@ -1,5 +1,7 @@
 #include "sim/fp.h"
 
+#include "sim/sine_cosine.h"
+
 namespace vx {
 
 namespace {
@@ -25,12 +27,16 @@ namespace fp {
 
 void sincos(double a, ext& s, ext& c)
 {
-    ext x = a;
-    ext sn, cs;
-    // fsincos replaces st(0) by its sine and pushes the cosine.
-    __asm__("fsincos" : "=t"(cs), "=u"(sn) : "0"(x));
-    s = sn;
-    c = cs;
+    // A NaN passes quietly; an infinity has no sine: an invalid operation.
+    if (__builtin_isnan(a)) {
+        s = c = a;
+        return;
+    }
+    if (__builtin_isinf(a))
+        raise_fault(FpFault::invalid);
+    const SineCosine r = sine_cosine(a);
+    s = to_x87(r.sine);
+    c = to_x87(r.cosine);
 }
 
 } // namespace fp
