@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -330,19 +331,27 @@ void Tf_main::set_caption(const QString& notice)
 }
 
 // A system file dropped on the window opens as the open command opens it;
-// nothing is taken while a run goes on.
-void Tf_main::dragEnterEvent(QDragEnterEvent* event)
+// nothing is taken while a run goes on. The drop is always a copy, whatever
+// the file manager proposes: a move would let it delete the user's file.
+bool Tf_main::take_as_copy(QDropEvent* event) const
 {
-    if (!session_ && !dragged_system_file(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    if (session_ || dragged_system_file(event->mimeData()).isEmpty() ||
+        !(event->possibleActions() & Qt::CopyAction))
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
 }
+
+void Tf_main::dragEnterEvent(QDragEnterEvent* event) { take_as_copy(event); }
+
+void Tf_main::dragMoveEvent(QDragMoveEvent* event) { take_as_copy(event); }
 
 void Tf_main::dropEvent(QDropEvent* event)
 {
-    const QString path = dragged_system_file(event->mimeData());
-    if (session_ || path.isEmpty())
+    if (!take_as_copy(event))
         return;
-    event->acceptProposedAction();
+    const QString path = dragged_system_file(event->mimeData());
     guarded([&] { open_system(path); });
 }
 
@@ -361,6 +370,7 @@ void Tf_main::start_run()
     set_running(true);
     run_progress->setValue(0);
     run_info->clear();
+    reserve_run_info_width();
     run_clock_.start();
     run_timer_.start();
 }
@@ -387,7 +397,9 @@ void Tf_main::place_run_panel()
 {
     const QRect area = bvl->geometry();
     const QSize wanted = run_panel->sizeHint();
-    const int w = std::min(wanted.width(), area.width());
+    // It only grows during a run, when a text outgrows the room kept.
+    run_panel_width_ = std::max(run_panel_width_, wanted.width());
+    const int w = std::min(run_panel_width_, area.width());
     const int h = std::min(wanted.height(), area.height());
     run_panel->setGeometry(area.right() + 1 - w, area.bottom() + 1 - h, w, h);
 }
@@ -423,14 +435,35 @@ void Tf_main::run_tick()
     // left as the time spent so far foretells it.
     const double f = session_->fraction();
     run_progress->setValue(qRound(f * 1000));
-    run_progress->setFormat(QStringLiteral("%1%").arg(100 * f, 0, 'f', 1));
-    QString info = tr("kroki: %1").arg(session_->steps_done());
-    if (f > 0)
-        info += QStringLiteral(" · ") +
-                tr("zostało ok. %1 s").arg(run_clock_.elapsed() / 1000.0 * (1 - f) / f, 0, 'f', 0);
+    // The share with the decimal separator of the window's language.
+    run_progress->setFormat(QLocale().toString(100 * f, 'f', 1) + QLatin1Char('%'));
+    const QString info =
+        run_info_text(QString::number(session_->steps_done()),
+                      f > 0 ? QString::number(run_clock_.elapsed() / 1000.0 * (1 - f) / f, 'f', 0)
+                            : QString());
     run_info->setText(info);
     if (run_panel->isVisible())
         place_run_panel();
+}
+
+QString Tf_main::run_info_text(const QString& steps, const QString& seconds_left) const
+{
+    QString info = tr("kroki: %1").arg(steps);
+    if (!seconds_left.isEmpty())
+        info += QStringLiteral(" · ") + tr("zostało ok. %1 s").arg(seconds_left);
+    return info;
+}
+
+// Room for the steps of the whole run and a time left of up to three years
+// in seconds, so that the numbers change within a steady panel.
+void Tf_main::reserve_run_info_width()
+{
+    const int step_digits =
+        state.steps >= 1 && state.steps < 1e18 ? int(QString::number(state.steps, 'f', 0).size()) : 1;
+    run_info->setText(run_info_text(QString(step_digits, u'8'), QStringLiteral("88888888")));
+    run_panel->layout()->invalidate();
+    run_panel_width_ = run_panel->sizeHint().width();
+    run_info->clear();
 }
 
 void Tf_main::run_ended(std::uint64_t run)

@@ -100,6 +100,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -116,6 +117,10 @@ private:
     void show_dialog(QDialog& dialog);
     void show_help();
     void place_run_panel();
+    // Accepts a drop of a system file as a copy; false when it is refused.
+    bool take_as_copy(QDropEvent* event) const;
+    QString run_info_text(const QString& steps, const QString& seconds_left) const;
+    void reserve_run_info_width();
 
     void FormCreate();
     void FormDestroy();
@@ -175,6 +180,7 @@ private:
     // Brings the picture and the progress up to date while a run goes on.
     QTimer run_timer_;
     QElapsedTimer run_clock_;
+    int run_panel_width_ = 0; // the run panel's width in this run
     // The file each file dialog starts with: the one chosen last time; the
     // folder of the last file chosen, opened or saved since start-up.
     QString opd_file_, svd_file_, folder_;

@@ -32,6 +32,10 @@ PictureMenu::PictureMenu(ViewControl& control, QWidget* parent)
     act_colours = action(*this, "act_colours", tr("Każde ciało w swoim kolorze"));
     act_colours->setCheckable(true);
     act_restore_view = action(*this, "act_restore_view", tr("Przywróć widok z ruchu"));
+    act_too_long = action(*this, "act_too_long",
+                          tr("Ruch za długi, by go zachować: kolory i SVG tylko dla krótszego "
+                             "ruchu lub w vexorbia-cli"));
+    act_too_long->setEnabled(false);
 
     svd_png = file_dialog(parent, "svd_png", tr("Zapisz obraz do pliku"),
                           tr("Obrazy PNG (*.png)"), true, QStringLiteral("png"));
@@ -55,6 +59,7 @@ void PictureMenu::update_actions()
     act_colours->setEnabled(!control_.running() &&
                             (!control_.has_picture() || control_.can_redraw()));
     act_restore_view->setEnabled(picture);
+    act_too_long->setVisible(!control_.running() && control_.path_over_budget());
 }
 
 void PictureMenu::show_at(QPoint global)

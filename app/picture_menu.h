@@ -8,6 +8,9 @@
 //   act_copy                    the picture as shown, to the clipboard
 //   act_colours                 checkable, off at start: the black pen
 //   act_restore_view            the view the run was made with
+//   act_too_long                disabled, shown only when the run's path
+//                               outgrew its memory: why the colours and
+//                               the SVG are not offered
 #pragma once
 
 #include <QMenu>
@@ -39,6 +42,7 @@ private:
     QAction* act_copy;
     QAction* act_colours;
     QAction* act_restore_view;
+    QAction* act_too_long;
     QFileDialog* svd_png;
     QFileDialog* svd_svg;
     QString png_file_, svg_file_; // the file each dialog chose last

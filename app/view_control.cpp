@@ -117,6 +117,11 @@ bool ViewControl::can_redraw() const
     return end != KeptPath::End::over_budget && end != KeptPath::End::none;
 }
 
+bool ViewControl::path_over_budget() const
+{
+    return kept_ && kept_->path->end() == KeptPath::End::over_budget;
+}
+
 bool ViewControl::path_stands_for_run() const
 {
     return can_redraw() && same_motion(kept_->start, state_);

@@ -70,6 +70,8 @@ public:
     bool running() const { return running_; }
     bool has_picture() const { return picture_.has_value(); }
     bool can_redraw() const; // the kept path has positions to draw
+    // The last run's positions outgrew the memory kept for them.
+    bool path_over_budget() const;
     // Whether a redraw asked for has not been shown yet.
     bool redraw_pending() const;
 

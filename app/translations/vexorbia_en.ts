@@ -112,7 +112,7 @@
     </message>
     <message>
         <source>Przywróć widok z ruchu</source>
-        <translation>Restore the run's view</translation>
+        <translation>Restore the run&apos;s view</translation>
     </message>
     <message>
         <source>Zapisz obraz do pliku</source>
@@ -129,6 +129,10 @@
     <message>
         <source>Rysunki SVG (*.svg)</source>
         <translation>SVG drawings (*.svg)</translation>
+    </message>
+    <message>
+        <source>Ruch za długi, by go zachować: kolory i SVG tylko dla krótszego ruchu lub w vexorbia-cli</source>
+        <translation>Too long to keep: colours and SVG need a shorter run, or vexorbia-cli</translation>
     </message>
 </context>
 <context>
@@ -174,7 +178,7 @@
     <name>vx::Tf_lp</name>
     <message>
         <source>Uprzejmie proszę...</source>
-        <translation>Please...</translation>
+        <translation>System settings</translation>
     </message>
     <message>
         <source>Podaj liczbę ciał</source>

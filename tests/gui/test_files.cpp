@@ -274,8 +274,9 @@ void FilesTest::caption_names_the_file()
     QCOMPARE(f_main()->windowTitle(), start + "saved.ssf");
 }
 
-// A dropped system file opens as the open command opens it; other drops,
-// and any drop during a run, are refused.
+// A dropped system file opens as the open command opens it, taken as a copy
+// where the file manager offers a move too (a move would delete the file);
+// other drops, and any drop during a run, are refused.
 void FilesTest::drop_data()
 {
     QTest::addColumn<QStringList>("names");
@@ -304,11 +305,19 @@ void FilesTest::drop()
     QMimeData data;
     data.setUrls(urls);
     const QPoint at = vxtest::bvl()->geometry().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(Qt::MoveAction);
     QApplication::sendEvent(f_main(), &enter);
     QCOMPARE(enter.isAccepted(), opens);
-    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent dropped(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    dropped.setDropAction(Qt::MoveAction);
     QApplication::sendEvent(f_main(), &dropped);
+    if (opens) {
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QVERIFY(dropped.isAccepted());
+        QCOMPARE(dropped.dropAction(), Qt::CopyAction);
+    }
     if (running) {
         f_main()->cancel_run();
         QVERIFY(fx.wait_for_run());

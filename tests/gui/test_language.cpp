@@ -60,7 +60,7 @@ const Text texts[] = {
     {"opd", "", "filter", "Pliki z systemami (*.ssf)", "System files (*.ssf)"},
     {"svd", "", "title", "Zapisz System do pliku", "Save System to a file"},
     {"svd", "", "filter", "Pliki z systemami (*.ssf)", "System files (*.ssf)"},
-    {"f_lp", "", "title", "Uprzejmie proszę...", "Please..."},
+    {"f_lp", "", "title", "Uprzejmie proszę...", "System settings"},
     {"f_lp", "lab1", "text", "Podaj liczbę ciał", "Body count"},
     {"f_lp", "Label2", "text", "Krok czasowy", "Time step"},
     {"f_lp", "Label1", "text", "Ilość kroków", "Step count"},
@@ -244,6 +244,10 @@ private Q_SLOTS:
             {"act_copy", "Kopiuj obraz", "Copy the picture"},
             {"act_colours", "Każde ciało w swoim kolorze", "Each body in its own colour"},
             {"act_restore_view", "Przywróć widok z ruchu", "Restore the run's view"},
+            {"act_too_long",
+             "Ruch za długi, by go zachować: kolory i SVG tylko dla krótszego ruchu lub w "
+             "vexorbia-cli",
+             "Too long to keep: colours and SVG need a shorter run, or vexorbia-cli"},
         };
         for (const bool english : {false, true}) {
             start_in(english ? Language::english : Language::polish);

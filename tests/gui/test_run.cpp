@@ -5,11 +5,14 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
 #include "app/drawing_area.h"
 #include "app/f_main.h"
+#include "app/language.h"
 #include "window_fixture.h"
 
 using vxtest::component;
@@ -204,6 +207,48 @@ private Q_SLOTS:
         QTest::mouseClick(stop, Qt::LeftButton);
         QVERIFY(fx.wait_for_run(5000));
         QVERIFY(!progress->isVisible());
+    }
+
+    // The share done has the decimal separator of the window's language,
+    // whatever the system's; the panel keeps its width while its numbers
+    // change.
+    void progress_in_the_window_language_with_a_steady_width_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("pl") << false << ",";
+        QTest::newRow("en") << true << ".";
+    }
+    void progress_in_the_window_language_with_a_steady_width()
+    {
+        QFETCH(bool, english);
+        QFETCH(QString, separator);
+        fx.stop();
+        vx::use_language(english ? vx::Language::english : vx::Language::polish);
+        fx.start();
+        f_main()->state.steps = 1e12;
+        QTest::mouseClick(vxtest::tool_button("btn_run"), Qt::LeftButton);
+        auto* progress = component<QProgressBar>(f_main(), "run_progress");
+        auto* panel = component<QFrame>(f_main(), "run_panel");
+        auto* info = component<QLabel>(f_main(), "run_info");
+        QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && info->text().contains(" s"), 5000);
+        QSet<int> widths;
+        QSet<QString> texts;
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(40);
+            widths << panel->width();
+            texts << info->text();
+            const QString shown = progress->text();
+            QVERIFY2(QRegularExpression("^\\d+\\" + separator + "\\d%$").match(shown).hasMatch(),
+                     qPrintable(shown));
+        }
+        QVERIFY2(texts.size() > 1, "the numbers did not change");
+        QCOMPARE(widths.size(), 1);
+        f_main()->cancel_run();
+        QVERIFY(fx.wait_for_run(5000));
+        fx.stop();
+        vx::use_language(vx::Language::polish);
+        fx.start();
     }
 
     // Closing the program in the middle of a run stops the run.

@@ -213,6 +213,10 @@ private Q_SLOTS:
         const QImage run_picture = bvl()->picture();
         QVERIFY(!menu_action("act_save_svg")->isEnabled());
         QVERIFY(!menu_action("act_colours")->isEnabled());
+        // The menu says why.
+        QVERIFY(menu_action("act_too_long")->isVisible());
+        QVERIFY(!menu_action("act_too_long")->isEnabled());
+        QVERIFY(menu_action("act_too_long")->text().contains("SVG"));
         QVERIFY(menu_action("act_save_png")->isEnabled());
         // With no path to colour it the picture is black, and so is its PNG.
         QTemporaryDir dir;
