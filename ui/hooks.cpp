@@ -1,12 +1,11 @@
 #include "ui/hooks.h"
 
-#include <new>
-#include <stdexcept>
-
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+
+#include "ui/messages.h"
 
 namespace vx {
 
@@ -36,19 +35,6 @@ void show_error_box(const QString& text)
     box.exec();
 }
 
-QString error_text(std::exception_ptr error)
-{
-    QString message;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::bad_alloc&) {
-        message = QStringLiteral("Out of memory");
-    } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
-    } catch (...) {
-        message = QStringLiteral("Unknown error");
-    }
-    return message + QLatin1Char('.');
-}
+QString error_text(std::exception_ptr error) { return Messages::of(error) + QLatin1Char('.'); }
 
 } // namespace vx

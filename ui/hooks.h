@@ -27,7 +27,8 @@ void exec_dialog(QDialog& dialog);
 QString exec_file_dialog(QFileDialog& dialog);
 void show_error_box(const QString& text);
 
-// The text that the error box shows for an exception: its message and ".".
+// The text that the error box shows for an exception: its message in the
+// window's language (ui/messages.h) and ".".
 QString error_text(std::exception_ptr error);
 
 // Runs an event handler; an exception that leaves it goes to the error box

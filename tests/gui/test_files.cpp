@@ -51,19 +51,6 @@ std::string read_text(const QString& path)
     return s.str();
 }
 
-// The message that read_system_file or write_system_file gives for path,
-// as the error box shows it.
-template <class Operation>
-QString error_of(Operation op)
-{
-    try {
-        op();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what()) + ".";
-    }
-    return {};
-}
-
 } // namespace
 
 class FilesTest : public QObject {
@@ -171,20 +158,27 @@ private Q_SLOTS:
         VX_COMPARE_EXACT(s.bodies[1].vel0.y, 7480.24);
     }
 
-    // A file that cannot be read changes nothing and its error is shown.
+    // A file that cannot be read changes nothing and its error is shown, in
+    // the window's language.
     void open_failing_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("missing") << "missing.ssf" << QByteArray();
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("missing") << "missing.ssf" << QByteArray()
+                                 << "nie można otworzyć: nie ma takiego pliku ani katalogu.";
         QTest::newRow("comma in a mass")
-            << "comma.ssf" << QByteArray("0.961 1 1 1 1 1 0\r\n1,5e11 0 0 0 0 0 0\r\n0 0 0\r\n");
-        QTest::newRow("cut short") << "short.ssf" << QByteArray("0.961 2 8640 3640 4e11\r\n");
+            << "comma.ssf" << QByteArray("0.961 1 1 1 1 1 0\r\n1,5e11 0 0 0 0 0 0\r\n0 0 0\r\n")
+            << "wiersz 2: masa ciała 1: oczekiwana liczba rzeczywista, znaleziono \"1,5e11\".";
+        QTest::newRow("cut short")
+            << "short.ssf" << QByteArray("0.961 2 8640 3640 4e11\r\n")
+            << "wiersz 1: ys: oczekiwana liczba rzeczywista, znaleziono koniec pliku.";
     }
     void open_failing()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, text);
+        QFETCH(QString, shown);
         const QString file = dir.filePath(name);
         if (!text.isEmpty())
             write_text(file, text.toStdString());
@@ -192,11 +186,7 @@ private Q_SLOTS:
         fx.in_file_dialog = [&](QFileDialog&) { return file; };
         click(vxtest::tool_button("btn_open"));
 
-        vx::SystemState scratch;
-        QCOMPARE(fx.errors, QStringList{error_of([&] {
-                     vx::read_system_file(file.toStdString(), scratch);
-                 })});
-        QVERIFY(!fx.errors.first().isEmpty());
+        QCOMPARE(fx.errors, QStringList{file + ": " + shown});
         QCOMPARE(vx::system_file_text(f_main()->state), before);
         QCOMPARE(vxtest::main_edit("ed_xs")->text(), QString("4.0e11"));
         QCOMPARE(vxtest::main_edit("ed_ox")->text(), QString("-45"));
@@ -220,10 +210,8 @@ private Q_SLOTS:
         const QString file = path("no such folder/out.ssf");
         fx.in_file_dialog = [&](QFileDialog&) { return file; };
         click(vxtest::tool_button("btn_save"));
-        QCOMPARE(fx.errors, QStringList{error_of([&] {
-                     vx::write_system_file(file.toStdString(), f_main()->state);
-                 })});
-        QVERIFY(!fx.errors.first().isEmpty());
+        QCOMPARE(fx.errors,
+                 QStringList{file + ": nie można zapisać: nie ma takiego pliku ani katalogu."});
     }
 
     // Each dialog starts with the file chosen in it the last time.
@@ -357,7 +345,7 @@ void FilesTest::special_files_refused()
     const std::string before = vx::system_file_text(f_main()->state);
     fx.in_file_dialog = [&](QFileDialog&) { return file; };
     click(vxtest::tool_button("btn_open"));
-    QCOMPARE(fx.errors, QStringList{file + ": cannot open: not a regular file."});
+    QCOMPARE(fx.errors, QStringList{file + ": nie można otworzyć: to nie jest zwykły plik."});
     QCOMPARE(vx::system_file_text(f_main()->state), before);
 }
 
@@ -373,7 +361,8 @@ void FilesTest::pipe_in_the_real_dialog()
     vxtest::answer_dialogs(answers);
     click(vxtest::tool_button("btn_open"));
     answers->done = true;
-    QCOMPARE(fx.errors, QStringList{path("pipe.ssf") + ": cannot open: not a regular file."});
+    QCOMPARE(fx.errors,
+             QStringList{path("pipe.ssf") + ": nie można otworzyć: to nie jest zwykły plik."});
     QCOMPARE(f_main()->state.body_count, 2);
 }
 

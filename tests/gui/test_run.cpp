@@ -262,18 +262,24 @@ private Q_SLOTS:
     }
 
     // What ends a run on the worker reaches the error box on the GUI
-    // thread, after the run, with the panel taking input again.
+    // thread, after the run, with the panel taking input again: a fault as
+    // the core words it, a refused run in the window's language.
     void run_faults_data()
     {
         QTest::addColumn<QString>("xs");
         QTest::addColumn<double>("dt");
-        QTest::newRow("xs = 0, a fault") << "0" << 8640.0;
-        QTest::newRow("negative dt, a refused run") << "4e11" << -1.0;
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("xs = 0, a fault") << "0" << 8640.0 << "";
+        QTest::newRow("negative dt, a refused run")
+            << "4e11" << -1.0
+            << "Ruch nie może się skończyć: krok czasowy jest ujemny, a iloczyn kroku i ilości "
+               "kroków dodatni.";
     }
     void run_faults()
     {
         QFETCH(QString, xs);
         QFETCH(double, dt);
+        QFETCH(QString, shown);
         vxtest::main_edit("ed_xs")->setText(xs);
         f_main()->state.dt = dt;
         f_main()->state.steps = dt < 0 ? -3640 : 3640;
@@ -285,7 +291,7 @@ private Q_SLOTS:
         }
         QVERIFY(!error.isEmpty());
         fx.run();
-        QCOMPARE(fx.errors, QStringList{error});
+        QCOMPARE(fx.errors, QStringList{shown.isEmpty() ? error : shown});
         QVERIFY(panel_takes_input());
         QCOMPARE(vxtest::black_pixels(vxtest::bvl()->picture()), 0);
     }

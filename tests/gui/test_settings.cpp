@@ -455,9 +455,8 @@ private Q_SLOTS:
             component<QLineEdit>(&d, "ed_lp")->setText("2147483647");
         };
         fx.settings_flow();
-        QCOMPARE(
-            fx.errors,
-            QStringList{"Out of memory for 2147483647 bodies; the system keeps its 2 bodies."});
+        QCOMPARE(fx.errors, QStringList{"Brak pamięci dla 2147483647 ciał; układ zachowuje swoje "
+                                        "ciała w liczbie 2."});
         QCOMPARE(fx.dialogs_shown, QStringList{"f_lp"});
         QCOMPARE(f_main()->state.body_count, 2);
         QVERIFY(same_input(f_main()->state.bodies[0], before.bodies[0]));
