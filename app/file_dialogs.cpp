@@ -53,22 +53,6 @@ struct IconsOf : QObject {
     NameOnlyIcons icons;
 };
 
-// The size column of the detailed list in the window's language: Qt's
-// model writes sizes in the system's.
-class SizesInWindowLanguage : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const auto* files = qobject_cast<const QFileSystemModel*>(index.model());
-        if (index.column() == 1 && files && !files->isDir(index))
-            option->text = QLocale().formattedDataSize(files->size(index));
-    }
-};
-
 class FileDialog : public QFileDialog {
 public:
     FileDialog(QWidget* parent, const QString& title, const QString& suffix)
@@ -78,10 +62,9 @@ public:
         setDefaultSuffix(suffix);
         if (auto* list = findChild<QTreeView*>(QStringLiteral("treeView"))) {
             list->setItemDelegate(new SizesInWindowLanguage(list));
-            // Each column as wide as what it shows; the last one takes the
-            // room that is left.
+            // Each column as wide as what it shows.
             list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-            list->header()->setStretchLastSection(true);
+            list->header()->setStretchLastSection(false);
         }
     }
 
@@ -128,6 +111,21 @@ private:
 };
 
 } // namespace
+
+QString SizesInWindowLanguage::text(const QModelIndex& index) const
+{
+    const auto* files = qobject_cast<const QFileSystemModel*>(index.model());
+    if (index.column() == 1 && files && !files->isDir(index))
+        return QLocale().formattedDataSize(files->size(index));
+    return index.data().toString();
+}
+
+void SizesInWindowLanguage::initStyleOption(QStyleOptionViewItem* option,
+                                            const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = text(index);
+}
 
 void keep_no_settings()
 {

@@ -14,11 +14,24 @@
 #pragma once
 
 #include <QString>
+#include <QStyledItemDelegate>
 
 class QFileDialog;
 class QWidget;
 
 namespace vx {
+
+// The cells of a dialog's detailed list, with the size column in the
+// window's language: Qt's model writes sizes in the system's.
+class SizesInWindowLanguage : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    // The text a cell shows.
+    QString text(const QModelIndex& index) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
 
 // Makes every QSettings of the program, those that Qt's dialogs make
 // included, keep nothing: they start empty and write nowhere. Call before

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QTimer>
 #include <QMessageBox>
 #include <QMimeData>
@@ -18,6 +20,8 @@
 
 #include "app/drawing_area.h"
 #include "app/f_main.h"
+#include "app/file_dialogs.h"
+#include "app/language.h"
 #include "ui/hooks.h"
 #include "io/system_file.h"
 #include "ui/f_dane.h"
@@ -63,6 +67,8 @@ class FilesTest : public QObject {
     void click(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
 private Q_SLOTS:
+    // Qt's own texts in the window's language, as the program has them.
+    void initTestCase() { vx::use_language(vx::Language::polish); }
     void init()
     {
         QVERIFY(dir.isValid());
@@ -241,6 +247,10 @@ private Q_SLOTS:
     void dialogs_start_in_the_working_folder();
     void dialogs_keep_nothing();
     void listing_reads_no_file();
+    void open_takes_the_name_as_typed_data();
+    void open_takes_the_name_as_typed();
+    void dialog_starts_with_the_last_name_selected();
+    void columns_fit_and_sizes_in_the_window_language();
 };
 
 
@@ -461,6 +471,99 @@ void FilesTest::listing_reads_no_file()
     click(vxtest::tool_button("btn_open"));
     QVERIFY(!kind.isEmpty());
     QVERIFY2(!kind.contains("PNG"), qPrintable(kind));
+}
+
+// Open takes a name typed without an extension as it stands when that file
+// exists and adds ".ssf" when it does not; Save always adds it.
+void FilesTest::open_takes_the_name_as_typed_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("open, existing plain name") << false << "plainname" << "plainname";
+    QTest::newRow("open, only with .ssf") << false << "three" << "three.ssf";
+    QTest::newRow("save, existing plain name") << true << "plainname" << "plainname.ssf";
+}
+void FilesTest::open_takes_the_name_as_typed()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    write_text(path("plainname"), three_bodies);
+    write_text(path("three.ssf"), three_bodies);
+    vx::choose_file = vx::exec_file_dialog;
+    auto answers = std::make_shared<vxtest::DialogAnswers>();
+    answers->files = QStringList{path(typed.toLatin1().constData())};
+    vxtest::answer_dialogs(answers);
+    click(vxtest::tool_button(save ? "btn_save" : "btn_open"));
+    answers->done = true;
+    QVERIFY(fx.errors.isEmpty());
+    QCOMPARE(f_main()->windowTitle().section(" – ", 1), chosen);
+    if (save)
+        QCOMPARE(read_text(path("plainname.ssf")), vx::system_file_text(f_main()->state));
+    else
+        QCOMPARE(f_main()->state.body_count, 3);
+}
+
+// The next showing of a dialog has the name chosen last selected in its
+// edit, so that typing replaces it.
+void FilesTest::dialog_starts_with_the_last_name_selected()
+{
+    write_text(path("a.ssf"), three_bodies);
+    vx::choose_file = vx::exec_file_dialog;
+    auto answers = std::make_shared<vxtest::DialogAnswers>();
+    answers->files = QStringList{path("a.ssf")};
+    vxtest::answer_dialogs(answers);
+    click(vxtest::tool_button("btn_open"));
+    answers->done = true;
+    QCOMPARE(f_main()->state.body_count, 3);
+    QString text, selected;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto* edit = component<QLineEdit>(dialog, "fileNameEdit");
+        QTRY_VERIFY(edit->hasSelectedText());
+        QTest::qWait(100); // the folder's listing comes in meanwhile
+        text = edit->text();
+        selected = edit->selectedText();
+        dialog->reject();
+    });
+    click(vxtest::tool_button("btn_open"));
+    QCOMPARE(text, QString("a.ssf"));
+    QCOMPARE(selected, QString("a.ssf"));
+}
+
+// The detailed list's columns are as wide as what they show, and its sizes
+// are in the window's language (Polish here, under the C locale).
+void FilesTest::columns_fit_and_sizes_in_the_window_language()
+{
+    write_text(path("a-rather-long-name-of-a-system-file.ssf"), three_bodies);
+    vx::choose_file = vx::exec_file_dialog;
+    QStringList sizes;
+    QString narrow;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->setDirectory(dir.path());
+        auto* list = component<QTreeView>(dialog, "treeView");
+        auto* files = qobject_cast<QFileSystemModel*>(list->model());
+        QVERIFY(files);
+        const QString file = path("a-rather-long-name-of-a-system-file.ssf");
+        QTRY_VERIFY(files->index(file).isValid() &&
+                    !files->index(file).siblingAtColumn(1).data().toString().isEmpty());
+        QTest::qWait(50);
+        auto* cells = dynamic_cast<vx::SizesInWindowLanguage*>(list->itemDelegate());
+        QVERIFY(cells);
+        sizes << cells->text(files->index(file).siblingAtColumn(1));
+        for (int column = 0; column < 4; ++column)
+            if (list->header()->sectionSize(column) <
+                static_cast<QAbstractItemView*>(list)->sizeHintForColumn(column))
+                narrow += QString::number(column);
+        dialog->reject();
+    });
+    click(vxtest::tool_button("btn_open"));
+    QCOMPARE(sizes, QStringList{QString::number(std::string(three_bodies).size()) + " bajty"});
+    QCOMPARE(narrow, QString());
 }
 
 QTEST_MAIN(FilesTest)
