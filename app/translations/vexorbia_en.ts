@@ -102,6 +102,58 @@
         <source>Klawisze:</source>
         <translation>Keys:</translation>
     </message>
+    <message>
+        <source>przeciągnięcie po rysunku</source>
+        <translation>drag on the picture</translation>
+    </message>
+    <message>
+        <source>obraca widok o całe stopnie: w poziomie wokół pionowej osi ekranu (rot OY), w pionie wokół poziomej (rot OX)</source>
+        <translation>turns the view by whole degrees: across about the screen&apos;s vertical axis (rot OY), up and down about its horizontal axis (rot OX)</translation>
+    </message>
+    <message>
+        <source>kółko myszy</source>
+        <translation>mouse wheel</translation>
+    </message>
+    <message>
+        <source>przybliża lub oddala: obszar obserwacji i oddalenie razem</source>
+        <translation>zooms in or out: the observed area and the distance together</translation>
+    </message>
+    <message>
+        <source>dwuklik na rysunku</source>
+        <translation>double click on the picture</translation>
+    </message>
+    <message>
+        <source>przywraca widok, z którym zrobiono ruch</source>
+        <translation>restores the view the run was made with</translation>
+    </message>
+    <message>
+        <source>prawy przycisk na rysunku</source>
+        <translation>right click on the picture</translation>
+    </message>
+    <message>
+        <source>menu: zapis obrazu jako PNG lub śladów jako SVG, kopia obrazu, każde ciało w swoim kolorze, widok z ruchu</source>
+        <translation>the menu: save the picture as PNG or the trails as SVG, copy the picture, each body in its own colour, the run&apos;s view</translation>
+    </message>
+    <message>
+        <source>plik .ssf upuszczony na okno</source>
+        <translation>a .ssf file dropped on the window</translation>
+    </message>
+    <message>
+        <source>wczytuje system, jak Wczytaj System</source>
+        <translation>loads the system, as Load System does</translation>
+    </message>
+    <message>
+        <source>Enter w tabeli ciał</source>
+        <translation>Enter in the body table</translation>
+    </message>
+    <message>
+        <source>zapisuje komórkę i przechodzi do następnego wiersza</source>
+        <translation>stores the cell and moves to the next row</translation>
+    </message>
+    <message>
+        <source>Mysz i pliki:</source>
+        <translation>Mouse and files:</translation>
+    </message>
 </context>
 <context>
     <name>vx::Messages</name>

@@ -132,7 +132,8 @@ private Q_SLOTS:
         QCOMPARE(seen, order);
     }
 
-    // The help names every field with its unit, the keys, and the version.
+    // The help names every field with its unit, the keys, every way of the
+    // mouse and of files, and the version.
     void help_says_what_fields_mean()
     {
         QTest::keyClick(f_main(), Qt::Key_F1);
@@ -140,7 +141,9 @@ private Q_SLOTS:
         for (const char* part : {"0.961", "Podaj liczbę ciał", "Krok czasowy", "(s)",
                                  "Ilość kroków", "masa", "(kg)", "(m)", "(m/s)",
                                  "obszar obserwacji", "oddalenie", "rot OX", "stopniach", "F5",
-                                 "Ctrl+R", "Esc", "Ctrl+O", "Ctrl+S", "F2", "F1", "Ctrl+Q"})
+                                 "Ctrl+R", "Esc", "Ctrl+O", "Ctrl+S", "F2", "F1", "Ctrl+Q",
+                                 "przeciągnięcie", "kółko", "dwuklik", "prawy przycisk",
+                                 "upuszczony", "Enter w tabeli"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), part);
     }
 };

@@ -293,7 +293,8 @@ private Q_SLOTS:
         for (const char* part : {"0.961", "Body count", "Time step", "seconds (s)", "Step count",
                                  "mass", "kilograms (kg)", "metres (m)", "metres per second (m/s)",
                                  "observed area", "distance", "rot OX", "whole degrees", "Keys:",
-                                 "Set in motion!", "F5, Ctrl+R", "Esc", "Quit", "Ctrl+Q"})
+                                 "Set in motion!", "F5, Ctrl+R", "Esc", "Quit", "Ctrl+Q", "drag",
+                                 "wheel", "double click", "right click", "dropped", "Enter in the body table"})
             QVERIFY2(help.contains(QLatin1String(part)), part);
     }
 
