@@ -4,8 +4,6 @@
 // before any display is opened, as a command-line program does.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFont>
-#include <QIcon>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 
 #include "app/f_main.h"
 #include "app/language.h"
+#include "app/program_look.h"
 #include "ui/hooks.h"
 #include "vexorbia_version.h"
 
@@ -71,19 +70,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     name_the_program();
     QGuiApplication::setDesktopFileName(QStringLiteral("vexorbia"));
-    Q_INIT_RESOURCE(icons);
-    QIcon program_icon;
-    for (int size : {16, 24, 32, 48, 64, 128})
-        program_icon.addFile(QStringLiteral(":/icons/vexorbia-%1.png").arg(size));
-    QApplication::setWindowIcon(program_icon);
-    // A small sans serif whose letters fit the tool panel's fixed places:
-    // one with Arial's widths where there is one, else the default family.
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                      QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
-                      QStringLiteral("Helvetica"), font.family()});
-    font.setPointSizeF(7.5);
-    QApplication::setFont(font);
+    vx::set_program_look();
 
     Options options;
     QCommandLineParser& parser = options.parser;
