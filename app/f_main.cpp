@@ -28,7 +28,7 @@
 #include "io/system_file.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
-#include "ui/hooks.h"
+#include "ui/prompts.h"
 #include "ui/place.h"
 #include "vexorbia_version.h"
 
@@ -91,7 +91,7 @@ std::string file_name(const QString& path) { return QFile::encodeName(path).toSt
 // Shows the file dialog, starting with the file `last`, or with no file in
 // `folder` (the working folder until a file has been chosen); the chosen
 // path, which `last` then holds, or "" when the user cancelled.
-QString ask_for_file(QFileDialog& dialog, QString& last, QString& folder)
+QString ask_for_file(Prompts& prompts, QFileDialog& dialog, QString& last, QString& folder)
 {
     if (last.isEmpty()) {
         dialog.setDirectory(folder.isEmpty() ? QDir::currentPath() : folder);
@@ -99,7 +99,7 @@ QString ask_for_file(QFileDialog& dialog, QString& last, QString& folder)
     } else {
         dialog.selectFile(last);
     }
-    const QString path = choose_file(dialog);
+    const QString path = prompts.choose_file(dialog);
     if (!path.isEmpty()) {
         last = path;
         folder = QFileInfo(path).absolutePath();
@@ -121,7 +121,7 @@ QString dragged_system_file(const QMimeData* data)
 
 } // namespace
 
-Tf_main::Tf_main()
+Tf_main::Tf_main(Prompts& prompts) : prompts_(prompts)
 {
     load_icons();
     setObjectName(QStringLiteral("f_main"));
@@ -143,9 +143,9 @@ Tf_main::Tf_main()
     build_file_dialogs();
     build_run_controls();
     connect_handlers();
-    view_control = new ViewControl(bvl, {ed_xs, ed_ys, ed_ox, ed_oy, ed_oz}, state,
-                                   [this] { guarded([this] { start_run(); }); });
-    guarded([this] { FormCreate(); });
+    view_control = new ViewControl(bvl, {ed_xs, ed_ys, ed_ox, ed_oy, ed_oz}, state, prompts_,
+                                   [this] { guarded(prompts_, [this] { start_run(); }); });
+    guarded(prompts_, [this] { FormCreate(); });
 
     f_lp = new Tf_lp(this);
     f_dane = new Tf_dane(this);
@@ -285,18 +285,18 @@ void Tf_main::FormDestroy() { free_bodies(state); }
 
 void Tf_main::btn_gensysClick()
 {
-    guarded([this] { edit_settings(); });
+    guarded(prompts_, [this] { edit_settings(); });
 }
 
 void Tf_main::btn_runClick()
 {
-    guarded([this] { start_run(); });
+    guarded(prompts_, [this] { start_run(); });
 }
 
 void Tf_main::btn_saveClick()
 {
-    guarded([this] {
-        const QString path = ask_for_file(*svd, svd_file_, folder_);
+    guarded(prompts_, [this] {
+        const QString path = ask_for_file(prompts_, *svd, svd_file_, folder_);
         if (path.isEmpty())
             return;
         write_system_file(file_name(path), state);
@@ -306,8 +306,8 @@ void Tf_main::btn_saveClick()
 
 void Tf_main::btn_openClick()
 {
-    guarded([this] {
-        const QString path = ask_for_file(*opd, opd_file_, folder_);
+    guarded(prompts_, [this] {
+        const QString path = ask_for_file(prompts_, *opd, opd_file_, folder_);
         if (!path.isEmpty())
             open_system(path);
     });
@@ -352,7 +352,7 @@ void Tf_main::dropEvent(QDropEvent* event)
     if (!take_as_copy(event))
         return;
     const QString path = dragged_system_file(event->mimeData());
-    guarded([&] { open_system(path); });
+    guarded(prompts_, [&] { open_system(path); });
 }
 
 void Tf_main::start_run()
@@ -373,6 +373,14 @@ void Tf_main::start_run()
     reserve_run_info_width();
     run_clock_.start();
     run_timer_.start();
+}
+
+bool Tf_main::change_system(const std::function<void(SystemState&)>& change)
+{
+    if (session_)
+        return false;
+    change(state);
+    return true;
 }
 
 void Tf_main::cancel_run()
@@ -412,7 +420,7 @@ void Tf_main::resizeEvent(QResizeEvent* event)
 
 void Tf_main::show_dialog(QDialog& dialog)
 {
-    show_modal(dialog);
+    prompts_.show_modal(dialog);
     activateWindow();
 }
 
@@ -479,7 +487,7 @@ void Tf_main::end_run()
     bvl->set_picture(session->picture());
     view_control->run_ended(*session);
     set_running(false);
-    guarded([&session] { session->finish(); });
+    guarded(prompts_, [&session] { session->finish(); });
 }
 
 void Tf_main::closeEvent(QCloseEvent* event)

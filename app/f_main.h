@@ -39,6 +39,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QElapsedTimer>
@@ -62,6 +63,7 @@ namespace vx {
 
 class DrawingArea;
 class HelpBox;
+class Prompts;
 class RunSession;
 class Tf_dane;
 class Tf_lp;
@@ -71,25 +73,23 @@ class Tf_main : public QWidget {
     Q_OBJECT
 
 public:
-    Tf_main();
+    // The window waits for the user through `prompts`, which outlives it.
+    explicit Tf_main(Prompts& prompts);
     ~Tf_main() override;
 
-    SystemState state;
+    // The system as it stands; during a run the worker is changing it.
+    const SystemState& system() const { return state; }
+    // Changes the system, as the dialogs or a file would, while no run is
+    // in progress; returns whether it did.
+    bool change_system(const std::function<void(SystemState&)>& change);
     // The memory a run may keep its path in, for turning its picture.
-    std::size_t path_budget = default_path_budget;
+    void set_path_budget(std::size_t bytes) { path_budget = bytes; }
 
     // Starts a run on the drawing area's current size; returns at once.
     void start_run();
     bool run_in_progress() const { return session_ != nullptr; }
     // Asks the run in progress to stop after its current step.
     void cancel_run();
-
-    // The settings flow and its parts (settings dialog, body table).
-    void edit_settings();
-    void settings_to_dialog();
-    void dialog_to_settings();
-    void bodies_to_grid();
-    void grid_to_bodies();
 
     // The open command once a file is chosen: read the file, refresh the
     // view edits, the settings dialog and the body table, name the file in
@@ -105,6 +105,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The settings flow and its parts (settings dialog, body table).
+    void edit_settings();
+    void settings_to_dialog();
+    void dialog_to_settings();
+    void bodies_to_grid();
+    void grid_to_bodies();
+
     // "Vexorbia v. <version> [5.XI.2k] – " and the notice.
     void set_caption(const QString& notice);
     void build_actions();
@@ -173,6 +180,9 @@ private:
     Tf_dane* f_dane;
     HelpBox* help;
 
+    Prompts& prompts_;
+    SystemState state;
+    std::size_t path_budget = default_path_budget;
     std::unique_ptr<RunSession> session_;
     // Counts the runs started, so that the end of a run that the window
     // has already let go is not taken for the end of a later one.

@@ -13,7 +13,7 @@
 #include "app/f_main.h"
 #include "app/language.h"
 #include "app/program_look.h"
-#include "ui/hooks.h"
+#include "ui/prompts.h"
 #include "vexorbia_version.h"
 
 namespace {
@@ -84,12 +84,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    vx::DesktopPrompts prompts;
     std::unique_ptr<vx::Tf_main> f_main;
-    vx::guarded([&] {
-        f_main = std::make_unique<vx::Tf_main>();
+    vx::guarded(prompts, [&] {
+        f_main = std::make_unique<vx::Tf_main>(prompts);
         const QStringList files = parser.positionalArguments();
         if (!files.isEmpty())
-            vx::guarded([&] { f_main->open_system(files.first()); });
+            vx::guarded(prompts, [&] { f_main->open_system(files.first()); });
         f_main->showMaximized();
         QApplication::exec();
     });

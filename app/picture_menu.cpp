@@ -6,7 +6,7 @@
 
 #include "app/file_dialogs.h"
 #include "app/view_control.h"
-#include "ui/hooks.h"
+#include "ui/prompts.h"
 
 namespace vx {
 
@@ -21,8 +21,8 @@ QAction* action(QMenu& menu, const char* name, const QString& text)
 
 } // namespace
 
-PictureMenu::PictureMenu(ViewControl& control, QWidget* parent)
-    : QMenu(parent), control_(control)
+PictureMenu::PictureMenu(ViewControl& control, Prompts& prompts, QWidget* parent)
+    : QMenu(parent), control_(control), prompts_(prompts)
 {
     setObjectName(QStringLiteral("picture_menu"));
     act_save_png = action(*this, "act_save_png", tr("Zapisz obraz jako PNG…"));
@@ -73,9 +73,9 @@ void PictureMenu::save(QFileDialog& dialog, QString& last, bool svg)
     update_actions();
     if (!(svg ? act_save_svg : act_save_png)->isEnabled())
         return;
-    guarded([&] {
+    guarded(prompts_, [&] {
         dialog.selectFile(last);
-        const QString path = choose_file(dialog);
+        const QString path = prompts_.choose_file(dialog);
         if (path.isEmpty())
             return;
         last = path;

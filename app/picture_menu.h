@@ -21,13 +21,15 @@ class QFileDialog;
 
 namespace vx {
 
+class Prompts;
 class ViewControl;
 
 class PictureMenu : public QMenu {
     Q_OBJECT
 
 public:
-    PictureMenu(ViewControl& control, QWidget* parent);
+    // Faults and the file dialogs go through `prompts`.
+    PictureMenu(ViewControl& control, Prompts& prompts, QWidget* parent);
 
     // Brings the actions up to date with the picture and shows the menu.
     void show_at(QPoint global);
@@ -37,6 +39,7 @@ private:
     void save(QFileDialog& dialog, QString& last, bool svg);
 
     ViewControl& control_;
+    Prompts& prompts_;
     QAction* act_save_png;
     QAction* act_save_svg;
     QAction* act_copy;

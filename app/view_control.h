@@ -43,6 +43,7 @@ namespace vx {
 
 class DrawingArea;
 class PictureMenu;
+class Prompts;
 class RunSession;
 
 struct ViewEdits {
@@ -57,8 +58,9 @@ class ViewControl : public QObject {
     Q_OBJECT
 
 public:
-    // `start_run` starts a real run with the state as it stands.
-    ViewControl(DrawingArea* area, ViewEdits edits, SystemState& state,
+    // `start_run` starts a real run with the state as it stands; faults
+    // and the menu's file dialogs go through `prompts`.
+    ViewControl(DrawingArea* area, ViewEdits edits, SystemState& state, Prompts& prompts,
                 std::function<void()> start_run);
     ~ViewControl() override;
 
@@ -120,6 +122,7 @@ private:
     DrawingArea* area_;
     ViewEdits edits_;
     SystemState& state_;
+    Prompts& prompts_;
     std::function<void()> start_run_;
     PictureMenu* menu_;
 

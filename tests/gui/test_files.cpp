@@ -22,7 +22,7 @@
 #include "app/f_main.h"
 #include "app/file_dialogs.h"
 #include "app/language.h"
-#include "ui/hooks.h"
+#include "ui/prompts.h"
 #include "io/system_file.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
@@ -115,12 +115,12 @@ private Q_SLOTS:
     {
         fx.run();
         const QImage picture = vxtest::bvl()->picture();
-        const vx::SystemState before = vx::copy_state(f_main()->state);
+        const vx::SystemState before = vx::copy_state(f_main()->system());
         click(vxtest::tool_button("btn_open"));
         click(vxtest::tool_button("btn_save"));
         QCOMPARE(fx.dialogs_shown, (QStringList{"opd", "svd"}));
         QVERIFY(fx.errors.isEmpty());
-        QCOMPARE(vx::system_file_text(f_main()->state), vx::system_file_text(before));
+        QCOMPARE(vx::system_file_text(f_main()->system()), vx::system_file_text(before));
         QCOMPARE(vxtest::main_edit("ed_xs")->text(), QString("4.0e11"));
         QVERIFY(vxtest::bvl()->picture() == picture);
         QVERIFY(QDir(dir.path()).isEmpty());
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(!f_main()->run_in_progress());
         QVERIFY(vxtest::bvl()->picture() == picture);
 
-        const vx::SystemState& s = f_main()->state;
+        const vx::SystemState& s = f_main()->system();
         QCOMPARE(s.body_count, 3);
         QCOMPARE(s.dt, 60.0);
         QCOMPARE(s.steps, 100.0);
@@ -188,12 +188,12 @@ private Q_SLOTS:
         const QString file = dir.filePath(name);
         if (!text.isEmpty())
             write_text(file, text.toStdString());
-        const std::string before = vx::system_file_text(f_main()->state);
+        const std::string before = vx::system_file_text(f_main()->system());
         fx.in_file_dialog = [&](QFileDialog&) { return file; };
         click(vxtest::tool_button("btn_open"));
 
         QCOMPARE(fx.errors, QStringList{file + ": " + shown});
-        QCOMPARE(vx::system_file_text(f_main()->state), before);
+        QCOMPARE(vx::system_file_text(f_main()->system()), before);
         QCOMPARE(vxtest::main_edit("ed_xs")->text(), QString("4.0e11"));
         QCOMPARE(vxtest::main_edit("ed_ox")->text(), QString("-45"));
     }
@@ -207,8 +207,8 @@ private Q_SLOTS:
         fx.in_file_dialog = [&](QFileDialog&) { return path("out.ssf"); };
         click(vxtest::tool_button("btn_save"));
         QVERIFY(fx.errors.isEmpty());
-        QCOMPARE(f_main()->state.oz, 5);
-        QCOMPARE(read_text(path("out.ssf")), vx::system_file_text(f_main()->state));
+        QCOMPARE(f_main()->system().oz, 5);
+        QCOMPARE(read_text(path("out.ssf")), vx::system_file_text(f_main()->system()));
     }
 
     void save_failing()
@@ -297,7 +297,7 @@ void FilesTest::drop()
         urls << QUrl::fromLocalFile(dir.filePath(n));
     }
     if (running) {
-        f_main()->state.steps = 1e12;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 1e12; }));
         f_main()->start_run();
     }
     QMimeData data;
@@ -321,7 +321,7 @@ void FilesTest::drop()
         QVERIFY(fx.wait_for_run());
     }
     QVERIFY(fx.errors.isEmpty());
-    QCOMPARE(f_main()->state.body_count, opens ? 3 : 2);
+    QCOMPARE(f_main()->system().body_count, opens ? 3 : 2);
     QCOMPARE(vxtest::main_edit("ed_xs")->text(), QString(opens ? "1.080e+12" : "4.0e11"));
     QCOMPARE(f_main()->windowTitle().endsWith(names.first()), opens);
 }
@@ -352,11 +352,11 @@ void FilesTest::special_files_refused()
         file = path("folder.ssf");
         QVERIFY(QDir().mkdir(file));
     }
-    const std::string before = vx::system_file_text(f_main()->state);
+    const std::string before = vx::system_file_text(f_main()->system());
     fx.in_file_dialog = [&](QFileDialog&) { return file; };
     click(vxtest::tool_button("btn_open"));
     QCOMPARE(fx.errors, QStringList{file + ": nie można otworzyć: to nie jest zwykły plik."});
-    QCOMPARE(vx::system_file_text(f_main()->state), before);
+    QCOMPARE(vx::system_file_text(f_main()->system()), before);
 }
 
 // Qt's real open dialog lists a folder holding a pipe, and the pipe picked
@@ -365,7 +365,7 @@ void FilesTest::pipe_in_the_real_dialog()
 {
     QCOMPARE(mkfifo(path("pipe.ssf").toLocal8Bit().constData(), 0600), 0);
     write_text(path("three.ssf"), three_bodies);
-    vx::choose_file = vx::exec_file_dialog;
+    fx.real_file_dialogs = true;
     auto answers = std::make_shared<vxtest::DialogAnswers>();
     answers->files = QStringList{path("pipe.ssf")};
     vxtest::answer_dialogs(answers);
@@ -373,7 +373,7 @@ void FilesTest::pipe_in_the_real_dialog()
     answers->done = true;
     QCOMPARE(fx.errors,
              QStringList{path("pipe.ssf") + ": nie można otworzyć: to nie jest zwykły plik."});
-    QCOMPARE(f_main()->state.body_count, 2);
+    QCOMPARE(f_main()->system().body_count, 2);
 }
 
 // Qt's real save dialog asks before it replaces a file, naming it; "No"
@@ -383,7 +383,7 @@ void FilesTest::save_asks_before_replacing()
 {
     const std::string old("old contents\r\n\0 and a NUL", 27);
     write_text(path("old.ssf"), old);
-    vx::choose_file = vx::exec_file_dialog;
+    fx.real_file_dialogs = true;
     auto answers = std::make_shared<vxtest::DialogAnswers>();
     answers->files = QStringList{path("old.ssf")};
     vxtest::answer_dialogs(answers);
@@ -395,14 +395,14 @@ void FilesTest::save_asks_before_replacing()
     answers->files = QStringList{path("new.ssf")};
     click(vxtest::tool_button("btn_save"));
     QCOMPARE(answers->questions.size(), 1);
-    QCOMPARE(read_text(path("new.ssf")), vx::system_file_text(f_main()->state));
+    QCOMPARE(read_text(path("new.ssf")), vx::system_file_text(f_main()->system()));
 
     answers->files = QStringList{path("old.ssf")};
     answers->reply = QMessageBox::Yes;
     click(vxtest::tool_button("btn_save"));
     answers->done = true;
     QCOMPARE(answers->questions.size(), 2);
-    QCOMPARE(read_text(path("old.ssf")), vx::system_file_text(f_main()->state));
+    QCOMPARE(read_text(path("old.ssf")), vx::system_file_text(f_main()->system()));
     QVERIFY(fx.errors.isEmpty());
 }
 
@@ -432,7 +432,7 @@ void FilesTest::dialogs_keep_nothing()
     QDir(config).removeRecursively();
     QVERIFY(QDir().mkpath(config));
     write_text(path("three.ssf"), three_bodies);
-    vx::choose_file = vx::exec_file_dialog;
+    fx.real_file_dialogs = true;
     auto answers = std::make_shared<vxtest::DialogAnswers>();
     answers->files = QStringList{path("three.ssf"), path("saved.ssf")};
     vxtest::answer_dialogs(answers);
@@ -440,7 +440,7 @@ void FilesTest::dialogs_keep_nothing()
     click(vxtest::tool_button("btn_save"));
     answers->done = true;
     QVERIFY(fx.errors.isEmpty());
-    QCOMPARE(f_main()->state.body_count, 3);
+    QCOMPARE(f_main()->system().body_count, 3);
     QVERIFY(QFile::exists(path("saved.ssf")));
     fx.stop();
     QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -455,7 +455,7 @@ void FilesTest::dialogs_keep_nothing()
 void FilesTest::listing_reads_no_file()
 {
     write_text(path("noext"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
-    vx::choose_file = vx::exec_file_dialog;
+    fx.real_file_dialogs = true;
     QString kind;
     fx.in_file_dialog = nullptr;
     QTimer::singleShot(0, [&] {
@@ -491,7 +491,7 @@ void FilesTest::open_takes_the_name_as_typed()
     QFETCH(QString, chosen);
     write_text(path("plainname"), three_bodies);
     write_text(path("three.ssf"), three_bodies);
-    vx::choose_file = vx::exec_file_dialog;
+    fx.real_file_dialogs = true;
     auto answers = std::make_shared<vxtest::DialogAnswers>();
     answers->files = QStringList{path(typed.toLatin1().constData())};
     vxtest::answer_dialogs(answers);
@@ -500,9 +500,9 @@ void FilesTest::open_takes_the_name_as_typed()
     QVERIFY(fx.errors.isEmpty());
     QCOMPARE(f_main()->windowTitle().section(" – ", 1), chosen);
     if (save)
-        QCOMPARE(read_text(path("plainname.ssf")), vx::system_file_text(f_main()->state));
+        QCOMPARE(read_text(path("plainname.ssf")), vx::system_file_text(f_main()->system()));
     else
-        QCOMPARE(f_main()->state.body_count, 3);
+        QCOMPARE(f_main()->system().body_count, 3);
 }
 
 // The next showing of a dialog has the name chosen last selected in its
@@ -510,13 +510,13 @@ void FilesTest::open_takes_the_name_as_typed()
 void FilesTest::dialog_starts_with_the_last_name_selected()
 {
     write_text(path("a.ssf"), three_bodies);
-    vx::choose_file = vx::exec_file_dialog;
+    fx.real_file_dialogs = true;
     auto answers = std::make_shared<vxtest::DialogAnswers>();
     answers->files = QStringList{path("a.ssf")};
     vxtest::answer_dialogs(answers);
     click(vxtest::tool_button("btn_open"));
     answers->done = true;
-    QCOMPARE(f_main()->state.body_count, 3);
+    QCOMPARE(f_main()->system().body_count, 3);
     QString text, selected;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -538,7 +538,7 @@ void FilesTest::dialog_starts_with_the_last_name_selected()
 void FilesTest::columns_fit_and_sizes_in_the_window_language()
 {
     write_text(path("a-rather-long-name-of-a-system-file.ssf"), three_bodies);
-    vx::choose_file = vx::exec_file_dialog;
+    fx.real_file_dialogs = true;
     QStringList sizes;
     QString narrow;
     QTimer::singleShot(0, [&] {

@@ -68,7 +68,7 @@ private Q_SLOTS:
     // Escape stops the run.
     void keys_during_a_run()
     {
-        f_main()->state.steps = 1e12;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 1e12; }));
         QTest::keyClick(f_main(), Qt::Key_F5);
         QVERIFY(f_main()->run_in_progress());
         for (const char* key : {"F2", "F5", "Ctrl+O", "Ctrl+S"})

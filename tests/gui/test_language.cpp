@@ -29,7 +29,7 @@
 #include "ui/exact_text.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
-#include "ui/hooks.h"
+#include "ui/prompts.h"
 #include "window_fixture.h"
 
 using vxtest::component;
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString old = dir.filePath("old.ssf");
         std::ofstream(old.toStdString(), std::ios::binary) << "old";
-        vx::choose_file = vx::exec_file_dialog;
+        fx.real_file_dialogs = true;
         auto answers = std::make_shared<vxtest::DialogAnswers>();
         answers->files = QStringList{old};
         vxtest::answer_dialogs(answers);

@@ -97,7 +97,7 @@ private Q_SLOTS:
         vxtest::main_edit("ed_oy")->setText(oy);
         vxtest::main_edit("ed_oz")->setText(oz);
         QCOMPARE(vxtest::bvl()->size(), QSize(640, 443));
-        const QImage expected = vxtest::reference_picture(f_main()->state, 640, 443);
+        const QImage expected = vxtest::reference_picture(f_main()->system(), 640, 443);
         fx.run();
         QVERIFY(fx.errors.isEmpty());
         QVERIFY(vxtest::black_pixels(expected) > 100);
@@ -131,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(vxtest::differing_pixels(grown.copy(0, 0, 640, 443), expected), 0);
         QCOMPARE(vxtest::black_pixels(grown.copy(640, 0, 160, 563)), 0);
 
-        const QImage next = vxtest::reference_picture(f_main()->state, 800, 563);
+        const QImage next = vxtest::reference_picture(f_main()->system(), 800, 563);
         fx.run();
         QVERIFY(vxtest::bvl()->picture() == next);
     }
@@ -147,10 +147,12 @@ private Q_SLOTS:
     void cancel_keeps_drawing()
     {
         QFETCH(bool, escape);
-        f_main()->state.steps = 1e12;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 1e12; }));
         QTest::mouseClick(vxtest::tool_button("btn_run"), Qt::LeftButton);
         QVERIFY(f_main()->run_in_progress());
         QVERIFY(panel_takes_no_input());
+        // The worker has the system meanwhile.
+        QVERIFY(!f_main()->change_system([](vx::SystemState& s) { s.steps = 1; }));
         QTRY_VERIFY(vxtest::black_pixels(vxtest::bvl()->picture()) > 0);
         const int early = vxtest::black_pixels(vxtest::bvl()->picture());
         QTRY_VERIFY(vxtest::black_pixels(vxtest::bvl()->picture()) > early);
@@ -187,7 +189,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         f_main()->resize(size);
         QTRY_COMPARE(f_main()->size(), size);
-        f_main()->state.steps = 1e12;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 1e12; }));
         QTest::mouseClick(vxtest::tool_button("btn_run"), Qt::LeftButton);
         auto* progress = component<QProgressBar>(f_main(), "run_progress");
         auto* stop = component<QPushButton>(f_main(), "btn_cancel");
@@ -226,7 +228,7 @@ private Q_SLOTS:
         fx.stop();
         vx::use_language(english ? vx::Language::english : vx::Language::polish);
         fx.start();
-        f_main()->state.steps = 1e12;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 1e12; }));
         QTest::mouseClick(vxtest::tool_button("btn_run"), Qt::LeftButton);
         auto* progress = component<QProgressBar>(f_main(), "run_progress");
         auto* panel = component<QFrame>(f_main(), "run_panel");
@@ -254,7 +256,7 @@ private Q_SLOTS:
     // Closing the program in the middle of a run stops the run.
     void close_during_run()
     {
-        f_main()->state.steps = 1e12;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 1e12; }));
         QTest::mouseClick(vxtest::tool_button("btn_run"), Qt::LeftButton);
         QTRY_VERIFY(vxtest::black_pixels(vxtest::bvl()->picture()) > 0);
         QVERIFY(f_main()->close());
@@ -281,11 +283,11 @@ private Q_SLOTS:
         QFETCH(double, dt);
         QFETCH(QString, shown);
         vxtest::main_edit("ed_xs")->setText(xs);
-        f_main()->state.dt = dt;
-        f_main()->state.steps = dt < 0 ? -3640 : 3640;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.dt = dt; }));
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = dt < 0 ? -3640 : 3640; }));
         QString error;
         try {
-            vxtest::reference_picture(f_main()->state, 640, 443);
+            vxtest::reference_picture(f_main()->system(), 640, 443);
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what()) + ".";
         }

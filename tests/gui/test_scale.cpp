@@ -39,7 +39,7 @@ private Q_SLOTS:
         fx.run();
         QVERIFY(fx.errors.isEmpty());
         const QImage expected =
-            vxtest::reference_picture(f_main()->state, vxtest::bvl()->width(), vxtest::bvl()->height());
+            vxtest::reference_picture(f_main()->system(), vxtest::bvl()->width(), vxtest::bvl()->height());
         QVERIFY(vxtest::black_pixels(expected) > 100);
         const QImage shown = vxtest::bvl()->grab().toImage();
         QCOMPARE(shown.size(), expected.size() * 2);

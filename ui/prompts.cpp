@@ -1,4 +1,4 @@
-#include "ui/hooks.h"
+#include "ui/prompts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -9,13 +9,9 @@
 
 namespace vx {
 
-std::function<void(QDialog&)> show_modal = exec_dialog;
-std::function<QString(QFileDialog&)> choose_file = exec_file_dialog;
-std::function<void(const QString&)> error_box = show_error_box;
+void DesktopPrompts::show_modal(QDialog& dialog) { dialog.exec(); }
 
-void exec_dialog(QDialog& dialog) { dialog.exec(); }
-
-QString exec_file_dialog(QFileDialog& dialog)
+QString DesktopPrompts::choose_file(QFileDialog& dialog)
 {
     const int answer = dialog.exec();
     // The keys go back to the window at once, also where no window manager
@@ -27,7 +23,7 @@ QString exec_file_dialog(QFileDialog& dialog)
     return dialog.selectedFiles().value(0);
 }
 
-void show_error_box(const QString& text)
+void DesktopPrompts::error_box(const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Vexorbia"), text, QMessageBox::Ok,
                     QApplication::activeWindow());
