@@ -10,7 +10,6 @@
 #include "ui/exact_text.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
-#include "ui/prompts.h"
 
 namespace vx {
 
