@@ -238,8 +238,8 @@ private Q_SLOTS:
     }
 
     void caption_names_the_file();
-    void drop_data();
-    void drop();
+    void drop_opens_as_a_copy_data();
+    void drop_opens_as_a_copy();
     void special_files_refused_data();
     void special_files_refused();
     void pipe_in_the_real_dialog();
@@ -275,7 +275,7 @@ void FilesTest::caption_names_the_file()
 // A dropped system file opens as the open command opens it, taken as a copy
 // where the file manager offers a move too (a move would delete the file);
 // other drops, and any drop during a run, are refused.
-void FilesTest::drop_data()
+void FilesTest::drop_opens_as_a_copy_data()
 {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<bool>("running");
@@ -286,7 +286,7 @@ void FilesTest::drop_data()
     QTest::newRow("two files") << QStringList{"three.ssf", "b.ssf"} << false << false;
     QTest::newRow("during a run") << QStringList{"three.ssf"} << true << false;
 }
-void FilesTest::drop()
+void FilesTest::drop_opens_as_a_copy()
 {
     QFETCH(QStringList, names);
     QFETCH(bool, running);

@@ -134,7 +134,7 @@ private Q_SLOTS:
 
     // The help names every field with its unit, the keys, every way of the
     // mouse and of files, and the version.
-    void help_says_what_fields_mean()
+    void help_lists_every_way_to_use_the_window()
     {
         QTest::keyClick(f_main(), Qt::Key_F1);
         const QString text = component<QLabel>(f_main(), "help_text")->text();

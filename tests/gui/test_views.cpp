@@ -202,6 +202,24 @@ private Q_SLOTS:
         QVERIFY(bvl()->picture() == fresh_picture());
     }
 
+    // Past the path's memory the menu says why it offers no colours and no
+    // SVG; within it, it says nothing of the kind.
+    void menu_says_why_colours_and_svg_are_off()
+    {
+        fx.run();
+        QVERIFY(!menu_action("act_too_long")->isVisible());
+        f_main()->set_path_budget(0);
+        menu_action("act_colours")->setChecked(true);
+        fx.run();
+        QVERIFY(menu_action("act_colours")->isChecked());
+        QVERIFY(!menu_action("act_colours")->isEnabled());
+        QVERIFY(!menu_action("act_save_svg")->isEnabled());
+        QVERIFY(menu_action("act_too_long")->isVisible());
+        QVERIFY(!menu_action("act_too_long")->isEnabled());
+        QVERIFY(menu_action("act_too_long")->text().contains("SVG"));
+        menu_action("act_colours")->setChecked(false);
+    }
+
     // Beyond its budget the run keeps no path: a gesture ends in a real
     // run, the wheel's at once; the run's own picture comes back with its
     // view; the SVG and the colours, which need the path, are not offered.
@@ -213,10 +231,6 @@ private Q_SLOTS:
         const QImage run_picture = bvl()->picture();
         QVERIFY(!menu_action("act_save_svg")->isEnabled());
         QVERIFY(!menu_action("act_colours")->isEnabled());
-        // The menu says why.
-        QVERIFY(menu_action("act_too_long")->isVisible());
-        QVERIFY(!menu_action("act_too_long")->isEnabled());
-        QVERIFY(menu_action("act_too_long")->text().contains("SVG"));
         QVERIFY(menu_action("act_save_png")->isEnabled());
         // With no path to colour it the picture is black, and so is its PNG.
         QTemporaryDir dir;
