@@ -2,7 +2,8 @@
 // command buttons and the five view edits. It owns the system state, which
 // only the run's worker touches while a run is in progress; everything
 // that could change the state takes no input meanwhile. It also owns the
-// two dialogs, created hidden right after the window itself.
+// two dialogs, created hidden right after the window itself, and waits for
+// the user through the prompts it is given (ui/prompts.h).
 //
 // Its components:
 //   Panel1      the tool panel, 37 pixels high along the bottom edge

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/drawing_area.h"
 #include "app/f_main.h"
@@ -49,6 +50,25 @@ private Q_SLOTS:
         QCOMPARE(vxtest::differing_pixels(shown.copy(2, 2, shown.width() - 2, shown.height() - 2),
                                           blocks.copy(2, 2, blocks.width() - 2, blocks.height() - 2)),
                  0);
+    }
+
+    // The picture buttons show their pictures drawn for twice the scale,
+    // not the small ones blurred.
+    void button_pictures_sharp()
+    {
+        for (const char* name : {"btn_gensys", "btn_run", "btn_open", "btn_save"}) {
+            QToolButton* b = vxtest::tool_button(name);
+            const QImage shown = b->icon().pixmap(b->iconSize(), 2.0).toImage();
+            const QString file = QStringLiteral(":/icons/%1@2x.png")
+                                     .arg(QString(name) == "btn_gensys" ? "tools"
+                                                                        : QString(name).mid(4));
+            const QImage drawn(file);
+            QVERIFY2(!drawn.isNull(), qPrintable(file));
+            QCOMPARE(shown.size(), b->iconSize() * 2);
+            QVERIFY2(shown.convertToFormat(QImage::Format_ARGB32) ==
+                         drawn.convertToFormat(QImage::Format_ARGB32),
+                     name);
+        }
     }
 
     // Every text of the panel fits its component: the scale changes the
