@@ -359,6 +359,8 @@ void Tf_main::start_run()
 {
     if (session_)
         return;
+    // Before the worker has the state.
+    reserve_run_info_width();
     // The worker's last act: the window learns of the end through its
     // event queue, without waiting for the next refresh.
     const std::uint64_t run = ++run_count_;
@@ -369,8 +371,6 @@ void Tf_main::start_run()
     bvl->set_picture(session_->picture());
     set_running(true);
     run_progress->setValue(0);
-    run_info->clear();
-    reserve_run_info_width();
     run_clock_.start();
     run_timer_.start();
 }

@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "io/file_error.h"
-
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFile>
@@ -19,6 +17,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
+
+#include "io/file_error.h"
 
 namespace vx {
 
