@@ -67,14 +67,17 @@ QString field(const QString& name)
 
 QString reason(const QString& text)
 {
-    static const QRegularExpression verb("^(cannot open|cannot read|cannot save|cannot write): (.*)$");
+    static const QRegularExpression verb(
+        "^(cannot open|cannot read|cannot save|cannot write): (.*)$");
     static const QRegularExpression parse("^line (\\d+): expected (.*?), found (.*)$");
     static const QRegularExpression expected("^(a real|an integer) for (.*?)(?: of body (\\d+))?$");
     static const QRegularExpression size_limit("^a system file holds at most (\\d+) MiB$");
     if (const auto m = verb.match(text); m.hasMatch()) {
         const QString v = m.captured(1);
-        const QString said = v == QLatin1String("cannot open")   ? Messages::tr("nie można otworzyć: %1")
-                             : v == QLatin1String("cannot read") ? Messages::tr("nie można odczytać: %1")
+        const QString said = v == QLatin1String("cannot open")
+                                 ? Messages::tr("nie można otworzyć: %1")
+                             : v == QLatin1String("cannot read")
+                                 ? Messages::tr("nie można odczytać: %1")
                              : v == QLatin1String("cannot save") ? Messages::tr("nie można zapisać: %1")
                                                                  : Messages::tr("nie można pisać: %1");
         return said.arg(reason(m.captured(2)));
@@ -111,42 +114,40 @@ QString reason(const QString& text)
     return system_error(text);
 }
 
-// What the fault's English text is.
-enum class Kind { kept, file, run_refused, out_of_memory, other };
-
-QString said_again(Kind kind, const QString& text)
+// A refused run's reason.
+QString refused_run(const QString& text)
 {
-    switch (kind) {
-    case Kind::kept:
-        return text;
-    case Kind::out_of_memory:
-        return Messages::tr("Brak pamięci");
-    case Kind::run_refused:
-        if (text == QLatin1String("The run cannot end: the time step is negative while "
-                                  "dt * steps is positive"))
-            return Messages::tr("Ruch nie może się skończyć: krok czasowy jest ujemny, a iloczyn kroku "
-                      "i ilości kroków dodatni");
-        if (text == QLatin1String("The run cannot end: the number of steps is infinite"))
-            return Messages::tr("Ruch nie może się skończyć: ilość kroków jest nieskończona");
-        if (text == QLatin1String("The run cannot end: a time step below 1 s with more "
-                                  "than 2^63 steps"))
-            return Messages::tr("Ruch nie może się skończyć: krok czasowy poniżej 1 s przy ponad 2^63 "
-                      "krokach");
-        return text;
-    case Kind::file: {
-        // "<path>: <reason>": the path is the part before the first reason
-        // that is known.
-        static const QRegularExpression start(
-            ": (?=cannot open: |cannot read: |cannot save: |cannot write: |line \\d+: )");
-        const auto m = start.match(text);
-        if (!m.hasMatch())
-            return text;
-        return text.left(m.capturedEnd()) + reason(text.mid(m.capturedEnd()));
-    }
-    case Kind::other:
-        break;
-    }
+    const struct {
+        const char* english;
+        const char* said;
+    } reasons[] = {
+        {"The run cannot end: the time step is negative while dt * steps is positive",
+         QT_TRANSLATE_NOOP("vx::Messages", "Ruch nie może się skończyć: krok czasowy jest ujemny, "
+                                           "a iloczyn kroku i ilości kroków dodatni")},
+        {"The run cannot end: the number of steps is infinite",
+         QT_TRANSLATE_NOOP("vx::Messages",
+                           "Ruch nie może się skończyć: ilość kroków jest nieskończona")},
+        {"The run cannot end: a time step below 1 s with more than 2^63 steps",
+         QT_TRANSLATE_NOOP("vx::Messages",
+                           "Ruch nie może się skończyć: krok czasowy poniżej 1 s przy ponad 2^63 "
+                           "krokach")},
+    };
+    for (const auto& r : reasons)
+        if (text == QLatin1String(r.english))
+            return Messages::tr(r.said);
     return text;
+}
+
+// "<path>: <reason>": the path is the part before the first reason that is
+// known, and stays as it is.
+QString file_fault(const QString& text)
+{
+    static const QRegularExpression start(
+        ": (?=cannot open: |cannot read: |cannot save: |cannot write: |line \\d+: )");
+    const auto m = start.match(text);
+    if (!m.hasMatch())
+        return text;
+    return text.left(m.capturedEnd()) + reason(text.mid(m.capturedEnd()));
 }
 
 } // namespace
@@ -156,19 +157,19 @@ QString Messages::of(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
-        return said_again(Kind::out_of_memory, {});
+        return tr("Brak pamięci");
     } catch (const OutOfMemoryError&) {
-        return said_again(Kind::out_of_memory, {});
+        return tr("Brak pamięci");
     } catch (const ConversionError& e) {
-        return said_again(Kind::kept, QString::fromUtf8(e.what()));
+        return QString::fromUtf8(e.what());
     } catch (const FloatingPointError& e) {
-        return said_again(Kind::kept, QString::fromUtf8(e.what()));
+        return QString::fromUtf8(e.what());
     } catch (const FileError& e) {
-        return said_again(Kind::file, QString::fromUtf8(e.what()));
+        return file_fault(QString::fromUtf8(e.what()));
     } catch (const RunRefused& e) {
-        return said_again(Kind::run_refused, QString::fromUtf8(e.what()));
+        return refused_run(QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
-        return said_again(Kind::other, QString::fromUtf8(e.what()));
+        return QString::fromUtf8(e.what());
     } catch (...) {
         return tr("Nieznany błąd");
     }
