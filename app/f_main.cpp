@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,7 +28,7 @@
 #include "io/system_file.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
-#include "ui/hooks.h"
+#include "ui/prompts.h"
 #include "ui/place.h"
 #include "vexorbia_version.h"
 
@@ -90,7 +91,7 @@ std::string file_name(const QString& path) { return QFile::encodeName(path).toSt
 // Shows the file dialog, starting with the file `last`, or with no file in
 // `folder` (the working folder until a file has been chosen); the chosen
 // path, which `last` then holds, or "" when the user cancelled.
-QString ask_for_file(QFileDialog& dialog, QString& last, QString& folder)
+QString ask_for_file(Prompts& prompts, QFileDialog& dialog, QString& last, QString& folder)
 {
     if (last.isEmpty()) {
         dialog.setDirectory(folder.isEmpty() ? QDir::currentPath() : folder);
@@ -98,7 +99,7 @@ QString ask_for_file(QFileDialog& dialog, QString& last, QString& folder)
     } else {
         dialog.selectFile(last);
     }
-    const QString path = choose_file(dialog);
+    const QString path = prompts.choose_file(dialog);
     if (!path.isEmpty()) {
         last = path;
         folder = QFileInfo(path).absolutePath();
@@ -120,7 +121,7 @@ QString dragged_system_file(const QMimeData* data)
 
 } // namespace
 
-Tf_main::Tf_main()
+Tf_main::Tf_main(Prompts& prompts) : prompts_(prompts)
 {
     load_icons();
     setObjectName(QStringLiteral("f_main"));
@@ -142,9 +143,9 @@ Tf_main::Tf_main()
     build_file_dialogs();
     build_run_controls();
     connect_handlers();
-    view_control = new ViewControl(bvl, {ed_xs, ed_ys, ed_ox, ed_oy, ed_oz}, state,
-                                   [this] { guarded([this] { start_run(); }); });
-    guarded([this] { FormCreate(); });
+    view_control = new ViewControl(bvl, {ed_xs, ed_ys, ed_ox, ed_oy, ed_oz}, state, prompts_,
+                                   [this] { guarded(prompts_, [this] { start_run(); }); });
+    guarded(prompts_, [this] { FormCreate(); });
 
     f_lp = new Tf_lp(this);
     f_dane = new Tf_dane(this);
@@ -284,18 +285,18 @@ void Tf_main::FormDestroy() { free_bodies(state); }
 
 void Tf_main::btn_gensysClick()
 {
-    guarded([this] { edit_settings(); });
+    guarded(prompts_, [this] { edit_settings(); });
 }
 
 void Tf_main::btn_runClick()
 {
-    guarded([this] { start_run(); });
+    guarded(prompts_, [this] { start_run(); });
 }
 
 void Tf_main::btn_saveClick()
 {
-    guarded([this] {
-        const QString path = ask_for_file(*svd, svd_file_, folder_);
+    guarded(prompts_, [this] {
+        const QString path = ask_for_file(prompts_, *svd, svd_file_, folder_);
         if (path.isEmpty())
             return;
         write_system_file(file_name(path), state);
@@ -305,8 +306,8 @@ void Tf_main::btn_saveClick()
 
 void Tf_main::btn_openClick()
 {
-    guarded([this] {
-        const QString path = ask_for_file(*opd, opd_file_, folder_);
+    guarded(prompts_, [this] {
+        const QString path = ask_for_file(prompts_, *opd, opd_file_, folder_);
         if (!path.isEmpty())
             open_system(path);
     });
@@ -330,26 +331,36 @@ void Tf_main::set_caption(const QString& notice)
 }
 
 // A system file dropped on the window opens as the open command opens it;
-// nothing is taken while a run goes on.
-void Tf_main::dragEnterEvent(QDragEnterEvent* event)
+// nothing is taken while a run goes on. The drop is always a copy, whatever
+// the file manager proposes: a move would let it delete the user's file.
+bool Tf_main::take_as_copy(QDropEvent* event) const
 {
-    if (!session_ && !dragged_system_file(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    if (session_ || dragged_system_file(event->mimeData()).isEmpty() ||
+        !(event->possibleActions() & Qt::CopyAction))
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
 }
+
+void Tf_main::dragEnterEvent(QDragEnterEvent* event) { take_as_copy(event); }
+
+void Tf_main::dragMoveEvent(QDragMoveEvent* event) { take_as_copy(event); }
 
 void Tf_main::dropEvent(QDropEvent* event)
 {
-    const QString path = dragged_system_file(event->mimeData());
-    if (session_ || path.isEmpty())
+    if (!take_as_copy(event))
         return;
-    event->acceptProposedAction();
-    guarded([&] { open_system(path); });
+    const QString path = dragged_system_file(event->mimeData());
+    guarded(prompts_, [&] { open_system(path); });
 }
 
 void Tf_main::start_run()
 {
     if (session_)
         return;
+    // Before the worker has the state.
+    reserve_run_info_width();
     // The worker's last act: the window learns of the end through its
     // event queue, without waiting for the next refresh.
     const std::uint64_t run = ++run_count_;
@@ -360,9 +371,16 @@ void Tf_main::start_run()
     bvl->set_picture(session_->picture());
     set_running(true);
     run_progress->setValue(0);
-    run_info->clear();
     run_clock_.start();
     run_timer_.start();
+}
+
+bool Tf_main::change_system(const std::function<void(SystemState&)>& change)
+{
+    if (session_)
+        return false;
+    change(state);
+    return true;
 }
 
 void Tf_main::cancel_run()
@@ -387,7 +405,9 @@ void Tf_main::place_run_panel()
 {
     const QRect area = bvl->geometry();
     const QSize wanted = run_panel->sizeHint();
-    const int w = std::min(wanted.width(), area.width());
+    // It only grows during a run, when a text outgrows the room kept.
+    run_panel_width_ = std::max(run_panel_width_, wanted.width());
+    const int w = std::min(run_panel_width_, area.width());
     const int h = std::min(wanted.height(), area.height());
     run_panel->setGeometry(area.right() + 1 - w, area.bottom() + 1 - h, w, h);
 }
@@ -400,7 +420,7 @@ void Tf_main::resizeEvent(QResizeEvent* event)
 
 void Tf_main::show_dialog(QDialog& dialog)
 {
-    show_modal(dialog);
+    prompts_.show_modal(dialog);
     activateWindow();
 }
 
@@ -423,14 +443,35 @@ void Tf_main::run_tick()
     // left as the time spent so far foretells it.
     const double f = session_->fraction();
     run_progress->setValue(qRound(f * 1000));
-    run_progress->setFormat(QStringLiteral("%1%").arg(100 * f, 0, 'f', 1));
-    QString info = tr("kroki: %1").arg(session_->steps_done());
-    if (f > 0)
-        info += QStringLiteral(" · ") +
-                tr("zostało ok. %1 s").arg(run_clock_.elapsed() / 1000.0 * (1 - f) / f, 0, 'f', 0);
+    // The share with the decimal separator of the window's language.
+    run_progress->setFormat(QLocale().toString(100 * f, 'f', 1) + QLatin1Char('%'));
+    const QString info =
+        run_info_text(QString::number(session_->steps_done()),
+                      f > 0 ? QString::number(run_clock_.elapsed() / 1000.0 * (1 - f) / f, 'f', 0)
+                            : QString());
     run_info->setText(info);
     if (run_panel->isVisible())
         place_run_panel();
+}
+
+QString Tf_main::run_info_text(const QString& steps, const QString& seconds_left) const
+{
+    QString info = tr("kroki: %1").arg(steps);
+    if (!seconds_left.isEmpty())
+        info += QStringLiteral(" · ") + tr("zostało ok. %1 s").arg(seconds_left);
+    return info;
+}
+
+// Room for the steps of the whole run and a time left of up to three years
+// in seconds, so that the numbers change within a steady panel.
+void Tf_main::reserve_run_info_width()
+{
+    const int step_digits =
+        state.steps >= 1 && state.steps < 1e18 ? int(QString::number(state.steps, 'f', 0).size()) : 1;
+    run_info->setText(run_info_text(QString(step_digits, u'8'), QStringLiteral("88888888")));
+    run_panel->layout()->invalidate();
+    run_panel_width_ = run_panel->sizeHint().width();
+    run_info->clear();
 }
 
 void Tf_main::run_ended(std::uint64_t run)
@@ -446,7 +487,7 @@ void Tf_main::end_run()
     bvl->set_picture(session->picture());
     view_control->run_ended(*session);
     set_running(false);
-    guarded([&session] { session->finish(); });
+    guarded(prompts_, [&session] { session->finish(); });
 }
 
 void Tf_main::closeEvent(QCloseEvent* event)

@@ -2,7 +2,8 @@
 // command buttons and the five view edits. It owns the system state, which
 // only the run's worker touches while a run is in progress; everything
 // that could change the state takes no input meanwhile. It also owns the
-// two dialogs, created hidden right after the window itself.
+// two dialogs, created hidden right after the window itself, and waits for
+// the user through the prompts it is given (ui/prompts.h).
 //
 // Its components:
 //   Panel1      the tool panel, 37 pixels high along the bottom edge
@@ -39,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QElapsedTimer>
@@ -62,6 +64,7 @@ namespace vx {
 
 class DrawingArea;
 class HelpBox;
+class Prompts;
 class RunSession;
 class Tf_dane;
 class Tf_lp;
@@ -71,25 +74,23 @@ class Tf_main : public QWidget {
     Q_OBJECT
 
 public:
-    Tf_main();
+    // The window waits for the user through `prompts`, which outlives it.
+    explicit Tf_main(Prompts& prompts);
     ~Tf_main() override;
 
-    SystemState state;
+    // The system as it stands; during a run the worker is changing it.
+    const SystemState& system() const { return state; }
+    // Changes the system, as the dialogs or a file would, while no run is
+    // in progress; returns whether it did.
+    bool change_system(const std::function<void(SystemState&)>& change);
     // The memory a run may keep its path in, for turning its picture.
-    std::size_t path_budget = default_path_budget;
+    void set_path_budget(std::size_t bytes) { path_budget = bytes; }
 
     // Starts a run on the drawing area's current size; returns at once.
     void start_run();
     bool run_in_progress() const { return session_ != nullptr; }
     // Asks the run in progress to stop after its current step.
     void cancel_run();
-
-    // The settings flow and its parts (settings dialog, body table).
-    void edit_settings();
-    void settings_to_dialog();
-    void dialog_to_settings();
-    void bodies_to_grid();
-    void grid_to_bodies();
 
     // The open command once a file is chosen: read the file, refresh the
     // view edits, the settings dialog and the body table, name the file in
@@ -100,10 +101,18 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The settings flow and its parts (settings dialog, body table).
+    void edit_settings();
+    void settings_to_dialog();
+    void dialog_to_settings();
+    void bodies_to_grid();
+    void grid_to_bodies();
+
     // "Vexorbia v. <version> [5.XI.2k] – " and the notice.
     void set_caption(const QString& notice);
     void build_actions();
@@ -116,6 +125,10 @@ private:
     void show_dialog(QDialog& dialog);
     void show_help();
     void place_run_panel();
+    // Accepts a drop of a system file as a copy; false when it is refused.
+    bool take_as_copy(QDropEvent* event) const;
+    QString run_info_text(const QString& steps, const QString& seconds_left) const;
+    void reserve_run_info_width();
 
     void FormCreate();
     void FormDestroy();
@@ -168,6 +181,9 @@ private:
     Tf_dane* f_dane;
     HelpBox* help;
 
+    Prompts& prompts_;
+    SystemState state;
+    std::size_t path_budget = default_path_budget;
     std::unique_ptr<RunSession> session_;
     // Counts the runs started, so that the end of a run that the window
     // has already let go is not taken for the end of a later one.
@@ -175,6 +191,7 @@ private:
     // Brings the picture and the progress up to date while a run goes on.
     QTimer run_timer_;
     QElapsedTimer run_clock_;
+    int run_panel_width_ = 0; // the run panel's width in this run
     // The file each file dialog starts with: the one chosen last time; the
     // folder of the last file chosen, opened or saved since start-up.
     QString opd_file_, svd_file_, folder_;

@@ -2,14 +2,23 @@
 
 #include <sys/stat.h>
 
-#include <stdexcept>
-
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
-#include <QFile>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QSettings>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QTreeView>
+
+#include "io/file_error.h"
 
 namespace vx {
 
@@ -44,7 +53,79 @@ struct IconsOf : QObject {
     NameOnlyIcons icons;
 };
 
+class FileDialog : public QFileDialog {
+public:
+    FileDialog(QWidget* parent, const QString& title, const QString& suffix)
+        : QFileDialog(parent, title), suffix_(suffix)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setDefaultSuffix(suffix);
+        if (auto* list = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            list->setItemDelegate(new SizesInWindowLanguage(list));
+            // Each column as wide as what it shows.
+            list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+            list->header()->setStretchLastSection(false);
+        }
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        setDefaultSuffix(suffix_);
+        QFileDialog::showEvent(event);
+        // Once the dialog has put the file's name into the edit.
+        QTimer::singleShot(0, this, [this] { select_name(); });
+    }
+
+    void accept() override
+    {
+        // An existing file is opened by the name typed, extension or not.
+        if (acceptMode() == AcceptOpen)
+            if (QLineEdit* edit = name_edit()) {
+                const QFileInfo typed(directory(), edit->text());
+                setDefaultSuffix(!edit->text().isEmpty() && typed.isFile() ? QString() : suffix_);
+            }
+        QFileDialog::accept();
+    }
+
+    void done(int result) override
+    {
+        if (QLineEdit* edit = name_edit())
+            if (QCompleter* completion = edit->completer())
+                completion->popup()->hide();
+        QFileDialog::done(result);
+    }
+
+private:
+    QLineEdit* name_edit() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+    void select_name()
+    {
+        if (QLineEdit* edit = name_edit()) {
+            edit->setFocus();
+            edit->selectAll();
+        }
+    }
+
+    QString suffix_;
+};
+
 } // namespace
+
+QString SizesInWindowLanguage::text(const QModelIndex& index) const
+{
+    const auto* files = qobject_cast<const QFileSystemModel*>(index.model());
+    if (index.column() == 1 && files && !files->isDir(index))
+        return QLocale().formattedDataSize(files->size(index));
+    return index.data().toString();
+}
+
+void SizesInWindowLanguage::initStyleOption(QStyleOptionViewItem* option,
+                                            const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = text(index);
+}
 
 void keep_no_settings()
 {
@@ -60,14 +141,12 @@ QFileDialog* file_dialog(QWidget* parent, const char* name, const QString& title
                          const QString& filter, bool save, const QString& suffix)
 {
     keep_no_settings();
-    auto* d = new QFileDialog(parent, title);
+    auto* d = new FileDialog(parent, title, suffix);
     d->setObjectName(QLatin1String(name));
-    d->setOption(QFileDialog::DontUseNativeDialog);
     d->setIconProvider(&(new IconsOf(d))->icons);
     d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     d->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     d->setNameFilter(filter);
-    d->setDefaultSuffix(suffix);
     return d;
 }
 
@@ -81,8 +160,7 @@ void refuse_special_file(const QString& path)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw std::runtime_error(QFile::encodeName(path).toStdString() +
-                                 ": cannot open: not a regular file");
+        throw FileError(QFile::encodeName(path).toStdString(), "cannot open: not a regular file");
 }
 
 } // namespace vx

@@ -42,6 +42,19 @@ HelpBox::HelpBox(QWidget* parent, const QList<QPair<QString, QString>>& keys)
          tr("obrót widoku wokół osi X, potem Y, potem Z, w stopniach (całkowitych)")},
     };
 
+    const QList<QPair<QString, QString>> mouse{
+        {tr("przeciągnięcie po rysunku"),
+         tr("obraca widok o całe stopnie: w poziomie wokół pionowej osi ekranu (rot OY), "
+            "w pionie wokół poziomej (rot OX)")},
+        {tr("kółko myszy"), tr("przybliża lub oddala: obszar obserwacji i oddalenie razem")},
+        {tr("dwuklik na rysunku"), tr("przywraca widok, z którym zrobiono ruch")},
+        {tr("prawy przycisk na rysunku"),
+         tr("menu: zapis obrazu jako PNG lub śladów jako SVG, kopia obrazu, każde ciało w "
+            "swoim kolorze, widok z ruchu")},
+        {tr("plik .ssf upuszczony na okno"), tr("wczytuje system, jak Wczytaj System")},
+        {tr("Enter w tabeli ciał"), tr("zapisuje komórkę i przechodzi do następnego wiersza")},
+    };
+
     auto* text = new QLabel(this);
     text->setObjectName(QStringLiteral("help_text"));
     text->setTextFormat(Qt::RichText);
@@ -50,7 +63,8 @@ HelpBox::HelpBox(QWidget* parent, const QList<QPair<QString, QString>>& keys)
                       .arg(QLatin1String(program_version),
                            tr("symulacja ruchu ciał pod wpływem grawitacji")) +
                   QStringLiteral("<p>%1</p>").arg(tr("Pola:")) + rows(fields) +
-                  QStringLiteral("<p>%1</p>").arg(tr("Klawisze:")) + rows(keys));
+                  QStringLiteral("<p>%1</p>").arg(tr("Klawisze:")) + rows(keys) +
+                  QStringLiteral("<p>%1</p>").arg(tr("Mysz i pliki:")) + rows(mouse));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("help_close"));

@@ -1,9 +1,10 @@
 // The help window (F1): what each field of the window means, with its
-// unit, the keys of the commands, and the program's version. It does not
+// unit, the keys of the commands, what the mouse and dropped files do, and
+// the program's version. It does not
 // hold the window: the user may keep it open beside a run.
 //
 // Its components:
-//   help_text   the version, the fields and the keys
+//   help_text   the version, the fields, the keys, the mouse and files
 //   help_close  closes it (Esc too)
 #pragma once
 

@@ -6,7 +6,7 @@
 
 #include "app/file_dialogs.h"
 #include "app/view_control.h"
-#include "ui/hooks.h"
+#include "ui/prompts.h"
 
 namespace vx {
 
@@ -21,8 +21,8 @@ QAction* action(QMenu& menu, const char* name, const QString& text)
 
 } // namespace
 
-PictureMenu::PictureMenu(ViewControl& control, QWidget* parent)
-    : QMenu(parent), control_(control)
+PictureMenu::PictureMenu(ViewControl& control, Prompts& prompts, QWidget* parent)
+    : QMenu(parent), control_(control), prompts_(prompts)
 {
     setObjectName(QStringLiteral("picture_menu"));
     act_save_png = action(*this, "act_save_png", tr("Zapisz obraz jako PNG…"));
@@ -32,6 +32,10 @@ PictureMenu::PictureMenu(ViewControl& control, QWidget* parent)
     act_colours = action(*this, "act_colours", tr("Każde ciało w swoim kolorze"));
     act_colours->setCheckable(true);
     act_restore_view = action(*this, "act_restore_view", tr("Przywróć widok z ruchu"));
+    act_too_long = action(*this, "act_too_long",
+                          tr("Ruch za długi, by go zachować: kolory i SVG tylko dla krótszego "
+                             "ruchu lub w vexorbia-cli"));
+    act_too_long->setEnabled(false);
 
     svd_png = file_dialog(parent, "svd_png", tr("Zapisz obraz do pliku"),
                           tr("Obrazy PNG (*.png)"), true, QStringLiteral("png"));
@@ -55,6 +59,7 @@ void PictureMenu::update_actions()
     act_colours->setEnabled(!control_.running() &&
                             (!control_.has_picture() || control_.can_redraw()));
     act_restore_view->setEnabled(picture);
+    act_too_long->setVisible(!control_.running() && control_.path_over_budget());
 }
 
 void PictureMenu::show_at(QPoint global)
@@ -68,9 +73,9 @@ void PictureMenu::save(QFileDialog& dialog, QString& last, bool svg)
     update_actions();
     if (!(svg ? act_save_svg : act_save_png)->isEnabled())
         return;
-    guarded([&] {
+    guarded(prompts_, [&] {
         dialog.selectFile(last);
-        const QString path = choose_file(dialog);
+        const QString path = prompts_.choose_file(dialog);
         if (path.isEmpty())
             return;
         last = path;

@@ -8,6 +8,9 @@
 //   act_copy                    the picture as shown, to the clipboard
 //   act_colours                 checkable, off at start: the black pen
 //   act_restore_view            the view the run was made with
+//   act_too_long                disabled, shown only when the run's path
+//                               outgrew its memory: why the colours and
+//                               the SVG are not offered
 #pragma once
 
 #include <QMenu>
@@ -18,13 +21,15 @@ class QFileDialog;
 
 namespace vx {
 
+class Prompts;
 class ViewControl;
 
 class PictureMenu : public QMenu {
     Q_OBJECT
 
 public:
-    PictureMenu(ViewControl& control, QWidget* parent);
+    // Faults and the file dialogs go through `prompts`.
+    PictureMenu(ViewControl& control, Prompts& prompts, QWidget* parent);
 
     // Brings the actions up to date with the picture and shows the menu.
     void show_at(QPoint global);
@@ -34,11 +39,13 @@ private:
     void save(QFileDialog& dialog, QString& last, bool svg);
 
     ViewControl& control_;
+    Prompts& prompts_;
     QAction* act_save_png;
     QAction* act_save_svg;
     QAction* act_copy;
     QAction* act_colours;
     QAction* act_restore_view;
+    QAction* act_too_long;
     QFileDialog* svd_png;
     QFileDialog* svd_svg;
     QString png_file_, svg_file_; // the file each dialog chose last

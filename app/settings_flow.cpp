@@ -10,7 +10,6 @@
 #include "ui/exact_text.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
-#include "ui/hooks.h"
 
 namespace vx {
 
@@ -24,13 +23,20 @@ void write_int(QLineEdit& edit, std::int32_t value)
 }
 
 // The new array of the settings flow cannot be had: the old bodies and
-// their count stay, which keeps the state whole.
+// their count stay, which keeps the state whole. The message is in the
+// window's language.
 class NoRoomForBodies : public std::runtime_error {
 public:
     NoRoomForBodies(std::int32_t wanted, std::int32_t kept)
-        : std::runtime_error("Out of memory for " + std::to_string(wanted) +
-                             " bodies; the system keeps its " + std::to_string(kept) +
-                             (kept == 1 ? " body" : " bodies"))
+        : std::runtime_error(
+              (kept == 1
+                   ? Tf_main::tr("Brak pamięci dla %1 ciał; układ zachowuje swoje jedyne ciało")
+                         .arg(wanted)
+                   : Tf_main::tr("Brak pamięci dla %1 ciał; układ zachowuje swoje ciała w "
+                                 "liczbie %2")
+                         .arg(wanted)
+                         .arg(kept))
+                  .toStdString())
     {
     }
 };

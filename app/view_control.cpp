@@ -18,7 +18,7 @@
 #include "sim/redraw.h"
 #include "text/number_text.h"
 #include "ui/exact_text.h"
-#include "ui/hooks.h"
+#include "ui/prompts.h"
 
 namespace vx {
 
@@ -68,11 +68,12 @@ void write_four_digits(QLineEdit& edit, double value)
 } // namespace
 
 ViewControl::ViewControl(DrawingArea* area, ViewEdits edits, SystemState& state,
-                         std::function<void()> start_run)
-    : QObject(area), area_(area), edits_(edits), state_(state), start_run_(std::move(start_run))
+                         Prompts& prompts, std::function<void()> start_run)
+    : QObject(area), area_(area), edits_(edits), state_(state), prompts_(prompts),
+      start_run_(std::move(start_run))
 {
     setObjectName(QStringLiteral("view_control"));
-    menu_ = new PictureMenu(*this, area);
+    menu_ = new PictureMenu(*this, prompts, area);
     connect(area, &DrawingArea::drag_started, this, &ViewControl::drag_started);
     connect(area, &DrawingArea::dragged, this, &ViewControl::dragged);
     connect(area, &DrawingArea::drag_ended, this, &ViewControl::drag_ended);
@@ -115,6 +116,11 @@ bool ViewControl::can_redraw() const
         return false;
     const KeptPath::End end = kept_->path->end();
     return end != KeptPath::End::over_budget && end != KeptPath::End::none;
+}
+
+bool ViewControl::path_over_budget() const
+{
+    return kept_ && kept_->path->end() == KeptPath::End::over_budget;
 }
 
 bool ViewControl::path_stands_for_run() const
@@ -225,7 +231,7 @@ void ViewControl::settle()
     if (!shown_complete_ && kept_->path->end() != KeptPath::End::cancelled)
         start_run_();
     else if (!shown_fault_.empty())
-        error_box(to_qstring(shown_fault_ + "."));
+        prompts_.error_box(to_qstring(shown_fault_ + "."));
 }
 
 void ViewControl::restore_view()

@@ -43,6 +43,7 @@ namespace vx {
 
 class DrawingArea;
 class PictureMenu;
+class Prompts;
 class RunSession;
 
 struct ViewEdits {
@@ -57,8 +58,9 @@ class ViewControl : public QObject {
     Q_OBJECT
 
 public:
-    // `start_run` starts a real run with the state as it stands.
-    ViewControl(DrawingArea* area, ViewEdits edits, SystemState& state,
+    // `start_run` starts a real run with the state as it stands; faults
+    // and the menu's file dialogs go through `prompts`.
+    ViewControl(DrawingArea* area, ViewEdits edits, SystemState& state, Prompts& prompts,
                 std::function<void()> start_run);
     ~ViewControl() override;
 
@@ -70,6 +72,8 @@ public:
     bool running() const { return running_; }
     bool has_picture() const { return picture_.has_value(); }
     bool can_redraw() const; // the kept path has positions to draw
+    // The last run's positions outgrew the memory kept for them.
+    bool path_over_budget() const;
     // Whether a redraw asked for has not been shown yet.
     bool redraw_pending() const;
 
@@ -118,6 +122,7 @@ private:
     DrawingArea* area_;
     ViewEdits edits_;
     SystemState& state_;
+    Prompts& prompts_;
     std::function<void()> start_run_;
     PictureMenu* menu_;
 

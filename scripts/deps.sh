@@ -13,7 +13,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev  # libmpfr-dev: sine and cosine checks
   xvfb xdotool imagemagick fonts-dejavu-core
-  desktop-file-utils shared-mime-info
+  desktop-file-utils shared-mime-info appstream
   clang libclang-rt-14-dev llvm  # fuzz targets: libFuzzer, llvm-symbolizer
 )
 case "${1:-test}" in

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The installed files: a stripped install puts the programs, man pages, bash
-# completion, MIME type, desktop entry, examples and documents in place; the
+# completion, MIME type, desktop entry, metainfo, icons, examples and
+# documents in place (and no translation file: it is built in); the
 # man pages and the completion know exactly the options that --help shows;
-# the desktop entry and the MIME type pass the freedesktop tools where they
-# are installed.
+# the desktop entry, the MIME type and the metainfo pass the freedesktop
+# and AppStream tools where they are installed.
 # Usage: install_test.sh CMAKE BUILD_DIR WORKDIR SOURCE_DIR GUI(ON|OFF)
 set -u
 . "$(dirname "$0")/checks.sh"
@@ -20,7 +21,20 @@ expected=(bin/vexorbia-cli share/man/man1/vexorbia-cli.1
           share/doc/vexorbia/installing.md)
 [ "$gui" = ON ] && expected+=(bin/vexorbia share/man/man1/vexorbia.1
                               share/mime/packages/vexorbia.xml
-                              share/applications/vexorbia.desktop)
+                              share/applications/vexorbia.desktop
+                              share/metainfo/org.vexorbia.Vexorbia.metainfo.xml
+                              share/icons/hicolor/scalable/apps/vexorbia.svg)
+if [ "$gui" = ON ]; then
+    for size in 16 24 32 48 64 128; do
+        icon=share/icons/hicolor/${size}x$size/apps/vexorbia.png
+        expected+=("$icon")
+        # A PNG's width and height: bytes 16 to 23, big-endian.
+        [ ! -f "$prefix/$icon" ] || [ "$(od -An -tx1 -j12 -N12 "$prefix/$icon" | tr -d ' \n')" \
+                                      = "$(printf '49484452%08x%08x' "$size" "$size")" ] \
+            || fail "$icon is not a $size x $size PNG"
+    done
+    [ ! -e "$prefix/share/vexorbia/translations" ] || fail "a translation file is installed"
+fi
 for f in "${expected[@]}"; do
     [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
@@ -102,6 +116,12 @@ if [ "$gui" = ON ]; then
             || fail "no *.ssf glob: $(cat "$prefix/share/mime/globs")"
     else
         echo "update-mime-database not installed: MIME type not validated"
+    fi
+    if command -v appstreamcli > /dev/null; then
+        out=$(appstreamcli validate --no-net "$prefix/share/metainfo/org.vexorbia.Vexorbia.metainfo.xml" 2>&1) \
+            || fail "appstreamcli validate: $out"
+    else
+        echo "appstreamcli not installed (package appstream): metainfo not validated"
     fi
 fi
 

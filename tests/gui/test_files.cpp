@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QTimer>
 #include <QMessageBox>
 #include <QMimeData>
@@ -18,7 +20,9 @@
 
 #include "app/drawing_area.h"
 #include "app/f_main.h"
-#include "ui/hooks.h"
+#include "app/file_dialogs.h"
+#include "app/language.h"
+#include "ui/prompts.h"
 #include "io/system_file.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
@@ -51,19 +55,6 @@ std::string read_text(const QString& path)
     return s.str();
 }
 
-// The message that read_system_file or write_system_file gives for path,
-// as the error box shows it.
-template <class Operation>
-QString error_of(Operation op)
-{
-    try {
-        op();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what()) + ".";
-    }
-    return {};
-}
-
 } // namespace
 
 class FilesTest : public QObject {
@@ -76,6 +67,8 @@ class FilesTest : public QObject {
     void click(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
 private Q_SLOTS:
+    // Qt's own texts in the window's language, as the program has them.
+    void initTestCase() { vx::use_language(vx::Language::polish); }
     void init()
     {
         QVERIFY(dir.isValid());
@@ -122,12 +115,12 @@ private Q_SLOTS:
     {
         fx.run();
         const QImage picture = vxtest::bvl()->picture();
-        const vx::SystemState before = vx::copy_state(f_main()->state);
+        const vx::SystemState before = vx::copy_state(f_main()->system());
         click(vxtest::tool_button("btn_open"));
         click(vxtest::tool_button("btn_save"));
         QCOMPARE(fx.dialogs_shown, (QStringList{"opd", "svd"}));
         QVERIFY(fx.errors.isEmpty());
-        QCOMPARE(vx::system_file_text(f_main()->state), vx::system_file_text(before));
+        QCOMPARE(vx::system_file_text(f_main()->system()), vx::system_file_text(before));
         QCOMPARE(vxtest::main_edit("ed_xs")->text(), QString("4.0e11"));
         QVERIFY(vxtest::bvl()->picture() == picture);
         QVERIFY(QDir(dir.path()).isEmpty());
@@ -147,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(!f_main()->run_in_progress());
         QVERIFY(vxtest::bvl()->picture() == picture);
 
-        const vx::SystemState& s = f_main()->state;
+        const vx::SystemState& s = f_main()->system();
         QCOMPARE(s.body_count, 3);
         QCOMPARE(s.dt, 60.0);
         QCOMPARE(s.steps, 100.0);
@@ -171,33 +164,36 @@ private Q_SLOTS:
         VX_COMPARE_EXACT(s.bodies[1].vel0.y, 7480.24);
     }
 
-    // A file that cannot be read changes nothing and its error is shown.
+    // A file that cannot be read changes nothing and its error is shown, in
+    // the window's language.
     void open_failing_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("missing") << "missing.ssf" << QByteArray();
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("missing") << "missing.ssf" << QByteArray()
+                                 << "nie można otworzyć: nie ma takiego pliku ani katalogu.";
         QTest::newRow("comma in a mass")
-            << "comma.ssf" << QByteArray("0.961 1 1 1 1 1 0\r\n1,5e11 0 0 0 0 0 0\r\n0 0 0\r\n");
-        QTest::newRow("cut short") << "short.ssf" << QByteArray("0.961 2 8640 3640 4e11\r\n");
+            << "comma.ssf" << QByteArray("0.961 1 1 1 1 1 0\r\n1,5e11 0 0 0 0 0 0\r\n0 0 0\r\n")
+            << "wiersz 2: masa ciała 1: oczekiwana liczba rzeczywista, znaleziono \"1,5e11\".";
+        QTest::newRow("cut short")
+            << "short.ssf" << QByteArray("0.961 2 8640 3640 4e11\r\n")
+            << "wiersz 1: ys: oczekiwana liczba rzeczywista, znaleziono koniec pliku.";
     }
     void open_failing()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, text);
+        QFETCH(QString, shown);
         const QString file = dir.filePath(name);
         if (!text.isEmpty())
             write_text(file, text.toStdString());
-        const std::string before = vx::system_file_text(f_main()->state);
+        const std::string before = vx::system_file_text(f_main()->system());
         fx.in_file_dialog = [&](QFileDialog&) { return file; };
         click(vxtest::tool_button("btn_open"));
 
-        vx::SystemState scratch;
-        QCOMPARE(fx.errors, QStringList{error_of([&] {
-                     vx::read_system_file(file.toStdString(), scratch);
-                 })});
-        QVERIFY(!fx.errors.first().isEmpty());
-        QCOMPARE(vx::system_file_text(f_main()->state), before);
+        QCOMPARE(fx.errors, QStringList{file + ": " + shown});
+        QCOMPARE(vx::system_file_text(f_main()->system()), before);
         QCOMPARE(vxtest::main_edit("ed_xs")->text(), QString("4.0e11"));
         QCOMPARE(vxtest::main_edit("ed_ox")->text(), QString("-45"));
     }
@@ -211,8 +207,8 @@ private Q_SLOTS:
         fx.in_file_dialog = [&](QFileDialog&) { return path("out.ssf"); };
         click(vxtest::tool_button("btn_save"));
         QVERIFY(fx.errors.isEmpty());
-        QCOMPARE(f_main()->state.oz, 5);
-        QCOMPARE(read_text(path("out.ssf")), vx::system_file_text(f_main()->state));
+        QCOMPARE(f_main()->system().oz, 5);
+        QCOMPARE(read_text(path("out.ssf")), vx::system_file_text(f_main()->system()));
     }
 
     void save_failing()
@@ -220,10 +216,8 @@ private Q_SLOTS:
         const QString file = path("no such folder/out.ssf");
         fx.in_file_dialog = [&](QFileDialog&) { return file; };
         click(vxtest::tool_button("btn_save"));
-        QCOMPARE(fx.errors, QStringList{error_of([&] {
-                     vx::write_system_file(file.toStdString(), f_main()->state);
-                 })});
-        QVERIFY(!fx.errors.first().isEmpty());
+        QCOMPARE(fx.errors,
+                 QStringList{file + ": nie można zapisać: nie ma takiego pliku ani katalogu."});
     }
 
     // Each dialog starts with the file chosen in it the last time.
@@ -244,8 +238,8 @@ private Q_SLOTS:
     }
 
     void caption_names_the_file();
-    void drop_data();
-    void drop();
+    void drop_opens_as_a_copy_data();
+    void drop_opens_as_a_copy();
     void special_files_refused_data();
     void special_files_refused();
     void pipe_in_the_real_dialog();
@@ -253,6 +247,10 @@ private Q_SLOTS:
     void dialogs_start_in_the_working_folder();
     void dialogs_keep_nothing();
     void listing_reads_no_file();
+    void open_takes_the_name_as_typed_data();
+    void open_takes_the_name_as_typed();
+    void dialog_starts_with_the_last_name_selected();
+    void columns_fit_and_sizes_in_the_window_language();
 };
 
 
@@ -274,9 +272,10 @@ void FilesTest::caption_names_the_file()
     QCOMPARE(f_main()->windowTitle(), start + "saved.ssf");
 }
 
-// A dropped system file opens as the open command opens it; other drops,
-// and any drop during a run, are refused.
-void FilesTest::drop_data()
+// A dropped system file opens as the open command opens it, taken as a copy
+// where the file manager offers a move too (a move would delete the file);
+// other drops, and any drop during a run, are refused.
+void FilesTest::drop_opens_as_a_copy_data()
 {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<bool>("running");
@@ -287,7 +286,7 @@ void FilesTest::drop_data()
     QTest::newRow("two files") << QStringList{"three.ssf", "b.ssf"} << false << false;
     QTest::newRow("during a run") << QStringList{"three.ssf"} << true << false;
 }
-void FilesTest::drop()
+void FilesTest::drop_opens_as_a_copy()
 {
     QFETCH(QStringList, names);
     QFETCH(bool, running);
@@ -298,23 +297,31 @@ void FilesTest::drop()
         urls << QUrl::fromLocalFile(dir.filePath(n));
     }
     if (running) {
-        f_main()->state.steps = 1e12;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 1e12; }));
         f_main()->start_run();
     }
     QMimeData data;
     data.setUrls(urls);
     const QPoint at = vxtest::bvl()->geometry().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(Qt::MoveAction);
     QApplication::sendEvent(f_main(), &enter);
     QCOMPARE(enter.isAccepted(), opens);
-    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent dropped(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    dropped.setDropAction(Qt::MoveAction);
     QApplication::sendEvent(f_main(), &dropped);
+    if (opens) {
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QVERIFY(dropped.isAccepted());
+        QCOMPARE(dropped.dropAction(), Qt::CopyAction);
+    }
     if (running) {
         f_main()->cancel_run();
         QVERIFY(fx.wait_for_run());
     }
     QVERIFY(fx.errors.isEmpty());
-    QCOMPARE(f_main()->state.body_count, opens ? 3 : 2);
+    QCOMPARE(f_main()->system().body_count, opens ? 3 : 2);
     QCOMPARE(vxtest::main_edit("ed_xs")->text(), QString(opens ? "1.080e+12" : "4.0e11"));
     QCOMPARE(f_main()->windowTitle().endsWith(names.first()), opens);
 }
@@ -345,11 +352,11 @@ void FilesTest::special_files_refused()
         file = path("folder.ssf");
         QVERIFY(QDir().mkdir(file));
     }
-    const std::string before = vx::system_file_text(f_main()->state);
+    const std::string before = vx::system_file_text(f_main()->system());
     fx.in_file_dialog = [&](QFileDialog&) { return file; };
     click(vxtest::tool_button("btn_open"));
-    QCOMPARE(fx.errors, QStringList{file + ": cannot open: not a regular file."});
-    QCOMPARE(vx::system_file_text(f_main()->state), before);
+    QCOMPARE(fx.errors, QStringList{file + ": nie można otworzyć: to nie jest zwykły plik."});
+    QCOMPARE(vx::system_file_text(f_main()->system()), before);
 }
 
 // Qt's real open dialog lists a folder holding a pipe, and the pipe picked
@@ -358,14 +365,15 @@ void FilesTest::pipe_in_the_real_dialog()
 {
     QCOMPARE(mkfifo(path("pipe.ssf").toLocal8Bit().constData(), 0600), 0);
     write_text(path("three.ssf"), three_bodies);
-    vx::choose_file = vx::exec_file_dialog;
+    fx.real_file_dialogs = true;
     auto answers = std::make_shared<vxtest::DialogAnswers>();
     answers->files = QStringList{path("pipe.ssf")};
     vxtest::answer_dialogs(answers);
     click(vxtest::tool_button("btn_open"));
     answers->done = true;
-    QCOMPARE(fx.errors, QStringList{path("pipe.ssf") + ": cannot open: not a regular file."});
-    QCOMPARE(f_main()->state.body_count, 2);
+    QCOMPARE(fx.errors,
+             QStringList{path("pipe.ssf") + ": nie można otworzyć: to nie jest zwykły plik."});
+    QCOMPARE(f_main()->system().body_count, 2);
 }
 
 // Qt's real save dialog asks before it replaces a file, naming it; "No"
@@ -375,7 +383,7 @@ void FilesTest::save_asks_before_replacing()
 {
     const std::string old("old contents\r\n\0 and a NUL", 27);
     write_text(path("old.ssf"), old);
-    vx::choose_file = vx::exec_file_dialog;
+    fx.real_file_dialogs = true;
     auto answers = std::make_shared<vxtest::DialogAnswers>();
     answers->files = QStringList{path("old.ssf")};
     vxtest::answer_dialogs(answers);
@@ -387,14 +395,14 @@ void FilesTest::save_asks_before_replacing()
     answers->files = QStringList{path("new.ssf")};
     click(vxtest::tool_button("btn_save"));
     QCOMPARE(answers->questions.size(), 1);
-    QCOMPARE(read_text(path("new.ssf")), vx::system_file_text(f_main()->state));
+    QCOMPARE(read_text(path("new.ssf")), vx::system_file_text(f_main()->system()));
 
     answers->files = QStringList{path("old.ssf")};
     answers->reply = QMessageBox::Yes;
     click(vxtest::tool_button("btn_save"));
     answers->done = true;
     QCOMPARE(answers->questions.size(), 2);
-    QCOMPARE(read_text(path("old.ssf")), vx::system_file_text(f_main()->state));
+    QCOMPARE(read_text(path("old.ssf")), vx::system_file_text(f_main()->system()));
     QVERIFY(fx.errors.isEmpty());
 }
 
@@ -424,7 +432,7 @@ void FilesTest::dialogs_keep_nothing()
     QDir(config).removeRecursively();
     QVERIFY(QDir().mkpath(config));
     write_text(path("three.ssf"), three_bodies);
-    vx::choose_file = vx::exec_file_dialog;
+    fx.real_file_dialogs = true;
     auto answers = std::make_shared<vxtest::DialogAnswers>();
     answers->files = QStringList{path("three.ssf"), path("saved.ssf")};
     vxtest::answer_dialogs(answers);
@@ -432,7 +440,7 @@ void FilesTest::dialogs_keep_nothing()
     click(vxtest::tool_button("btn_save"));
     answers->done = true;
     QVERIFY(fx.errors.isEmpty());
-    QCOMPARE(f_main()->state.body_count, 3);
+    QCOMPARE(f_main()->system().body_count, 3);
     QVERIFY(QFile::exists(path("saved.ssf")));
     fx.stop();
     QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -447,7 +455,7 @@ void FilesTest::dialogs_keep_nothing()
 void FilesTest::listing_reads_no_file()
 {
     write_text(path("noext"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
-    vx::choose_file = vx::exec_file_dialog;
+    fx.real_file_dialogs = true;
     QString kind;
     fx.in_file_dialog = nullptr;
     QTimer::singleShot(0, [&] {
@@ -463,6 +471,99 @@ void FilesTest::listing_reads_no_file()
     click(vxtest::tool_button("btn_open"));
     QVERIFY(!kind.isEmpty());
     QVERIFY2(!kind.contains("PNG"), qPrintable(kind));
+}
+
+// Open takes a name typed without an extension as it stands when that file
+// exists and adds ".ssf" when it does not; Save always adds it.
+void FilesTest::open_takes_the_name_as_typed_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("open, existing plain name") << false << "plainname" << "plainname";
+    QTest::newRow("open, only with .ssf") << false << "three" << "three.ssf";
+    QTest::newRow("save, existing plain name") << true << "plainname" << "plainname.ssf";
+}
+void FilesTest::open_takes_the_name_as_typed()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    write_text(path("plainname"), three_bodies);
+    write_text(path("three.ssf"), three_bodies);
+    fx.real_file_dialogs = true;
+    auto answers = std::make_shared<vxtest::DialogAnswers>();
+    answers->files = QStringList{path(typed.toLatin1().constData())};
+    vxtest::answer_dialogs(answers);
+    click(vxtest::tool_button(save ? "btn_save" : "btn_open"));
+    answers->done = true;
+    QVERIFY(fx.errors.isEmpty());
+    QCOMPARE(f_main()->windowTitle().section(" – ", 1), chosen);
+    if (save)
+        QCOMPARE(read_text(path("plainname.ssf")), vx::system_file_text(f_main()->system()));
+    else
+        QCOMPARE(f_main()->system().body_count, 3);
+}
+
+// The next showing of a dialog has the name chosen last selected in its
+// edit, so that typing replaces it.
+void FilesTest::dialog_starts_with_the_last_name_selected()
+{
+    write_text(path("a.ssf"), three_bodies);
+    fx.real_file_dialogs = true;
+    auto answers = std::make_shared<vxtest::DialogAnswers>();
+    answers->files = QStringList{path("a.ssf")};
+    vxtest::answer_dialogs(answers);
+    click(vxtest::tool_button("btn_open"));
+    answers->done = true;
+    QCOMPARE(f_main()->system().body_count, 3);
+    QString text, selected;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto* edit = component<QLineEdit>(dialog, "fileNameEdit");
+        QTRY_VERIFY(edit->hasSelectedText());
+        QTest::qWait(100); // the folder's listing comes in meanwhile
+        text = edit->text();
+        selected = edit->selectedText();
+        dialog->reject();
+    });
+    click(vxtest::tool_button("btn_open"));
+    QCOMPARE(text, QString("a.ssf"));
+    QCOMPARE(selected, QString("a.ssf"));
+}
+
+// The detailed list's columns are as wide as what they show, and its sizes
+// are in the window's language (Polish here, under the C locale).
+void FilesTest::columns_fit_and_sizes_in_the_window_language()
+{
+    write_text(path("a-rather-long-name-of-a-system-file.ssf"), three_bodies);
+    fx.real_file_dialogs = true;
+    QStringList sizes;
+    QString narrow;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->setDirectory(dir.path());
+        auto* list = component<QTreeView>(dialog, "treeView");
+        auto* files = qobject_cast<QFileSystemModel*>(list->model());
+        QVERIFY(files);
+        const QString file = path("a-rather-long-name-of-a-system-file.ssf");
+        QTRY_VERIFY(files->index(file).isValid() &&
+                    !files->index(file).siblingAtColumn(1).data().toString().isEmpty());
+        QTest::qWait(50);
+        auto* cells = dynamic_cast<vx::SizesInWindowLanguage*>(list->itemDelegate());
+        QVERIFY(cells);
+        sizes << cells->text(files->index(file).siblingAtColumn(1));
+        for (int column = 0; column < 4; ++column)
+            if (list->header()->sectionSize(column) <
+                static_cast<QAbstractItemView*>(list)->sizeHintForColumn(column))
+                narrow += QString::number(column);
+        dialog->reject();
+    });
+    click(vxtest::tool_button("btn_open"));
+    QCOMPARE(sizes, QStringList{QString::number(std::string(three_bodies).size()) + " bajty"});
+    QCOMPARE(narrow, QString());
 }
 
 QTEST_MAIN(FilesTest)

@@ -68,7 +68,7 @@ private Q_SLOTS:
     // Escape stops the run.
     void keys_during_a_run()
     {
-        f_main()->state.steps = 1e12;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 1e12; }));
         QTest::keyClick(f_main(), Qt::Key_F5);
         QVERIFY(f_main()->run_in_progress());
         for (const char* key : {"F2", "F5", "Ctrl+O", "Ctrl+S"})
@@ -132,15 +132,18 @@ private Q_SLOTS:
         QCOMPARE(seen, order);
     }
 
-    // The help names every field with its unit, the keys, and the version.
-    void help_says_what_fields_mean()
+    // The help names every field with its unit, the keys, every way of the
+    // mouse and of files, and the version.
+    void help_lists_every_way_to_use_the_window()
     {
         QTest::keyClick(f_main(), Qt::Key_F1);
         const QString text = component<QLabel>(f_main(), "help_text")->text();
         for (const char* part : {"0.961", "Podaj liczbę ciał", "Krok czasowy", "(s)",
                                  "Ilość kroków", "masa", "(kg)", "(m)", "(m/s)",
                                  "obszar obserwacji", "oddalenie", "rot OX", "stopniach", "F5",
-                                 "Ctrl+R", "Esc", "Ctrl+O", "Ctrl+S", "F2", "F1", "Ctrl+Q"})
+                                 "Ctrl+R", "Esc", "Ctrl+O", "Ctrl+S", "F2", "F1", "Ctrl+Q",
+                                 "przeciągnięcie", "kółko", "dwuklik", "prawy przycisk",
+                                 "upuszczony", "Enter w tabeli"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), part);
     }
 };

@@ -15,12 +15,21 @@
 #include <fstream>
 #include <sstream>
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+
 #include "app/f_main.h"
 #include "app/language.h"
+#include "io/file_error.h"
+#include "sim/fp.h"
+#include "sim/out_of_memory.h"
+#include "sim/run.h"
+#include "text/number_text.h"
 #include "ui/exact_text.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
-#include "ui/hooks.h"
+#include "ui/prompts.h"
 #include "window_fixture.h"
 
 using vxtest::component;
@@ -60,7 +69,7 @@ const Text texts[] = {
     {"opd", "", "filter", "Pliki z systemami (*.ssf)", "System files (*.ssf)"},
     {"svd", "", "title", "Zapisz System do pliku", "Save System to a file"},
     {"svd", "", "filter", "Pliki z systemami (*.ssf)", "System files (*.ssf)"},
-    {"f_lp", "", "title", "Uprzejmie proszę...", "Please..."},
+    {"f_lp", "", "title", "Uprzejmie proszę...", "System settings"},
     {"f_lp", "lab1", "text", "Podaj liczbę ciał", "Body count"},
     {"f_lp", "Label2", "text", "Krok czasowy", "Time step"},
     {"f_lp", "Label1", "text", "Ilość kroków", "Step count"},
@@ -148,6 +157,8 @@ std::string read_text(const QString& path)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 class LanguageTest : public QObject {
     Q_OBJECT
@@ -244,6 +255,10 @@ private Q_SLOTS:
             {"act_copy", "Kopiuj obraz", "Copy the picture"},
             {"act_colours", "Każde ciało w swoim kolorze", "Each body in its own colour"},
             {"act_restore_view", "Przywróć widok z ruchu", "Restore the run's view"},
+            {"act_too_long",
+             "Ruch za długi, by go zachować: kolory i SVG tylko dla krótszego ruchu lub w "
+             "vexorbia-cli",
+             "Too long to keep: colours and SVG need a shorter run, or vexorbia-cli"},
         };
         for (const bool english : {false, true}) {
             start_in(english ? Language::english : Language::polish);
@@ -278,7 +293,8 @@ private Q_SLOTS:
         for (const char* part : {"0.961", "Body count", "Time step", "seconds (s)", "Step count",
                                  "mass", "kilograms (kg)", "metres (m)", "metres per second (m/s)",
                                  "observed area", "distance", "rot OX", "whole degrees", "Keys:",
-                                 "Set in motion!", "F5, Ctrl+R", "Esc", "Quit", "Ctrl+Q"})
+                                 "Set in motion!", "F5, Ctrl+R", "Esc", "Quit", "Ctrl+Q", "drag",
+                                 "wheel", "double click", "right click", "dropped", "Enter in the body table"})
             QVERIFY2(help.contains(QLatin1String(part)), part);
     }
 
@@ -311,7 +327,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString old = dir.filePath("old.ssf");
         std::ofstream(old.toStdString(), std::ios::binary) << "old";
-        vx::choose_file = vx::exec_file_dialog;
+        fx.real_file_dialogs = true;
         auto answers = std::make_shared<vxtest::DialogAnswers>();
         answers->files = QStringList{old};
         vxtest::answer_dialogs(answers);
@@ -320,6 +336,74 @@ private Q_SLOTS:
         QCOMPARE(answers->questions, QStringList{question});
         QVERIFY2(answers->buttons.contains(no), qPrintable(answers->buttons.join(' ')));
         QCOMPARE(read_text(old), std::string("old"));
+    }
+
+    // Every message in the window's language but the conversion error and
+    // the floating-point faults, which stay as they are; in English the
+    // window says what the core says, word for word.
+    void messages_in_the_window_language_data()
+    {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<QString>("polish");
+        QTest::addColumn<QString>("english"); // empty: the core's own text
+        const auto file = [](const char* path, const std::string& reason) {
+            return std::make_exception_ptr(vx::FileError(path, reason));
+        };
+        const std::string denied = std::strerror(EACCES);
+        QTest::newRow("conversion error")
+            << std::make_exception_ptr(vx::ConversionError("'abc' is not a valid integer value"))
+            << "'abc' is not a valid integer value." << "";
+        QTest::newRow("overflow")
+            << std::make_exception_ptr(vx::FloatingPointError(vx::FpFault::overflow))
+            << "Floating point overflow." << "";
+        QTest::newRow("out of memory") << std::make_exception_ptr(vx::OutOfMemoryError())
+                                       << "Brak pamięci." << "";
+        QTest::newRow("bad_alloc") << std::make_exception_ptr(std::bad_alloc())
+                                   << "Brak pamięci." << "Out of memory.";
+        QTest::newRow("open denied") << file("a.ssf", "cannot open: " + denied)
+                                     << "a.ssf: nie można otworzyć: brak dostępu." << "";
+        QTest::newRow("a path with a colon") << file("my: a.ssf", "cannot open: " + denied)
+                                             << "my: a.ssf: nie można otworzyć: brak dostępu." << "";
+        QTest::newRow("disk full") << file("x.png", std::string("cannot save: ") + std::strerror(ENOSPC))
+                                   << "x.png: nie można zapisać: brak miejsca na urządzeniu." << "";
+        QTest::newRow("system text kept")
+            << file("x.ssf", std::string("cannot read: ") + std::strerror(EXDEV))
+            << QString("x.ssf: nie można odczytać: %1 (komunikat systemu).").arg(std::strerror(EXDEV))
+            << "";
+        QTest::newRow("integer expected")
+            << file("b.ssf", "line 4: expected an integer for ox, found \"1.5\"")
+            << "b.ssf: wiersz 4: ox: oczekiwana liczba całkowita, znaleziono \"1.5\"." << "";
+        QTest::newRow("field of a body")
+            << file("b.ssf", "line 2: expected a real for vel0 y of body 12, found the end of the file")
+            << "b.ssf: wiersz 2: vel0 y ciała 12: oczekiwana liczba rzeczywista, znaleziono koniec "
+               "pliku."
+            << "";
+        QTest::newRow("end expected")
+            << file("c.ssf", "line 9: expected the end of the file after the view line, found \"7\"")
+            << "c.ssf: wiersz 9: oczekiwany koniec pliku po wierszu widoku, znaleziono \"7\"." << "";
+        QTest::newRow("too big") << file("/dev/urandom", "cannot read: a system file holds at most 128 MiB")
+                                 << "/dev/urandom: nie można odczytać: plik z systemem ma najwyżej "
+                                    "128 MiB."
+                                 << "";
+        QTest::newRow("refused run")
+            << std::make_exception_ptr(
+                   vx::RunRefused("The run cannot end: the number of steps is infinite"))
+            << "Ruch nie może się skończyć: ilość kroków jest nieskończona." << "";
+    }
+    void messages_in_the_window_language()
+    {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(QString, polish);
+        QFETCH(QString, english);
+        QCOMPARE(vx::error_text(error), polish);
+        vx::use_language(Language::english);
+        QString core;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            core = QString::fromUtf8(e.what()) + ".";
+        }
+        QCOMPARE(vx::error_text(error), english.isEmpty() ? core : english);
     }
 
     // The fault messages are the same in both languages.

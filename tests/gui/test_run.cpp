@@ -5,11 +5,14 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
 #include "app/drawing_area.h"
 #include "app/f_main.h"
+#include "app/language.h"
 #include "window_fixture.h"
 
 using vxtest::component;
@@ -94,7 +97,7 @@ private Q_SLOTS:
         vxtest::main_edit("ed_oy")->setText(oy);
         vxtest::main_edit("ed_oz")->setText(oz);
         QCOMPARE(vxtest::bvl()->size(), QSize(640, 443));
-        const QImage expected = vxtest::reference_picture(f_main()->state, 640, 443);
+        const QImage expected = vxtest::reference_picture(f_main()->system(), 640, 443);
         fx.run();
         QVERIFY(fx.errors.isEmpty());
         QVERIFY(vxtest::black_pixels(expected) > 100);
@@ -128,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(vxtest::differing_pixels(grown.copy(0, 0, 640, 443), expected), 0);
         QCOMPARE(vxtest::black_pixels(grown.copy(640, 0, 160, 563)), 0);
 
-        const QImage next = vxtest::reference_picture(f_main()->state, 800, 563);
+        const QImage next = vxtest::reference_picture(f_main()->system(), 800, 563);
         fx.run();
         QVERIFY(vxtest::bvl()->picture() == next);
     }
@@ -144,10 +147,12 @@ private Q_SLOTS:
     void cancel_keeps_drawing()
     {
         QFETCH(bool, escape);
-        f_main()->state.steps = 1e12;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 1e12; }));
         QTest::mouseClick(vxtest::tool_button("btn_run"), Qt::LeftButton);
         QVERIFY(f_main()->run_in_progress());
         QVERIFY(panel_takes_no_input());
+        // The worker has the system meanwhile.
+        QVERIFY(!f_main()->change_system([](vx::SystemState& s) { s.steps = 1; }));
         QTRY_VERIFY(vxtest::black_pixels(vxtest::bvl()->picture()) > 0);
         const int early = vxtest::black_pixels(vxtest::bvl()->picture());
         QTRY_VERIFY(vxtest::black_pixels(vxtest::bvl()->picture()) > early);
@@ -184,7 +189,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         f_main()->resize(size);
         QTRY_COMPARE(f_main()->size(), size);
-        f_main()->state.steps = 1e12;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 1e12; }));
         QTest::mouseClick(vxtest::tool_button("btn_run"), Qt::LeftButton);
         auto* progress = component<QProgressBar>(f_main(), "run_progress");
         auto* stop = component<QPushButton>(f_main(), "btn_cancel");
@@ -206,10 +211,52 @@ private Q_SLOTS:
         QVERIFY(!progress->isVisible());
     }
 
+    // The share done has the decimal separator of the window's language,
+    // whatever the system's; the panel keeps its width while its numbers
+    // change.
+    void progress_in_the_window_language_with_a_steady_width_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("pl") << false << ",";
+        QTest::newRow("en") << true << ".";
+    }
+    void progress_in_the_window_language_with_a_steady_width()
+    {
+        QFETCH(bool, english);
+        QFETCH(QString, separator);
+        fx.stop();
+        vx::use_language(english ? vx::Language::english : vx::Language::polish);
+        fx.start();
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 1e12; }));
+        QTest::mouseClick(vxtest::tool_button("btn_run"), Qt::LeftButton);
+        auto* progress = component<QProgressBar>(f_main(), "run_progress");
+        auto* panel = component<QFrame>(f_main(), "run_panel");
+        auto* info = component<QLabel>(f_main(), "run_info");
+        QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible() && info->text().contains(" s"), 5000);
+        QSet<int> widths;
+        QSet<QString> texts;
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(40);
+            widths << panel->width();
+            texts << info->text();
+            const QString shown = progress->text();
+            QVERIFY2(QRegularExpression("^\\d+\\" + separator + "\\d%$").match(shown).hasMatch(),
+                     qPrintable(shown));
+        }
+        QVERIFY2(texts.size() > 1, "the numbers did not change");
+        QCOMPARE(widths.size(), 1);
+        f_main()->cancel_run();
+        QVERIFY(fx.wait_for_run(5000));
+        fx.stop();
+        vx::use_language(vx::Language::polish);
+        fx.start();
+    }
+
     // Closing the program in the middle of a run stops the run.
     void close_during_run()
     {
-        f_main()->state.steps = 1e12;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 1e12; }));
         QTest::mouseClick(vxtest::tool_button("btn_run"), Qt::LeftButton);
         QTRY_VERIFY(vxtest::black_pixels(vxtest::bvl()->picture()) > 0);
         QVERIFY(f_main()->close());
@@ -217,30 +264,36 @@ private Q_SLOTS:
     }
 
     // What ends a run on the worker reaches the error box on the GUI
-    // thread, after the run, with the panel taking input again.
+    // thread, after the run, with the panel taking input again: a fault as
+    // the core words it, a refused run in the window's language.
     void run_faults_data()
     {
         QTest::addColumn<QString>("xs");
         QTest::addColumn<double>("dt");
-        QTest::newRow("xs = 0, a fault") << "0" << 8640.0;
-        QTest::newRow("negative dt, a refused run") << "4e11" << -1.0;
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("xs = 0, a fault") << "0" << 8640.0 << "";
+        QTest::newRow("negative dt, a refused run")
+            << "4e11" << -1.0
+            << "Ruch nie może się skończyć: krok czasowy jest ujemny, a iloczyn kroku i ilości "
+               "kroków dodatni.";
     }
     void run_faults()
     {
         QFETCH(QString, xs);
         QFETCH(double, dt);
+        QFETCH(QString, shown);
         vxtest::main_edit("ed_xs")->setText(xs);
-        f_main()->state.dt = dt;
-        f_main()->state.steps = dt < 0 ? -3640 : 3640;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.dt = dt; }));
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = dt < 0 ? -3640 : 3640; }));
         QString error;
         try {
-            vxtest::reference_picture(f_main()->state, 640, 443);
+            vxtest::reference_picture(f_main()->system(), 640, 443);
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what()) + ".";
         }
         QVERIFY(!error.isEmpty());
         fx.run();
-        QCOMPARE(fx.errors, QStringList{error});
+        QCOMPARE(fx.errors, QStringList{shown.isEmpty() ? error : shown});
         QVERIFY(panel_takes_input());
         QCOMPARE(vxtest::black_pixels(vxtest::bvl()->picture()), 0);
     }

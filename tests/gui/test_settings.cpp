@@ -77,7 +77,7 @@ private Q_SLOTS:
         QFETCH(QString, edit);
         QFETCH(QString, text);
         QCOMPARE(vxtest::main_edit(edit)->text(), text);
-        const vx::SystemState& s = f_main()->state;
+        const vx::SystemState& s = f_main()->system();
         QCOMPARE(s.body_count, 2);
         QCOMPARE(s.xs, 4e11);
         QCOMPARE(s.ys, 4e11);
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(f_main()->run_in_progress() || vxtest::black_pixels(vxtest::bvl()->picture()) > 0);
         QVERIFY(fx.wait_for_run());
         QVERIFY(fx.errors.isEmpty());
-        VX_COMPARE_EXACT(f_main()->state.xs, 4e11);
+        VX_COMPARE_EXACT(f_main()->system().xs, 4e11);
     }
 
     void default_table_data()
@@ -149,7 +149,7 @@ private Q_SLOTS:
     // and growing again brings a cleared third body, not the dropped one.
     void grow_and_shrink()
     {
-        const vx::SystemState before = vx::copy_state(f_main()->state);
+        const vx::SystemState before = vx::copy_state(f_main()->system());
         QStringList third;
         auto count = [&](const char* n) {
             fx.in_settings = [n](vx::Tf_lp& d) { component<QLineEdit>(&d, "ed_lp")->setText(n); };
@@ -168,11 +168,11 @@ private Q_SLOTS:
         QVERIFY(fx.wait_for_run());
         QCOMPARE(third, (QStringList{"3", "0.0000e+00", "0.0000e+00", "0.0000e+00", "0.0000e+00",
                                      "0.0000e+00", "0.0000e+00", "0.0000e+00"}));
-        QCOMPARE(f_main()->state.body_count, 3);
-        QVERIFY(same_input(f_main()->state.bodies[0], before.bodies[0]));
-        QVERIFY(same_input(f_main()->state.bodies[1], before.bodies[1]));
-        QCOMPARE(f_main()->state.bodies[2].mass, 5e20);
-        QVERIFY(f_main()->state.bodies[2].active);
+        QCOMPARE(f_main()->system().body_count, 3);
+        QVERIFY(same_input(f_main()->system().bodies[0], before.bodies[0]));
+        QVERIFY(same_input(f_main()->system().bodies[1], before.bodies[1]));
+        QCOMPARE(f_main()->system().bodies[2].mass, 5e20);
+        QVERIFY(f_main()->system().bodies[2].active);
 
         count("2");
         int columns = -1;
@@ -182,16 +182,16 @@ private Q_SLOTS:
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
         QCOMPARE(columns, 3);
-        QCOMPARE(f_main()->state.body_count, 2);
-        QVERIFY(same_input(f_main()->state.bodies[0], before.bodies[0]));
-        QVERIFY(same_input(f_main()->state.bodies[1], before.bodies[1]));
+        QCOMPARE(f_main()->system().body_count, 2);
+        QVERIFY(same_input(f_main()->system().bodies[0], before.bodies[0]));
+        QVERIFY(same_input(f_main()->system().bodies[1], before.bodies[1]));
 
         count("3");
         fx.in_table = [&](vx::Tf_dane& d) { third = QStringList{d.cell(3, 1)}; };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
         QCOMPARE(third, QStringList{"0.0000e+00"});
-        QVERIFY(!f_main()->state.bodies[2].active);
+        QVERIFY(!f_main()->system().bodies[2].active);
         QVERIFY(fx.errors.isEmpty());
     }
 
@@ -209,7 +209,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, count);
         QFETCH(int, stored);
-        const vx::SystemState before = vx::copy_state(f_main()->state);
+        const vx::SystemState before = vx::copy_state(f_main()->system());
         fx.in_settings = [&](vx::Tf_lp& d) {
             component<QLineEdit>(&d, "ed_lp")->setText(count);
             component<QLineEdit>(&d, "ed_dt")->setText("100");
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(fx.dialogs_shown, QStringList{"f_lp"});
         QVERIFY(!f_main()->run_in_progress());
         QVERIFY(vxtest::bvl()->picture().isNull());
-        const vx::SystemState& s = f_main()->state;
+        const vx::SystemState& s = f_main()->system();
         QCOMPARE(s.body_count, stored);
         QCOMPARE(s.dt, 100.0);
         QCOMPARE(s.steps, 2.5);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QCOMPARE(fx.errors, QStringList{error});
         QCOMPARE(fx.dialogs_shown, QStringList{"f_lp"});
         QVERIFY(!f_main()->run_in_progress());
-        const vx::SystemState& s = f_main()->state;
+        const vx::SystemState& s = f_main()->system();
         QCOMPARE(s.body_count, 2);
         QCOMPARE(s.dt, 8640.0);
         QCOMPARE(s.steps, 3640.0);
@@ -281,14 +281,14 @@ private Q_SLOTS:
         QFETCH(QString, text);
         const QLocale before;
         QLocale::setDefault(QLocale(locale));
-        f_main()->state.dt = dt;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.dt = dt; }));
         QString shown;
         fx.in_settings = [&](vx::Tf_lp& d) { shown = component<QLineEdit>(&d, "ed_dt")->text(); };
         fx.settings_flow();
         QLocale::setDefault(before);
         QVERIFY(fx.wait_for_run());
         QCOMPARE(shown, text);
-        VX_COMPARE_EXACT(f_main()->state.dt, dt);
+        VX_COMPARE_EXACT(f_main()->system().dt, dt);
     }
 
     // Each keystroke into ed_xs stores its value at once; the next run
@@ -296,16 +296,16 @@ private Q_SLOTS:
     void typing_into_ed_xs()
     {
         vxtest::main_edit("ed_xs")->clear();
-        QCOMPARE(f_main()->state.xs, 0.0);
+        QCOMPARE(f_main()->system().xs, 0.0);
         const struct {
             char key;
             double xs;
         } typed[] = {{'5', 5}, {'e', 5}, {'1', 50}, {'1', 5e11}};
         for (const auto& t : typed) {
             QTest::keyClick(vxtest::main_edit("ed_xs"), t.key);
-            VX_COMPARE_EXACT(f_main()->state.xs, t.xs);
+            VX_COMPARE_EXACT(f_main()->system().xs, t.xs);
         }
-        const QImage expected = vxtest::reference_picture(f_main()->state, 640, 443);
+        const QImage expected = vxtest::reference_picture(f_main()->system(), 640, 443);
         fx.run();
         QVERIFY(vxtest::bvl()->picture() == expected);
     }
@@ -330,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(fx.errors, QStringList{"Invalid floating point operation."});
         QVERIFY(!f_main()->run_in_progress());
         QVERIFY(vxtest::bvl()->picture().isNull());
-        const vx::SystemState& s = f_main()->state;
+        const vx::SystemState& s = f_main()->system();
         QVERIFY(std::isnan(s.bodies[0].mass));
         QCOMPARE(s.bodies[0].pos0.x, 0.0);
         QCOMPARE(s.bodies[1].mass, 6e24);
@@ -356,7 +356,7 @@ private Q_SLOTS:
         fx.in_table = [&](vx::Tf_dane&) { vxtest::type_into_cell(2, row, typed); };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
-        const vx::TBody& b = f_main()->state.bodies[1];
+        const vx::TBody& b = f_main()->system().bodies[1];
         VX_COMPARE_EXACT(row == 1 ? b.mass : b.pos0.x, value);
         QCOMPARE(b.active, b.mass != 0);
     }
@@ -374,7 +374,7 @@ private Q_SLOTS:
         };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
-        VX_COMPARE_EXACT(f_main()->state.bodies[1].mass, 7e24);
+        VX_COMPARE_EXACT(f_main()->system().bodies[1].mass, 7e24);
 
         // The next showing's editor shows the cell as written anew.
         QString editor_text;
@@ -385,7 +385,7 @@ private Q_SLOTS:
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
         QCOMPARE(editor_text, QString("7.0000e+24"));
-        VX_COMPARE_EXACT(f_main()->state.bodies[1].mass, 7e24);
+        VX_COMPARE_EXACT(f_main()->system().bodies[1].mass, 7e24);
     }
 
     // Escape and Enter leave the dialogs open: no default or cancel button.
@@ -433,14 +433,14 @@ private Q_SLOTS:
         f_main()->open_system(path);
         QFile::remove(path);
         QCOMPARE(vxtest::main_edit("ed_xs")->text(), QString("4.123e+11"));
-        VX_COMPARE_EXACT(f_main()->state.xs, 4.123456789e11);
+        VX_COMPARE_EXACT(f_main()->system().xs, 4.123456789e11);
         QString shown;
         fx.in_table = [&](vx::Tf_dane& d) { shown = d.cell(1, 1); };
         fx.settings_flow();
         QVERIFY(fx.wait_for_run());
         QCOMPARE(shown, QString("1.2346e+30"));
-        VX_COMPARE_EXACT(f_main()->state.bodies[0].mass, 1.23456789e30);
-        VX_COMPARE_EXACT(f_main()->state.xs, 4.123456789e11);
+        VX_COMPARE_EXACT(f_main()->system().bodies[0].mass, 1.23456789e30);
+        VX_COMPARE_EXACT(f_main()->system().xs, 4.123456789e11);
         QVERIFY(fx.errors.isEmpty());
     }
 
@@ -450,18 +450,17 @@ private Q_SLOTS:
     {
         if (memory_and_swap() > 200e9)
             QSKIP("this machine might find room for 2147483647 bodies");
-        const vx::SystemState before = vx::copy_state(f_main()->state);
+        const vx::SystemState before = vx::copy_state(f_main()->system());
         fx.in_settings = [](vx::Tf_lp& d) {
             component<QLineEdit>(&d, "ed_lp")->setText("2147483647");
         };
         fx.settings_flow();
-        QCOMPARE(
-            fx.errors,
-            QStringList{"Out of memory for 2147483647 bodies; the system keeps its 2 bodies."});
+        QCOMPARE(fx.errors, QStringList{"Brak pamięci dla 2147483647 ciał; układ zachowuje swoje "
+                                        "ciała w liczbie 2."});
         QCOMPARE(fx.dialogs_shown, QStringList{"f_lp"});
-        QCOMPARE(f_main()->state.body_count, 2);
-        QVERIFY(same_input(f_main()->state.bodies[0], before.bodies[0]));
-        QVERIFY(same_input(f_main()->state.bodies[1], before.bodies[1]));
+        QCOMPARE(f_main()->system().body_count, 2);
+        QVERIFY(same_input(f_main()->system().bodies[0], before.bodies[0]));
+        QVERIFY(same_input(f_main()->system().bodies[1], before.bodies[1]));
         QVERIFY(!f_main()->run_in_progress());
     }
 };

@@ -46,7 +46,7 @@ private Q_SLOTS:
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        f_main()->state.bodies[1].pos0.y = value;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.bodies[1].pos0.y = value; }));
         int cell_width = 0, cell_text_width = 0, editor_width = 0, editor_text_width = 0;
         QString shown, elided;
         fx.in_table = [&](vx::Tf_dane& d) {
@@ -115,7 +115,7 @@ private Q_SLOTS:
             QCOMPARE(visits[i].column, expected[i][1]);
         }
         QCOMPARE(visits[1].text, QString("6.0000e+24"));
-        const vx::SystemState& s = f_main()->state;
+        const vx::SystemState& s = f_main()->system();
         QCOMPARE(s.bodies[0].vel0.y, 1.0);
         QCOMPARE(s.bodies[0].vel0.z, 2.0);
         QCOMPARE(s.bodies[1].mass, 3.0);
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(fx.wait_for_run(60000));
         QVERIFY(fx.errors.isEmpty());
         QCOMPARE(seen, (QStringList{"2.0000e+30", "1000000", "0.0000e+00", "", "5e20"}));
-        const vx::SystemState& s = f_main()->state;
+        const vx::SystemState& s = f_main()->system();
         QCOMPARE(s.body_count, 1000000);
         QCOMPARE(s.bodies[999999].mass, 5e20);
         QVERIFY(s.bodies[999999].active);

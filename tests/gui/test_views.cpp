@@ -72,7 +72,7 @@ QStringList edit_texts()
 // edits, on the drawing area's size.
 QImage fresh_picture()
 {
-    return vxtest::reference_picture(f_main()->state, bvl()->width(), bvl()->height());
+    return vxtest::reference_picture(f_main()->system(), bvl()->width(), bvl()->height());
 }
 
 QByteArray file_bytes(const QString& path)
@@ -183,8 +183,8 @@ private Q_SLOTS:
             menu_action("act_restore_view")->trigger();
         QVERIFY(redrawn());
         QCOMPARE(edit_texts(), (QStringList{"4.444e+11", "4.000e+11", "-45", "-45", "0"}));
-        VX_COMPARE_EXACT(f_main()->state.xs, 4.4444e11);
-        VX_COMPARE_EXACT(f_main()->state.ys, 4e11);
+        VX_COMPARE_EXACT(f_main()->system().xs, 4.4444e11);
+        VX_COMPARE_EXACT(f_main()->system().ys, 4e11);
         QVERIFY(bvl()->picture() == run_picture);
         QVERIFY(!f_main()->run_in_progress());
     }
@@ -194,7 +194,7 @@ private Q_SLOTS:
     void other_system_runs_afresh()
     {
         const QImage run_picture = bvl()->picture();
-        f_main()->state.bodies[1].vel0.y = 25000;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.bodies[1].vel0.y = 25000; }));
         drag(QPoint(300, 200), QPoint(320, 200));
         QCOMPARE(main_edit("ed_oy")->text(), QStringLiteral("-35"));
         QVERIFY(fx.wait_for_run());
@@ -202,12 +202,30 @@ private Q_SLOTS:
         QVERIFY(bvl()->picture() == fresh_picture());
     }
 
+    // Past the path's memory the menu says why it offers no colours and no
+    // SVG; within it, it says nothing of the kind.
+    void menu_says_why_colours_and_svg_are_off()
+    {
+        fx.run();
+        QVERIFY(!menu_action("act_too_long")->isVisible());
+        f_main()->set_path_budget(0);
+        menu_action("act_colours")->setChecked(true);
+        fx.run();
+        QVERIFY(menu_action("act_colours")->isChecked());
+        QVERIFY(!menu_action("act_colours")->isEnabled());
+        QVERIFY(!menu_action("act_save_svg")->isEnabled());
+        QVERIFY(menu_action("act_too_long")->isVisible());
+        QVERIFY(!menu_action("act_too_long")->isEnabled());
+        QVERIFY(menu_action("act_too_long")->text().contains("SVG"));
+        menu_action("act_colours")->setChecked(false);
+    }
+
     // Beyond its budget the run keeps no path: a gesture ends in a real
     // run, the wheel's at once; the run's own picture comes back with its
     // view; the SVG and the colours, which need the path, are not offered.
     void over_budget_runs_afresh()
     {
-        f_main()->path_budget = 0;
+        f_main()->set_path_budget(0);
         menu_action("act_colours")->setChecked(true);
         fx.run();
         const QImage run_picture = bvl()->picture();
@@ -216,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(menu_action("act_save_png")->isEnabled());
         // With no path to colour it the picture is black, and so is its PNG.
         QTemporaryDir dir;
-        vx::SystemState s = vx::copy_state(f_main()->state);
+        vx::SystemState s = vx::copy_state(f_main()->system());
         vx::Raster raster(bvl()->width(), bvl()->height());
         vx::run_simulation(s, raster);
         vx::write_picture(raster, dir.filePath("expected.png").toStdString(), vx::view_of(s), false);
@@ -252,7 +270,7 @@ private Q_SLOTS:
     // its path and starts no run, which would begin again what was stopped.
     void stopped_run_turns_as_far_as_it_went()
     {
-        f_main()->state.steps = 1e12;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 1e12; }));
         QTest::mouseClick(vxtest::tool_button("btn_run"), Qt::LeftButton);
         QTRY_VERIFY(vxtest::black_pixels(bvl()->picture()) > 0);
         f_main()->cancel_run();
@@ -275,15 +293,16 @@ private Q_SLOTS:
     {
         // Alone and unpulled, it reaches the eye's depth (z = -ys) in step
         // 5, which divides by zero under the unturned view.
-        vx::SystemState& s = f_main()->state;
-        s.body_count = 1;
-        s.bodies = vx::alloc_bodies(1);
-        s.bodies[0].mass = 1;
-        s.bodies[0].active = true;
-        s.bodies[0].pos0 = {1e9, 5e8, -3.5e11};
-        s.bodies[0].vel0 = {0, 0, -1e8};
-        s.dt = 100;
-        s.steps = 20;
+        QVERIFY(f_main()->change_system([](vx::SystemState& s) {
+            s.body_count = 1;
+            s.bodies = vx::alloc_bodies(1);
+            s.bodies[0].mass = 1;
+            s.bodies[0].active = true;
+            s.bodies[0].pos0 = {1e9, 5e8, -3.5e11};
+            s.bodies[0].vel0 = {0, 0, -1e8};
+            s.dt = 100;
+            s.steps = 20;
+        }));
         main_edit("ed_ox")->setText(QStringLiteral("10"));
         main_edit("ed_oy")->setText(QStringLiteral("0"));
         fx.run();
@@ -298,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(fx.errors, QStringList{"Floating point division by zero."});
         QVERIFY(!f_main()->run_in_progress());
 
-        vx::SystemState c = vx::copy_state(s);
+        vx::SystemState c = vx::copy_state(f_main()->system());
         vx::Raster raster(bvl()->width(), bvl()->height());
         QVERIFY_THROWS_EXCEPTION(vx::FloatingPointError, vx::run_simulation(c, raster));
         QVERIFY(vxtest::black_pixels(bvl()->picture()) > 0);
@@ -313,7 +332,7 @@ private Q_SLOTS:
     // view.
     void queued_redraws_end_with_the_latest()
     {
-        vx::SystemState s = vx::copy_state(f_main()->state);
+        vx::SystemState s = vx::copy_state(f_main()->system());
         vx::Raster kept_raster(640, 443);
         auto path = std::make_shared<vx::KeptPath>();
         vx::run_keeping_path(s, kept_raster, *path);
@@ -331,17 +350,17 @@ private Q_SLOTS:
         for (std::size_t i = 1; i < got.size(); ++i)
             QVERIFY(got[i - 1]->id < got[i]->id);
         QVERIFY(!worker.take());
-        f_main()->state.oy = 40;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.oy = 40; }));
         QVERIFY(QImage(got.back()->raster.pixels(), 640, 443, 640, QImage::Format_Grayscale8) ==
-                vxtest::reference_picture(f_main()->state, 640, 443));
+                vxtest::reference_picture(f_main()->system(), 640, 443));
     }
 
     // Requests that come faster than a redraw takes, as a drag makes them,
     // still give pictures while they come; a cancel drops what is under way.
     void a_stream_of_requests_shows_pictures()
     {
-        f_main()->state.steps = 600000; // a redraw of some 30 ms
-        vx::SystemState s = vx::copy_state(f_main()->state);
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 600000; })); // a redraw of some 30 ms
+        vx::SystemState s = vx::copy_state(f_main()->system());
         vx::Raster kept_raster(640, 443);
         auto path = std::make_shared<vx::KeptPath>();
         vx::run_keeping_path(s, kept_raster, *path);
@@ -363,7 +382,7 @@ private Q_SLOTS:
     // No gesture and no menu command while a run goes on.
     void no_gesture_during_a_run()
     {
-        f_main()->state.steps = 1e12;
+        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 1e12; }));
         QTest::mouseClick(vxtest::tool_button("btn_run"), Qt::LeftButton);
         QVERIFY(f_main()->run_in_progress());
         drag(QPoint(300, 200), QPoint(400, 300));
@@ -382,7 +401,7 @@ private Q_SLOTS:
         drag(QPoint(300, 200), QPoint(330, 170));
         QVERIFY(redrawn());
         QTemporaryDir dir;
-        vx::SystemState s = vx::copy_state(f_main()->state);
+        vx::SystemState s = vx::copy_state(f_main()->system());
         vx::Raster raster(bvl()->width(), bvl()->height());
         vx::SvgTrails svg(bvl()->width(), bvl()->height());
         vx::SurfaceFanOut both({&raster, &svg});

@@ -13,7 +13,6 @@
 #include "sim/run.h"
 #include "ui/f_dane.h"
 #include "ui/f_lp.h"
-#include "ui/hooks.h"
 #include "draw/raster.h"
 
 namespace vxtest {
@@ -61,22 +60,8 @@ void WindowFixture::start()
     in_settings = nullptr;
     in_table = nullptr;
     in_file_dialog = nullptr;
-    vx::error_box = [this](const QString& text) { errors << text; };
-    vx::show_modal = [this](QDialog& dialog) {
-        dialogs_shown << dialog.objectName();
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        if (&dialog == f_lp() && in_settings)
-            in_settings(*f_lp());
-        if (&dialog == f_dane() && in_table)
-            in_table(*f_dane());
-        dialog.close();
-    };
-    vx::choose_file = [this](QFileDialog& dialog) {
-        dialogs_shown << dialog.objectName();
-        return in_file_dialog ? in_file_dialog(dialog) : QString();
-    };
-    window_ = std::make_unique<vx::Tf_main>();
+    real_file_dialogs = false;
+    window_ = std::make_unique<vx::Tf_main>(*this);
     started_window = window_.get();
     window_->resize(640, 480);
     window_->show();
@@ -87,10 +72,29 @@ void WindowFixture::stop()
 {
     started_window = nullptr;
     window_.reset();
-    vx::error_box = vx::show_error_box;
-    vx::show_modal = vx::exec_dialog;
-    vx::choose_file = vx::exec_file_dialog;
 }
+
+void WindowFixture::show_modal(QDialog& dialog)
+{
+    dialogs_shown << dialog.objectName();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    if (&dialog == f_lp() && in_settings)
+        in_settings(*f_lp());
+    if (&dialog == f_dane() && in_table)
+        in_table(*f_dane());
+    dialog.close();
+}
+
+QString WindowFixture::choose_file(QFileDialog& dialog)
+{
+    if (real_file_dialogs)
+        return vx::DesktopPrompts().choose_file(dialog);
+    dialogs_shown << dialog.objectName();
+    return in_file_dialog ? in_file_dialog(dialog) : QString();
+}
+
+void WindowFixture::error_box(const QString& text) { errors << text; }
 
 void WindowFixture::settings_flow()
 {

@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "sim/body.h"
+#include "ui/prompts.h"
 
 // Doubles compared bit for bit; QCOMPARE compares them fuzzily.
 #define VX_COMPARE_EXACT(actual, expected)                                                     \
@@ -36,16 +37,17 @@ class Tf_dane;
 
 namespace vxtest {
 
-class WindowFixture {
+// The user's part, scripted: the fixture is the prompts the window is
+// given.
+class WindowFixture : public vx::Prompts {
 public:
     WindowFixture();
-    ~WindowFixture();
+    ~WindowFixture() override;
 
     // Creates the main window, and with it the two dialogs, and shows it
     // with a client area of 640 x 480, so the drawing area is 640 x 443.
     void start();
-    // Destroys the main window with its dialogs and puts the real dialogs
-    // back.
+    // Destroys the main window with its dialogs.
     void stop();
 
     // What the user does while f_lp or f_dane is shown; the dialog is on
@@ -54,6 +56,8 @@ public:
     std::function<void(vx::Tf_dane&)> in_table;
     // The path that the user picks in a file dialog; empty cancels.
     std::function<QString(QFileDialog&)> in_file_dialog;
+    // Qt's real file dialogs are shown instead (see answer_dialogs).
+    bool real_file_dialogs = false;
 
     QStringList dialogs_shown; // object names, in order
     QStringList errors;        // error box texts, in order
@@ -64,6 +68,10 @@ public:
     void run();
     // Waits for a run in progress to end.
     static bool wait_for_run(int timeout_ms = 20000);
+
+    void show_modal(QDialog& dialog) override;
+    QString choose_file(QFileDialog& dialog) override;
+    void error_box(const QString& text) override;
 
 private:
     std::unique_ptr<vx::Tf_main> window_;
@@ -94,7 +102,7 @@ QLineEdit* main_edit(const QString& name);
 QToolButton* tool_button(const QString& name);
 
 // The user at Qt's real dialogs, for tests that let the program show its
-// own file dialogs (choose_file = exec_file_dialog): each showing of a file
+// own file dialogs (real_file_dialogs): each showing of a file
 // dialog picks the next of `files` and accepts it, or cancels when none is
 // left; every message box is recorded and answered with `reply`. Works
 // until `done` is set.
