@@ -162,7 +162,9 @@ RunOutputs::RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int
     : paths_(paths), width_(width), height_(height)
 {
     const auto open = [](const std::string& path) {
-        return path.empty() ? nullptr : std::make_unique<OutputFile>(path, NewFileMode::readable);
+        return path.empty() ? nullptr
+                            : std::make_unique<OutputFile>(path, NewFileMode::readable,
+                                                           InterruptCatcher::stop_flag());
     };
     log_file_ = open(paths.log);
     svg_file_ = open(paths.svg);
@@ -170,7 +172,7 @@ RunOutputs::RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int
     trace_file_ = open(paths.trace);
 }
 
-void RunOutputs::begin(const SystemState& s, std::optional<std::string> trace_bytes)
+void RunOutputs::begin(const SystemState& s, const std::string* trace_bytes)
 {
     raster_.emplace(width_, height_);
     raster_->set_body_inks(paths_.colors);
@@ -188,9 +190,10 @@ void RunOutputs::begin(const SystemState& s, std::optional<std::string> trace_by
         surfaces.push_back(svg_.get());
     }
     fan_out_ = std::make_unique<SurfaceFanOut>(surfaces);
-    trace_bytes_ = std::move(trace_bytes);
+    trace_bytes_ = trace_bytes;
     if (trace_file_ && !trace_bytes_)
-        trace_ = std::make_unique<Trace>(*trace_file_, s, paths_.every, paths_.trace_format);
+        trace_ = std::make_unique<Trace>(*trace_file_, s, paths_.every, paths_.trace_format,
+                                         paths_.trace_copy_limit);
 }
 
 bool RunOutputs::write_all(int stops_seen, std::vector<std::string>& not_written)
@@ -236,6 +239,11 @@ bool RunOutputs::write_all(int stops_seen, std::vector<std::string>& not_written
         }
     }
     return all;
+}
+
+std::optional<std::string> RunOutputs::take_trace_copy()
+{
+    return trace_ ? trace_->take_copy() : std::nullopt;
 }
 
 } // namespace vx::cli

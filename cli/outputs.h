@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -78,6 +79,7 @@ struct RunOutputPaths {
     bool colors = false; // each body's trail in its colour, in the PNG and the SVG
     bool bounds = false; // note the bounding box of the lines drawn
     PngTexts png_texts;
+    std::size_t trace_copy_limit = 0; // keep a copy of the trace up to this size (Trace)
 };
 
 class RunOutputs {
@@ -88,8 +90,9 @@ public:
 
     // Makes the drawing and starts the trace of a run of s, which the trace
     // then samples; with `trace_bytes`, the trace is those bytes instead
-    // (another run's trace that this one shares).
-    void begin(const SystemState& s, std::optional<std::string> trace_bytes = std::nullopt);
+    // (another run's trace that this one shares), which must outlive
+    // write_all().
+    void begin(const SystemState& s, const std::string* trace_bytes = nullptr);
 
     DrawSurface& surface() { return *fan_out_; }
     Trace* trace() { return trace_.get(); }
@@ -105,6 +108,10 @@ public:
     // when this object goes.
     bool write_all(int stops_seen, std::vector<std::string>& not_written);
 
+    // The copy of the trace this run sampled, when one was asked for and
+    // fitted its limit (Trace::take_copy).
+    std::optional<std::string> take_trace_copy();
+
 private:
     RunOutputPaths paths_;
     std::int32_t width_, height_;
@@ -115,7 +122,7 @@ private:
     std::unique_ptr<SvgTrails> svg_;
     std::unique_ptr<SurfaceFanOut> fan_out_;
     std::unique_ptr<Trace> trace_;
-    std::optional<std::string> trace_bytes_;
+    const std::string* trace_bytes_ = nullptr;
 };
 
 } // namespace vx::cli

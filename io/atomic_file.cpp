@@ -1,8 +1,10 @@
 #include "io/atomic_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -11,7 +13,23 @@
 #include <unistd.h>
 
 namespace vx {
+
+// The temporaries that remove_temporaries_now() removes: a list that only
+// grows, of entries that are reused, so that a signal handler can walk it
+// while other threads list and forget names. An entry's name is its own
+// copy; the handler reads it only while the entry is live. The list is as
+// long as the most temporaries ever open at once.
+struct ListedTemporary {
+    enum State { free, filling, live };
+    std::atomic<int> state{filling};
+    std::atomic<ListedTemporary*> next{nullptr};
+    std::size_t capacity = 0;
+    char* name = nullptr; // NUL-terminated, `capacity` bytes
+};
+
 namespace {
+
+std::atomic<ListedTemporary*> listed_head{nullptr};
 
 [[noreturn]] void refuse(const std::string& path, const std::string& reason)
 {
@@ -45,19 +63,29 @@ std::string resolve_target(const std::string& path)
     }
 }
 
-// The temporaries that remove_temporaries_now() removes: a fixed table, so
-// that a signal handler can read it.
-constexpr int max_listed = 64;
-std::atomic<const char*> listed[max_listed];
-
-int list_temporary(const char* name)
+// Lists `name` in a free entry that holds it, else in a new one.
+ListedTemporary* list_temporary(const std::string& name)
 {
-    for (int k = 0; k < max_listed; ++k) {
-        const char* empty = nullptr;
-        if (listed[k].compare_exchange_strong(empty, name))
-            return k;
+    const std::size_t need = name.size() + 1;
+    ListedTemporary* entry = nullptr;
+    for (ListedTemporary* e = listed_head.load(); e && !entry; e = e->next.load()) {
+        int expected = ListedTemporary::free;
+        if (e->capacity >= need &&
+            e->state.compare_exchange_strong(expected, ListedTemporary::filling))
+            entry = e;
     }
-    return -1;
+    if (!entry) {
+        entry = new ListedTemporary;
+        entry->capacity = std::max<std::size_t>(need, 256);
+        entry->name = new char[entry->capacity];
+        ListedTemporary* head = listed_head.load();
+        do
+            entry->next.store(head);
+        while (!listed_head.compare_exchange_weak(head, entry));
+    }
+    std::memcpy(entry->name, name.c_str(), need);
+    entry->state.store(ListedTemporary::live);
+    return entry;
 }
 
 // A fresh hidden file beside the target, ".<name>.XXXXXX", created with
@@ -130,8 +158,14 @@ AtomicFile::AtomicFile(const std::string& path, NewFileMode mode)
             refuse(path_, std::strerror(err));
         }
     }
+    try {
+        listed_ = list_temporary(temp_);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        ::unlink(temp_.c_str());
+        throw;
+    }
     fd_ = fd;
-    slot_ = list_temporary(temp_.c_str());
     writer_.attach(fd_);
 }
 
@@ -146,9 +180,9 @@ AtomicFile::~AtomicFile()
 
 void AtomicFile::forget_temporary()
 {
-    if (slot_ >= 0)
-        listed[slot_].store(nullptr);
-    slot_ = -1;
+    if (listed_)
+        listed_->state.store(ListedTemporary::free);
+    listed_ = nullptr;
 }
 
 void AtomicFile::commit()
@@ -186,9 +220,9 @@ void write_file_atomically(const std::string& path, std::string_view bytes, NewF
 
 void remove_temporaries_now()
 {
-    for (auto& name : listed)
-        if (const char* p = name.load())
-            ::unlink(p);
+    for (ListedTemporary* e = listed_head.load(); e; e = e->next.load())
+        if (e->state.load() == ListedTemporary::live)
+            ::unlink(e->name);
 }
 
 } // namespace vx

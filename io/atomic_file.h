@@ -16,6 +16,8 @@
 
 namespace vx {
 
+struct ListedTemporary; // an entry of the list of temporaries (atomic_file.cpp)
+
 // The permission bits of a new target (the umask applies); a replaced
 // regular file keeps its own bits whatever this says.
 enum class NewFileMode {
@@ -51,7 +53,7 @@ private:
     std::string target_;
     std::string temp_;
     int fd_ = -1;
-    int slot_ = -1; // where temp_ is listed for remove_temporaries_now()
+    ListedTemporary* listed_ = nullptr; // temp_ as remove_temporaries_now() sees it
     FdWriter writer_;
     std::ostream stream_;
 };
