@@ -40,9 +40,10 @@ struct NamedOutput {
 };
 
 // The usage message when more than one output is "-", or an output names
-// the input file or the same file as another output (through links and
-// other spellings too); empty when the paths are fine. Pipes and devices
-// may be named twice.
+// the input file or the same file as another output (through links, even
+// dangling ones, followed as saving follows them, and other spellings too);
+// empty when the paths are fine. Pipes and devices may be named twice. For
+// any outputs of a command: every view's of a run, a sweep's CSV and map.
 std::string clashing_paths(const std::string& input, const std::vector<NamedOutput>& outputs);
 
 // The text of --every: a whole number from 1 to 2^64 - 1, nothing else.

@@ -292,6 +292,19 @@ int plan_views(const RunOptions& o, std::vector<ViewArg>& views, std::vector<Run
             return usage;
         ones.push_back(std::move(one));
     }
+    // No two views' outputs may name one file either ("o/%d.png" and
+    // "o/1%d.png" meet at view 11); standard output is checked above.
+    std::vector<NamedOutput> all;
+    for (std::size_t i = 0; i < ones.size() && ones.size() > 1; ++i) {
+        const std::string of = " of view " + std::to_string(i + 1);
+        const RunOptions& one = ones[i];
+        for (const auto& [option, path] : {std::pair{"--log", &one.log}, {"--png", &one.png},
+                                          {"--svg", &one.svg}, {"--trace", &one.trace}})
+            if (*path != "-")
+                all.push_back({option + of, *path});
+    }
+    if (const std::string clash = clashing_paths(o.file, all); !clash.empty())
+        return usage_error(clash);
     return ok;
 }
 

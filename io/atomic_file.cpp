@@ -42,10 +42,12 @@ std::string folder_of(const std::string& target)
     return slash == std::string::npos ? "" : target.substr(0, slash + 1);
 }
 
+} // namespace
+
 // Saving through a symbolic link replaces the file it points to and keeps
 // the link; a dangling link's target is created. Followed link by link, as
 // the system would, up to its limit of 40.
-std::string resolve_target(const std::string& path)
+std::string saved_target(const std::string& path)
 {
     std::string target = path;
     for (int hops = 0;; ++hops) {
@@ -62,6 +64,8 @@ std::string resolve_target(const std::string& path)
         target = next.starts_with('/') ? next : folder_of(target) + next;
     }
 }
+
+namespace {
 
 // Lists `name` in a free entry that holds it, else in a new one.
 ListedTemporary* list_temporary(const std::string& name)
@@ -130,7 +134,7 @@ void sync_folder(const std::string& target)
 } // namespace
 
 AtomicFile::AtomicFile(const std::string& path, NewFileMode mode)
-    : path_(path), target_(resolve_target(path)), stream_(&writer_)
+    : path_(path), target_(saved_target(path)), stream_(&writer_)
 {
     // Only a regular file is replaced: a rename over a device, a pipe or a
     // folder would destroy it.

@@ -58,6 +58,11 @@ private:
     std::ostream stream_;
 };
 
+// The file that saving to `path` replaces or creates: a symbolic link,
+// dangling or not, followed link by link as AtomicFile follows it. Throws
+// FileError "<path>: cannot save: <reason>" for a loop or an unreadable link.
+std::string saved_target(const std::string& path);
+
 // The whole of `bytes` as the file at path, atomically.
 void write_file_atomically(const std::string& path, std::string_view bytes, NewFileMode mode);
 
