@@ -90,6 +90,52 @@ for f in "$examples"/*.ssf; do
         -30,-30,0 20,45,-10,6e+11,5e+11
 done
 
+# A later view's trace is the first view's, from memory: never read back
+# from the first view's path, be it a FIFO (once a hang), a device that
+# never ends (once read until out of memory) or one that cannot be written
+# (once the stale old file).
+mkdir shared
+mkfifo shared/fifo.csv
+ln -s fifo.csv shared/t-1.csv
+cat shared/fifo.csv > shared/got-1.csv &
+(cd shared && timeout -s KILL 20 "$cli" run ../builtin.ssf --view -45,-45,0 --view 0,90,0 --trace 't-%d.csv')
+expect_rc 0 $? "the first view's trace into a FIFO"
+wait
+cmp -s shared/got-1.csv builtin/single/t-1.csv || fail "the first view's trace through a FIFO differs"
+cmp -s shared/t-2.csv builtin/single/t-2.csv || fail "the second view's trace after a FIFO differs"
+for device in /dev/zero /dev/full; do
+    rm -f shared/t-1.csv shared/t-2.csv
+    ln -s "$device" shared/t-1.csv
+    (cd shared && timeout -s KILL 20 "$cli" run ../builtin.ssf --view -45,-45,0 --view 0,90,0 \
+        --trace 't-%d.csv' 2> /dev/null)
+    rc=$?
+    expect_rc "$( [ $device = /dev/full ] && echo 3 || echo 0)" $rc "the first view's trace into $device"
+    cmp -s shared/t-2.csv builtin/single/t-2.csv || fail "the second view's trace after $device differs"
+done
+
+# One exit code whatever the order of the views: a file error (3) comes
+# before a fault (1) and before a stop (143).
+mkdir order
+ln -s /dev/full order/p-1.png
+"$cli" run builtin.ssf --view -45,-45,0 --view 0,0,0,0,4e+11 --png 'order/p-%d.png' 2> /dev/null
+expect_rc 3 $? "a file error in view 1, a fault in view 2"
+rm -f order/p-*.png && ln -s /dev/full order/p-2.png
+"$cli" run builtin.ssf --view 0,0,0,0,4e+11 --view -45,-45,0 --png 'order/p-%d.png' 2> /dev/null
+expect_rc 3 $? "a fault in view 1, a file error in view 2"
+# The stop comes while view 2 writes its SVG into a pipe that is not read
+# yet: view 1's PNG had failed.
+rm -f order/p-*.png && ln -s /dev/full order/p-1.png && mkfifo order/s-2.svg
+"$cli" run "$examples/binary-star.ssf" --size 2000x2000 --view 0,0,0 --view 30,0,0 \
+    --png 'order/p-%d.png' --svg 'order/s-%d.svg' 2> /dev/null &
+pid=$!
+exec 3< order/s-2.svg
+for _ in $(seq 100); do grep -q pipe_write "/proc/$pid/wchan" 2> /dev/null && break; sleep 0.1; done
+kill -TERM $pid
+cat <&3 > /dev/null
+exec 3<&-
+wait $pid
+expect_rc 3 $? "a file error in view 1, a stop in view 2"
+
 # Each --view takes one value: the file may follow it.
 "$cli" run --view 0,0,0 builtin.ssf --view 180,0,0 --png o-%d.png
 rc=$?
