@@ -185,7 +185,7 @@ RunOutputs::RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int
     trace_file_ = open(paths.trace);
 }
 
-void RunOutputs::begin(const SystemState& s, const std::string* trace_bytes)
+void RunOutputs::begin(const SystemState& s, const TraceBytes* trace_bytes)
 {
     raster_.emplace(width_, height_);
     raster_->set_body_inks(paths_.colors);
@@ -222,7 +222,8 @@ bool RunOutputs::write_all(int stops_seen, std::vector<std::string>& not_written
                  trace_->finish();
                  return;
              }
-             trace_file_->write(*trace_bytes_);
+             for (const std::string& piece : *trace_bytes_)
+                 trace_file_->write(piece);
              trace_file_->commit();
          }},
         {svg_file_.get(), [&] {
@@ -254,7 +255,7 @@ bool RunOutputs::write_all(int stops_seen, std::vector<std::string>& not_written
     return all;
 }
 
-std::optional<std::string> RunOutputs::take_trace_copy()
+std::optional<TraceBytes> RunOutputs::take_trace_copy()
 {
     return trace_ ? trace_->take_copy() : std::nullopt;
 }

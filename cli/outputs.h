@@ -93,7 +93,7 @@ public:
     // then samples; with `trace_bytes`, the trace is those bytes instead
     // (another run's trace that this one shares), which must outlive
     // write_all().
-    void begin(const SystemState& s, const std::string* trace_bytes = nullptr);
+    void begin(const SystemState& s, const TraceBytes* trace_bytes = nullptr);
 
     DrawSurface& surface() { return *fan_out_; }
     Trace* trace() { return trace_.get(); }
@@ -111,7 +111,7 @@ public:
 
     // The copy of the trace this run sampled, when one was asked for and
     // fitted its limit (Trace::take_copy).
-    std::optional<std::string> take_trace_copy();
+    std::optional<TraceBytes> take_trace_copy();
 
 private:
     RunOutputPaths paths_;
@@ -123,7 +123,7 @@ private:
     std::unique_ptr<SvgTrails> svg_;
     std::unique_ptr<SurfaceFanOut> fan_out_;
     std::unique_ptr<Trace> trace_;
-    const std::string* trace_bytes_ = nullptr;
+    const TraceBytes* trace_bytes_ = nullptr;
 };
 
 } // namespace vx::cli

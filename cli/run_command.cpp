@@ -169,7 +169,7 @@ PreparedRun::PreparedRun(const RunOptions& o, const View& view, std::size_t trac
 
 PreparedRun::~PreparedRun() = default;
 
-int PreparedRun::run(SystemState& s, ViewDraw* draw, const std::string* trace_bytes)
+int PreparedRun::run(SystemState& s, ViewDraw* draw, const TraceBytes* trace_bytes)
 {
     const RunOptions& o = o_;
     RunOutputs& out = *out_;
@@ -217,7 +217,7 @@ int PreparedRun::run(SystemState& s, ViewDraw* draw, const std::string* trace_by
     return combined_exit({written ? ok : file_error, stop_status(), end.status});
 }
 
-std::optional<std::string> PreparedRun::take_trace_copy() { return out_->take_trace_copy(); }
+std::optional<TraceBytes> PreparedRun::take_trace_copy() { return out_->take_trace_copy(); }
 
 int run_command(const RunOptions& o)
 {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/trace.h"
 #include "sim/body.h"
 #include "sim/path.h"
 
@@ -61,11 +62,11 @@ public:
     // Runs s (its view the one given above), or draws it through `draw`,
     // and writes every output and report; with `trace_bytes` the trace is
     // those bytes. Returns the exit code.
-    int run(SystemState& s, ViewDraw* draw = nullptr, const std::string* trace_bytes = nullptr);
+    int run(SystemState& s, ViewDraw* draw = nullptr, const TraceBytes* trace_bytes = nullptr);
 
     // After run(): the trace as it was written, when a copy was asked for
     // and fitted its limit.
-    std::optional<std::string> take_trace_copy();
+    std::optional<TraceBytes> take_trace_copy();
 
 private:
     RunOptions o_;

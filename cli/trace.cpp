@@ -1,5 +1,6 @@
 #include "cli/trace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -62,16 +63,22 @@ void Trace::emit(std::string_view bytes)
     out_.write(bytes);
     if (!copy_)
         return;
-    if (copy_->size() + bytes.size() > copy_limit_) {
+    copied_ += bytes.size();
+    if (copied_ > copy_limit_) {
         copy_.reset();
         return;
     }
-    copy_->append(bytes);
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    if (copy_->empty() || copy_->back().size() + bytes.size() > piece) {
+        copy_->emplace_back();
+        copy_->back().reserve(std::max(piece, bytes.size()));
+    }
+    copy_->back().append(bytes);
 }
 
-std::optional<std::string> Trace::take_copy()
+std::optional<TraceBytes> Trace::take_copy()
 {
-    std::optional<std::string> c = std::move(copy_);
+    std::optional<TraceBytes> c = std::move(copy_);
     copy_.reset();
     return c;
 }

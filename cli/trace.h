@@ -22,6 +22,10 @@ namespace vx {
 // body once it is switched off.
 enum class TraceFormat { wide, long_rows };
 
+// A trace's bytes in memory, in pieces of at most 1 MiB: growing never
+// copies, so the memory held is the bytes and at most one piece more.
+using TraceBytes = std::vector<std::string>;
+
 // Samples at step 0, then after every K-th step and after the last one.
 class Trace {
 public:
@@ -39,7 +43,7 @@ public:
     const OutputFile& output() const { return out_; }
     // The whole trace as written, when a copy was asked for and fitted its
     // limit; nullopt otherwise. Leaves no copy behind.
-    std::optional<std::string> take_copy();
+    std::optional<TraceBytes> take_copy();
 
 private:
     void row(std::uint64_t step, bool initial);
@@ -54,7 +58,8 @@ private:
     std::vector<std::int32_t> traced_;
     OutputFile& out_;
     std::size_t copy_limit_;
-    std::optional<std::string> copy_;
+    std::size_t copied_ = 0;
+    std::optional<TraceBytes> copy_;
 };
 
 } // namespace vx

@@ -89,7 +89,7 @@ constexpr std::size_t trace_copy_limit = std::size_t{64} << 20;
 // trace as written and its drawing size.
 struct KeptRun {
     KeptPath path;
-    std::optional<std::string> trace;
+    std::optional<TraceBytes> trace;
     Ending ending;
     std::vector<TBody> bodies;
     std::int32_t width = 0, height = 0;
@@ -314,7 +314,7 @@ int plan_views(const RunOptions& o, std::vector<ViewArg>& views, std::vector<Run
 // afresh. `motion`: the outputs tell of the motion, not only of the drawing.
 std::unique_ptr<ViewDraw> view_draw(std::size_t i, KeptRun& kept, const ViewArg& view,
                                     bool motion, const RunOptions& o,
-                                    const std::string*& trace_bytes)
+                                    const TraceBytes*& trace_bytes)
 {
     if (i == 0)
         return std::make_unique<KeepingRun>(kept);
@@ -379,7 +379,7 @@ int run_views(const RunOptions& o)
     for (std::size_t i = 0; i < views.size(); ++i) {
         if (InterruptCatcher::interrupted())
             return stopped_before_view(o, i, status); // that view said what it wrote
-        const std::string* trace_bytes = nullptr;
+        const TraceBytes* trace_bytes = nullptr;
         const std::unique_ptr<ViewDraw> draw = view_draw(i, kept, views[i], motion, o, trace_bytes);
         SystemState s = copy_state(loaded);
         apply_view(s, views[i]);

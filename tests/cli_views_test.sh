@@ -113,6 +113,34 @@ for device in /dev/zero /dev/full; do
     cmp -s shared/t-2.csv builtin/single/t-2.csv || fail "the second view's trace after $device differs"
 done
 
+# A trace past the copy's limit of 64 MiB (--every 1 over 260 000 steps of
+# three bodies, 69 MB) is not kept: the second view runs afresh and writes
+# the same trace.
+(cd shared && "$cli" run ../three.ssf --set steps=2.6e5 --every 1 --view 0,0,0 --view 30,0,0 \
+    --trace 'big-%d.csv')
+expect_rc 0 $? "a trace past the copy's limit"
+[ "$(wc -c < shared/big-1.csv)" -gt 67108864 ] || fail "the long trace is within the copy's limit"
+cmp -s shared/big-1.csv shared/big-2.csv || fail "the second view's trace past the copy's limit differs"
+rm -f shared/big-*.csv
+
+# Memory does not grow with the views: a view waiting for its turn holds
+# its open outputs and no buffer, no drawing and no system (400 KB once,
+# 128 KB for each output), so 200 views of four outputs run in 40 MB of
+# address space. Skipped where a plain run does not fit there (the
+# sanitizers reserve far more).
+if (ulimit -v 40000 && "$cli" run > /dev/null 2>&1); then
+    mkdir many
+    views=()
+    for i in $(seq 200); do views+=(--view "$i,0,0"); done
+    (ulimit -v 40000 && cd many && "$cli" run ../builtin.ssf "${views[@]}" --set steps=100 --size 100x100 \
+        --log 'l%d.log' --svg 's%d.svg' --trace 't%d.csv' --png 'p%d.png')
+    expect_rc 0 $? "200 views of four outputs in 40 MB"
+    [ "$(ls many | wc -l)" = 800 ] || fail "200 views of four outputs wrote $(ls many | wc -l) files"
+    rm -rf many
+else
+    echo "skipped: 200 views in 40 MB of address space (a plain run does not fit there)"
+fi
+
 # One exit code whatever the order of the views: a file error (3) comes
 # before a fault (1) and before a stop (143).
 mkdir order
