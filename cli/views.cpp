@@ -13,9 +13,8 @@
 #include "cli/progress.h"
 #include "cli/run_command.h"
 #include "cli/usage.h"
-#include "io/atomic_file.h"
-#include "io/file_error.h"
 #include "sim/fp.h"
+#include "sim/out_of_memory.h"
 #include "sim/redraw.h"
 #include "sim/surface.h"
 

@@ -66,8 +66,9 @@ std::string saved_target(const std::string& path);
 // The whole of `bytes` as the file at path, atomically.
 void write_file_atomically(const std::string& path, std::string_view bytes, NewFileMode mode);
 
-// Removes the temporary files of every AtomicFile still open. Only calls
-// unlink(), so a signal handler may call it before the process ends at once.
+// Removes the temporary files of every AtomicFile still open, however many.
+// Only reads atomics and calls unlink(), so a signal handler may call it
+// before the process ends at once.
 void remove_temporaries_now();
 
 } // namespace vx
