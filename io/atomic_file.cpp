@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <random>
 #include <vector>
@@ -17,11 +18,13 @@ namespace vx {
 // The temporaries that remove_temporaries_now() removes: a list that only
 // grows, of entries that are reused, so that a signal handler can walk it
 // while other threads list and forget names. An entry's name is its own
-// copy; the handler reads it only while the entry is live. The list is as
+// copy; the handler reads it only while the entry is live, and an entry
+// that a handler is reading is not taken for another name. The list is as
 // long as the most temporaries ever open at once.
 struct ListedTemporary {
     enum State { free, filling, live };
     std::atomic<int> state{filling};
+    std::atomic<int> readers{0}; // signal handlers looking at the entry
     std::atomic<ListedTemporary*> next{nullptr};
     std::size_t capacity = 0;
     char* name = nullptr; // NUL-terminated, `capacity` bytes
@@ -74,14 +77,21 @@ ListedTemporary* list_temporary(const std::string& name)
     ListedTemporary* entry = nullptr;
     for (ListedTemporary* e = listed_head.load(); e && !entry; e = e->next.load()) {
         int expected = ListedTemporary::free;
-        if (e->capacity >= need &&
-            e->state.compare_exchange_strong(expected, ListedTemporary::filling))
+        if (e->capacity < need ||
+            !e->state.compare_exchange_strong(expected, ListedTemporary::filling))
+            continue;
+        // A handler that came before the claim may still read the old name.
+        if (e->readers.load() == 0)
             entry = e;
+        else
+            e->state.store(ListedTemporary::free);
     }
     if (!entry) {
-        entry = new ListedTemporary;
-        entry->capacity = std::max<std::size_t>(need, 256);
-        entry->name = new char[entry->capacity];
+        const std::size_t capacity = std::max<std::size_t>(need, 256);
+        auto name_room = std::make_unique<char[]>(capacity);
+        entry = new ListedTemporary; // never freed: the list only grows
+        entry->capacity = capacity;
+        entry->name = name_room.release();
         ListedTemporary* head = listed_head.load();
         do
             entry->next.store(head);
@@ -224,9 +234,14 @@ void write_file_atomically(const std::string& path, std::string_view bytes, NewF
 
 void remove_temporaries_now()
 {
-    for (ListedTemporary* e = listed_head.load(); e; e = e->next.load())
+    static_assert(std::atomic<int>::is_always_lock_free &&
+                  std::atomic<ListedTemporary*>::is_always_lock_free);
+    for (ListedTemporary* e = listed_head.load(); e; e = e->next.load()) {
+        e->readers.fetch_add(1);
         if (e->state.load() == ListedTemporary::live)
             ::unlink(e->name);
+        e->readers.fetch_sub(1);
+    }
 }
 
 } // namespace vx
