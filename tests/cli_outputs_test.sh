@@ -266,7 +266,7 @@ for sets in "steps=1e22" "dt=1 steps=1.7e308" "dt=0.5 steps=9e18"; do
     for kv in $sets; do set_args+=(--set "$kv"); done
     "$cli" run "${set_args[@]}" --trace rows.csv 2> /dev/null &
     pid=$!
-    sleep 1
+    sleep 0.5
     kill -TERM $pid
     wait $pid
     expect_rc 143 $? "trace of $sets stopped"
