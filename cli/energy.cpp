@@ -143,10 +143,8 @@ void print_centre_velocity(std::ostream& out, const char* when, const Invariants
         t.py / t.mass, t.pz / t.mass);
 }
 
-} // namespace
-
-void print_energy(const Invariants& a, const Invariants& b, std::ostream& out,
-                  std::ostream& warnings)
+// The figures of the start and the end and their drifts.
+void print_totals(const Invariants& a, const Invariants& b, std::ostream& out)
 {
     for (const auto& [when, t] : {std::pair{"start", &a}, {"end", &b}}) {
         if (t->energy_known)
@@ -163,11 +161,34 @@ void print_energy(const Invariants& a, const Invariants& b, std::ostream& out,
     cli::print_to(out, "momentum drift %.3e\n", momentum_drift(a, b));
     print_centre_velocity(out, "start", a);
     print_centre_velocity(out, "end", b);
+}
+
+} // namespace
+
+void print_energy(const Invariants& a, const Invariants* end, std::ostream& out,
+                  std::ostream& warnings)
+{
+    if (!end) {
+        constexpr const char* none = "not computed (no step ran)";
+        if (a.energy_known)
+            cli::print_to(out, "energy start %.17g J\n", a.energy);
+        else
+            cli::print_to(out, "energy start not computed (stopped)\n");
+        cli::print_to(out, "energy end %s\nenergy drift %s\n", none, none);
+        cli::print_to(out, "momentum start %.17g %.17g %.17g kg m/s\n", a.px, a.py, a.pz);
+        cli::print_to(out, "momentum end %s\nmomentum drift %s\n", none, none);
+        print_centre_velocity(out, "start", a);
+        cli::print_to(out, "centre of mass velocity end %s\n", none);
+    } else {
+        print_totals(a, *end, out);
+    }
     out << "energy: kinetic m v^2 / 2 plus potential -G m m' / r of each pair, over the active "
            "bodies, in plain double; drift |E end - E start| / |E start|\n"
            "momentum: sum of m v over the active bodies; drift |P end - P start| / "
            "(sum of |m v| at the start)\n";
-    const std::vector<std::int32_t> off = switched_off(a, b);
+    if (!end)
+        return;
+    const std::vector<std::int32_t> off = switched_off(a, *end);
     if (!off.empty()) {
         std::string bodies;
         for (std::int32_t n : off)

@@ -47,7 +47,9 @@ std::vector<std::int32_t> switched_off(const Invariants& start, const Invariants
 // drift; the centre-of-mass velocity at the start and the end; two lines
 // that say what the figures are. `warnings` gets a line when the light-speed
 // test switched bodies off, since the end totals then leave them out.
-void print_energy(const Invariants& start, const Invariants& end, std::ostream& out,
+// Without `end` (the run faulted before its first step) every figure of
+// the end and every drift is "not computed (no step ran)".
+void print_energy(const Invariants& start, const Invariants* end, std::ostream& out,
                   std::ostream& warnings);
 
 } // namespace vx

@@ -109,13 +109,17 @@ void print_json(const JsonInputs& in, const SystemState& after, const Invariants
                    {"energy_drift", real(r.energy_drift)},
                    {"momentum_drift", real(r.momentum_drift)}};
     energy["end"] = end ? totals(*end) : json(nullptr);
+    if (r.no_step)
+        energy["not_computed"] = "no step ran";
     j["energy_and_momentum"] = energy;
     j["bounding_box"] = box ? json{{"left", box->left},
                                    {"top", box->top},
                                    {"right", box->right},
                                    {"bottom", box->bottom}}
                             : json(nullptr);
-    out << j.dump(2) << '\n';
+    // A file name or a --set need not be UTF-8; JSON text must be: each
+    // byte that is not is replaced by U+FFFD.
+    out << j.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
 }
 
 } // namespace vx::cli

@@ -1,7 +1,8 @@
 // `vexorbia-cli run --json`: one JSON object on standard output with the
 // inputs, how the run ended, the final state, energy and momentum, and the
 // bounding box of what was drawn. Bodies are numbered from 1; reals that are
-// not finite come out as null.
+// not finite come out as null; bytes of a file name or a --set that are not
+// UTF-8 come out as U+FFFD.
 #pragma once
 
 #include <cstdint>
@@ -50,9 +51,11 @@ struct JsonInputs {
     std::vector<std::string> sets;
 };
 
-// `end` holds the invariants after the run, null for a refused run. An
-// energy, a drift or the escaping bodies not computed (a stop during their
-// pass) come out as null.
+// `end` holds the invariants after the run, null for a refused run and one
+// that faulted before its first step. An energy, a drift or the escaping
+// bodies not computed (a stop during their pass, no step run) come out as
+// null; without a step, "energy_and_momentum" also holds "not_computed":
+// "no step ran".
 void print_json(const JsonInputs& in, const SystemState& after, const Invariants& start,
                 const Invariants* end, const RunSummary& summary,
                 const std::optional<BoundsSurface::Box>& box, std::ostream& out);

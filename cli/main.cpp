@@ -4,20 +4,28 @@
 // exit codes are in cli/usage.h.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "cli/bench_command.h"
+#include "cli/exit_status.h"
 #include "cli/file_commands.h"
 #include "cli/outputs.h"
 #include "cli/overrides.h"
+#include "cli/progress.h"
 #include "cli/run_command.h"
 #include "cli/size.h"
 #include "cli/sweep_command.h"
 #include "cli/usage.h"
 #include "io/file_error.h"
+#include "io/output_file.h"
 #include "io/system_file.h"
 #include "sim/body.h"
 #include "text/chars.h"
@@ -113,6 +121,9 @@ int reporting_failures(Command&& command, const std::string& file)
         return usage_error(e.what());
     } catch (const ReaderGone&) {
         return file_error;
+    } catch (const OpenStopped&) {
+        std::cerr << "vexorbia-cli: stopped before the run; nothing written\n";
+        return stop_status() != ok ? stop_status() : file_error;
     } catch (const FileError& e) {
         std::cerr << "vexorbia-cli: " << e.what() << '\n';
         return file_error;
@@ -167,10 +178,38 @@ std::string unknown_first_argument(const CLI::App& app, int argc, char** argv)
 // The exit code, once whatever went to standard output has arrived.
 int finished(int code) { return finish_standard_output() ? code : file_error; }
 
+// Standard input, output and error on /dev/null where the program was
+// started with them closed, so that no file it opens takes their place (a
+// message on standard error would land in a picture).
+void open_standard_descriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (got >= 0 && got != fd)
+            ::close(got);
+    }
+}
+
+// As many descriptors as the system allows: every view's outputs stay open
+// until their turn.
+void raise_descriptor_limit()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        (void)::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    open_standard_descriptors();
+    raise_descriptor_limit();
+    remove_temporaries_on_stop();
     CLI::App app{"Vexorbia: runs a system of bodies under their mutual gravitation and draws "
                  "their trails, without a window."};
     app.name("vexorbia-cli");

@@ -7,11 +7,13 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <unordered_map>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/progress.h"
+#include "io/atomic_file.h"
 #include "io/fd_writer.h"
 #include "io/picture.h"
 #include "io/png_file.h"
@@ -31,7 +33,8 @@ namespace {
 
 // What a path names, for telling whether two paths name one file: the
 // file's device and inode when it exists, else its absolute path with the
-// links of its folders resolved.
+// links of its folders resolved; links to it followed as saving follows
+// them, so that a dangling link and the file it would create are one.
 struct Identity {
     bool exists = false;
     bool regular = false;
@@ -47,6 +50,11 @@ struct Identity {
     }
     // Only files and paths that would become files can be overwritten.
     bool could_be_lost() const { return regular || !exists; }
+    // Equal for the same file, different otherwise.
+    std::string key() const
+    {
+        return exists ? std::to_string(dev) + ":" + std::to_string(ino) : "/" + path;
+    }
 };
 
 Identity identity_of(const struct stat& st)
@@ -56,12 +64,18 @@ Identity identity_of(const struct stat& st)
 
 Identity identity(const std::string& path)
 {
+    std::string target = path;
+    try {
+        target = saved_target(path);
+    } catch (const FileError&) {
+        // A link loop: opening the output names it.
+    }
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
+    if (::stat(target.c_str(), &st) == 0)
         return identity_of(st);
     std::error_code ec;
-    const auto full = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-    return {false, false, 0, 0, ec ? path : full.lexically_normal().string()};
+    const auto full = std::filesystem::weakly_canonical(std::filesystem::absolute(target, ec), ec);
+    return {false, false, 0, 0, ec ? target : full.lexically_normal().string()};
 }
 
 } // namespace
@@ -85,19 +99,18 @@ std::string clashing_paths(const std::string& input, const std::vector<NamedOutp
     else if (!input.empty() && input != "-")
         in = identity(input);
 
-    std::vector<Identity> seen;
-    for (std::size_t k = 0; k < outputs.size(); ++k) {
-        const NamedOutput& o = outputs[k];
-        const bool named = !o.path.empty() && o.path != "-";
-        seen.push_back(named ? identity(o.path) : Identity{});
-        const Identity& id = seen.back();
-        if (!named || !id.could_be_lost())
+    std::unordered_map<std::string, const NamedOutput*> seen; // by Identity::key()
+    for (const NamedOutput& o : outputs) {
+        if (o.path.empty() || o.path == "-")
+            continue;
+        const Identity id = identity(o.path);
+        if (!id.could_be_lost())
             continue;
         if (in && in->regular && id.same_file(*in))
             return o.option + " " + o.path + " would overwrite the system file being run";
-        for (std::size_t j = 0; j < k; ++j)
-            if (!outputs[j].path.empty() && outputs[j].path != "-" && id.same_file(seen[j]))
-                return outputs[j].option + " and " + o.option + " name the same file, " + o.path;
+        const auto [at, added] = seen.emplace(id.key(), &o);
+        if (!added)
+            return at->second->option + " and " + o.option + " name the same file, " + o.path;
     }
     return {};
 }
@@ -162,7 +175,9 @@ RunOutputs::RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int
     : paths_(paths), width_(width), height_(height)
 {
     const auto open = [](const std::string& path) {
-        return path.empty() ? nullptr : std::make_unique<OutputFile>(path, NewFileMode::readable);
+        return path.empty() ? nullptr
+                            : std::make_unique<OutputFile>(path, NewFileMode::readable,
+                                                           InterruptCatcher::stop_flag());
     };
     log_file_ = open(paths.log);
     svg_file_ = open(paths.svg);
@@ -170,7 +185,7 @@ RunOutputs::RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int
     trace_file_ = open(paths.trace);
 }
 
-void RunOutputs::begin(const SystemState& s, std::optional<std::string> trace_bytes)
+void RunOutputs::begin(const SystemState& s, const TraceBytes* trace_bytes)
 {
     raster_.emplace(width_, height_);
     raster_->set_body_inks(paths_.colors);
@@ -188,9 +203,10 @@ void RunOutputs::begin(const SystemState& s, std::optional<std::string> trace_by
         surfaces.push_back(svg_.get());
     }
     fan_out_ = std::make_unique<SurfaceFanOut>(surfaces);
-    trace_bytes_ = std::move(trace_bytes);
+    trace_bytes_ = trace_bytes;
     if (trace_file_ && !trace_bytes_)
-        trace_ = std::make_unique<Trace>(*trace_file_, s, paths_.every, paths_.trace_format);
+        trace_ = std::make_unique<Trace>(*trace_file_, s, paths_.every, paths_.trace_format,
+                                         paths_.trace_copy_limit);
 }
 
 bool RunOutputs::write_all(int stops_seen, std::vector<std::string>& not_written)
@@ -206,7 +222,8 @@ bool RunOutputs::write_all(int stops_seen, std::vector<std::string>& not_written
                  trace_->finish();
                  return;
              }
-             trace_file_->write(*trace_bytes_);
+             for (const std::string& piece : *trace_bytes_)
+                 trace_file_->write(piece);
              trace_file_->commit();
          }},
         {svg_file_.get(), [&] {
@@ -236,6 +253,11 @@ bool RunOutputs::write_all(int stops_seen, std::vector<std::string>& not_written
         }
     }
     return all;
+}
+
+std::optional<TraceBytes> RunOutputs::take_trace_copy()
+{
+    return trace_ ? trace_->take_copy() : std::nullopt;
 }
 
 } // namespace vx::cli

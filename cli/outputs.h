@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -39,9 +40,10 @@ struct NamedOutput {
 };
 
 // The usage message when more than one output is "-", or an output names
-// the input file or the same file as another output (through links and
-// other spellings too); empty when the paths are fine. Pipes and devices
-// may be named twice.
+// the input file or the same file as another output (through links, even
+// dangling ones, followed as saving follows them, and other spellings too);
+// empty when the paths are fine. Pipes and devices may be named twice. For
+// any outputs of a command: every view's of a run, a sweep's CSV and map.
 std::string clashing_paths(const std::string& input, const std::vector<NamedOutput>& outputs);
 
 // The text of --every: a whole number from 1 to 2^64 - 1, nothing else.
@@ -78,6 +80,7 @@ struct RunOutputPaths {
     bool colors = false; // each body's trail in its colour, in the PNG and the SVG
     bool bounds = false; // note the bounding box of the lines drawn
     PngTexts png_texts;
+    std::size_t trace_copy_limit = 0; // keep a copy of the trace up to this size (Trace)
 };
 
 class RunOutputs {
@@ -88,8 +91,9 @@ public:
 
     // Makes the drawing and starts the trace of a run of s, which the trace
     // then samples; with `trace_bytes`, the trace is those bytes instead
-    // (another run's trace that this one shares).
-    void begin(const SystemState& s, std::optional<std::string> trace_bytes = std::nullopt);
+    // (another run's trace that this one shares), which must outlive
+    // write_all().
+    void begin(const SystemState& s, const TraceBytes* trace_bytes = nullptr);
 
     DrawSurface& surface() { return *fan_out_; }
     Trace* trace() { return trace_.get(); }
@@ -105,6 +109,10 @@ public:
     // when this object goes.
     bool write_all(int stops_seen, std::vector<std::string>& not_written);
 
+    // The copy of the trace this run sampled, when one was asked for and
+    // fitted its limit (Trace::take_copy).
+    std::optional<TraceBytes> take_trace_copy();
+
 private:
     RunOutputPaths paths_;
     std::int32_t width_, height_;
@@ -115,7 +123,7 @@ private:
     std::unique_ptr<SvgTrails> svg_;
     std::unique_ptr<SurfaceFanOut> fan_out_;
     std::unique_ptr<Trace> trace_;
-    std::optional<std::string> trace_bytes_;
+    const TraceBytes* trace_bytes_ = nullptr;
 };
 
 } // namespace vx::cli

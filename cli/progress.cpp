@@ -27,7 +27,26 @@ extern "C" void on_stop_signal(int sig)
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
+extern "C" void on_stop_signal_uncaught(int sig)
+{
+    remove_temporaries_now();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
 } // namespace
+
+void remove_temporaries_on_stop()
+{
+    struct sigaction act {};
+    act.sa_handler = on_stop_signal_uncaught;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESTART;
+    for (const int sig : {SIGINT, SIGTERM}) {
+        struct sigaction before {};
+        if (::sigaction(sig, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            ::sigaction(sig, &act, nullptr);
+    }
+}
 
 InterruptCatcher::InterruptCatcher()
 {
@@ -56,6 +75,7 @@ CliObserver::CliObserver(Trace* trace) : trace_(trace), tty_(isatty(STDERR_FILEN
 
 bool CliObserver::keep_going(const RunProgress& p)
 {
+    reached_ = true;
     if (trace_)
         trace_->after_step(p.steps_done);
     if ((p.steps_done & 255) == 0 && tty_)

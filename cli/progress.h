@@ -40,6 +40,12 @@ private:
     struct sigaction previous_term_ {};
 };
 
+// Until an InterruptCatcher is in place, and again after it, SIGINT and
+// SIGTERM end the program as they would, but first remove the temporary
+// files of whatever is being written. A signal the program was started
+// ignoring stays ignored. Called once, at the start.
+void remove_temporaries_on_stop();
+
 // Stops the run after Ctrl-C; the trace rides along, since it samples after
 // steps too.
 class CliObserver : public RunObserver {
@@ -48,8 +54,11 @@ public:
     ~CliObserver() override { clear_line(); }
 
     bool keep_going(const RunProgress& p) override;
+    void step_cut_short(const RunProgress&, std::int32_t) override { reached_ = true; }
     // Ctrl-C takes effect before the next body, even inside a long step.
     const std::atomic<bool>* stop_flag() const override;
+    // Whether the run got to its steps: a step ended or a fault cut one short.
+    bool reached_steps() const { return reached_; }
     // Removes the progress line from the terminal.
     void clear_line();
 
@@ -59,6 +68,7 @@ private:
     Trace* trace_;
     bool tty_;
     bool dirty_ = false;
+    bool reached_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point shown_{};
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/energy.h"
+#include "cli/exit_status.h"
 #include "cli/json_report.h"
 #include "cli/outputs.h"
 #include "cli/overrides.h"
@@ -43,11 +44,12 @@ RunEnd run_once(SystemState& s, RunOutputs& out, ViewDraw* draw, std::int32_t th
     CliObserver observer(out.trace());
     const StepOptions options{threads, StepKernel::pipelined};
     RunResult result;
-    const RunEnding ending = run_catching([&] {
+    RunEnding ending = run_catching([&] {
         result = draw ? draw->draw(s, out.surface(), observer, options)
                       : run_simulation(s, out.surface(), &observer, options);
         return result;
     });
+    ending.no_step = !ending.fault.empty() && !ending.refused() && !observer.reached_steps();
     observer.clear_line();
     if (ending.refused()) {
         std::cerr << "vexorbia-cli: " << ending.fault << '\n';
@@ -85,7 +87,7 @@ bool needs_invariants(const RunOptions& o)
 }
 
 // The summary and the JSON report, after everything else; `after` is null
-// for a refused run.
+// for a refused run and one that faulted before its first step.
 void report(const RunOptions& o, const Size& size, const RunOutputs& out, const SystemState& s,
             const Invariants& before, const Invariants* after, const RunEnding& ending)
 {
@@ -154,24 +156,24 @@ int check_run_options(const RunOptions& o)
     return ok;
 }
 
-PreparedRun::PreparedRun(const RunOptions& o, SystemState s) : o_(o), s_(std::move(s))
+PreparedRun::PreparedRun(const RunOptions& o, const View& view, std::size_t trace_copy_limit)
+    : o_(o)
 {
     const Size size = *parse_size(o.size);
     out_ = std::make_unique<RunOutputs>(
         RunOutputPaths{o.log, o.png, o.svg, o.trace, o.every ? *parse_every(*o.every) : 0,
                        o.trace_long ? TraceFormat::long_rows : TraceFormat::wide, o.colors,
-                       o.json, picture_texts(size.w, size.h, view_of(s_))},
+                       o.json, picture_texts(size.w, size.h, view), trace_copy_limit},
         size.w, size.h);
 }
 
 PreparedRun::~PreparedRun() = default;
 
-int PreparedRun::run(ViewDraw* draw, std::optional<std::string> trace_bytes)
+int PreparedRun::run(SystemState& s, ViewDraw* draw, const TraceBytes* trace_bytes)
 {
     const RunOptions& o = o_;
-    SystemState& s = s_;
     RunOutputs& out = *out_;
-    out.begin(s, std::move(trace_bytes));
+    out.begin(s, trace_bytes);
     // The passes over every pair of bodies end at a stop, as the run does.
     const std::atomic<bool>* stop = InterruptCatcher::stop_flag();
     const Invariants before = needs_invariants(o)
@@ -199,21 +201,23 @@ int PreparedRun::run(ViewDraw* draw, std::optional<std::string> trace_bytes)
                 left.push_back(name);
         if (!left.empty())
             std::cerr << "vexorbia-cli: stopped; " << listed(left) << " not written\n";
-        return written ? InterruptCatcher::exit_code() : file_error;
+        return combined_exit({written ? ok : file_error, stop_status(), end.status});
     }
     if (o.state)
         print_state(s);
-    const Invariants after = needs_invariants(o)
-                                  ? invariants(s, false, stop, "energy at the end")
-                                  : Invariants{};
+    // Without a step the bodies are not even at their input: no figure of
+    // the end is computed.
+    const bool after_known = !end.ending.no_step && needs_invariants(o);
+    const Invariants after = after_known ? invariants(s, false, stop, "energy at the end")
+                                         : Invariants{};
     if (o.energy)
-        print_energy(before, after, std::cout, std::cerr);
-    report(o, size, out, s, before, &after, end.ending);
-    if (!written)
-        return file_error;
+        print_energy(before, after_known ? &after : nullptr, std::cout, std::cerr);
+    report(o, size, out, s, before, after_known ? &after : nullptr, end.ending);
     // A stop after the run, during the passes, is still a stop.
-    return InterruptCatcher::interrupted() ? InterruptCatcher::exit_code() : end.status;
+    return combined_exit({written ? ok : file_error, stop_status(), end.status});
 }
+
+std::optional<TraceBytes> PreparedRun::take_trace_copy() { return out_->take_trace_copy(); }
 
 int run_command(const RunOptions& o)
 {
@@ -227,12 +231,12 @@ int run_command(const RunOptions& o)
     // From here on a first stop signal is honoured: the run stops and what
     // was drawn is written; a second ends the program at once.
     const InterruptCatcher catcher;
-    PreparedRun run(o, std::move(s));
+    PreparedRun run(o, view_of(s));
     if (InterruptCatcher::interrupted()) {
         std::cerr << "vexorbia-cli: stopped before the run; nothing written\n";
         return InterruptCatcher::exit_code();
     }
-    return run.run();
+    return run.run(s);
 }
 
 } // namespace vx::cli

@@ -2,13 +2,16 @@
 // what it drew and what was asked about it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/trace.h"
 #include "sim/body.h"
+#include "sim/path.h"
 
 namespace vx::cli {
 
@@ -43,23 +46,30 @@ SystemState load_system(const RunOptions& o);
 // and returns Exit::usage; Exit::ok when nothing is.
 int check_run_options(const RunOptions& o);
 
-// A run of checked options made ready: its system in place and every
-// output opened, so that a path that cannot be written fails (FileError)
-// before any run starts.
+// A run of checked options made ready: every output opened, so that a path
+// that cannot be written fails (FileError) before any run starts. It holds
+// no drawing, no system and no write buffer until it runs, so that many can
+// wait for their turn.
 class PreparedRun {
 public:
-    PreparedRun(const RunOptions& o, SystemState s);
+    // With a trace_copy_limit, the trace is also kept in memory up to that
+    // many bytes, for take_trace_copy().
+    PreparedRun(const RunOptions& o, const View& view, std::size_t trace_copy_limit = 0);
     ~PreparedRun();
     PreparedRun(const PreparedRun&) = delete;
     PreparedRun& operator=(const PreparedRun&) = delete;
 
-    // Runs, or draws through `draw`, and writes every output and report;
-    // with `trace_bytes` the trace is those bytes. Returns the exit code.
-    int run(ViewDraw* draw = nullptr, std::optional<std::string> trace_bytes = std::nullopt);
+    // Runs s (its view the one given above), or draws it through `draw`,
+    // and writes every output and report; with `trace_bytes` the trace is
+    // those bytes. Returns the exit code.
+    int run(SystemState& s, ViewDraw* draw = nullptr, const TraceBytes* trace_bytes = nullptr);
+
+    // After run(): the trace as it was written, when a copy was asked for
+    // and fitted its limit.
+    std::optional<TraceBytes> take_trace_copy();
 
 private:
     RunOptions o_;
-    SystemState s_;
     std::unique_ptr<RunOutputs> out_;
 };
 

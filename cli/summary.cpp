@@ -75,7 +75,8 @@ std::optional<std::vector<std::int32_t>> escaping_bodies(const SystemState& s,
 
 RunSummary summarize(const SystemState& s, const Invariants& start, const RunEnding& end)
 {
-    return summarize(s, start, end.refused() ? Invariants{} : invariants(s, false), end, nullptr);
+    const bool after_known = !end.refused() && !end.no_step;
+    return summarize(s, start, after_known ? invariants(s, false) : Invariants{}, end, nullptr);
 }
 
 RunSummary summarize(const SystemState& s, const Invariants& start, const Invariants& after,
@@ -88,9 +89,12 @@ RunSummary summarize(const SystemState& s, const Invariants& start, const Invari
     r.fault_code = end.fault_code;
     r.fault = end.fault;
     r.stopped = end.stopped;
-    if (end.refused()) {
+    if (end.refused() || end.no_step) {
+        // The active flags are the input's: no step could switch one off.
         r.active = r.active_start;
         r.energy_drift = r.momentum_drift = std::numeric_limits<double>::quiet_NaN();
+        r.no_step = end.no_step;
+        r.energy_known = r.escaping_known = !end.no_step;
         return r;
     }
     r.active = static_cast<std::int32_t>(after.active.size());
@@ -115,8 +119,11 @@ namespace {
 std::string body_list(const std::vector<std::int32_t>& bodies)
 {
     std::string out;
-    for (std::int32_t n : bodies)
-        out += (out.empty() ? "" : " ") + std::to_string(n);
+    for (std::int32_t n : bodies) {
+        if (!out.empty())
+            out += ' ';
+        out += std::to_string(n);
+    }
     return out;
 }
 
@@ -149,12 +156,13 @@ void print_summary(const RunSummary& r, std::ostream& out)
     out << "bodies still active: " << r.active << " of " << r.active_start << '\n';
     if (!r.switched_off.empty())
         out << "switched off by the light-speed test: body " << body_list(r.switched_off) << '\n';
+    const char* const unknown = r.no_step ? "not computed (no step ran)" : "not computed (stopped)";
     if (!r.escaping_known)
-        out << "escaping (unbound): not computed (stopped)\n";
+        out << "escaping (unbound): " << unknown << '\n';
     else if (!r.escaping.empty())
         out << "escaping (unbound): body " << body_list(r.escaping) << '\n';
     if (!r.energy_known) {
-        out << "energy drift: not computed (stopped)\n";
+        out << "energy drift: " << unknown << '\n';
     } else if (!std::isnan(r.energy_drift)) {
         std::snprintf(buf, sizeof buf, "%.3e", r.energy_drift);
         out << "energy drift: " << buf << '\n';

@@ -24,6 +24,9 @@ struct RunEnding {
     std::string fault_code = "none";
     std::string fault;
     bool stopped = false; // by the observer (Ctrl-C)
+    // The run faulted before its first step, before even the bodies were
+    // set to their input: the state after it tells nothing of a motion.
+    bool no_step = false;
     bool refused() const { return fault_code == "refused"; }
 };
 
@@ -41,10 +44,11 @@ struct RunSummary {
     std::string fault_code = "none";
     std::string fault;
     bool stopped = false;
-    double energy_drift = 0, momentum_drift = 0; // NaN when the run was refused
-    // False when a stop cut the pass over every pair short: the energy
-    // drift is then NaN, the escaping bodies empty.
+    double energy_drift = 0, momentum_drift = 0; // NaN when the run was refused or no step ran
+    // False when a stop cut the pass over every pair short, or no step ran:
+    // the energy drift is then NaN, the escaping bodies empty.
     bool energy_known = true, escaping_known = true;
+    bool no_step = false; // RunEnding::no_step: the figures after the run are not computed
 };
 
 // The active bodies whose own energy in the centre-of-mass frame,
@@ -62,7 +66,8 @@ RunSummary summarize(const SystemState& s, const Invariants& start, const Invari
                      const RunEnding& end, const std::atomic<bool>* stop);
 
 // A few lines for people: steps made, simulated time, bodies still active, the
-// energy drift ("not computed (stopped)" when unknown) and the fault.
+// energy drift ("not computed (stopped)" or "not computed (no step ran)"
+// when unknown) and the fault.
 void print_summary(const RunSummary& r, std::ostream& out);
 
 // The columns of a summary in a sweep's rows, and one row's fields: reals

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "cli/energy.h"
+#include "cli/exit_status.h"
 #include "cli/outputs.h"
 #include "cli/overrides.h"
 #include "cli/progress.h"
@@ -440,7 +441,7 @@ int sweep_command(const SweepOptions& o)
     write_table(table, *out);
     if (map)
         write_sweep_map(table, o.value, *map);
-    return ok;
+    return combined_exit({ok, stop_status()}); // a stop while writing is still a stop
 }
 
 } // namespace vx::cli

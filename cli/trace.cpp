@@ -1,16 +1,20 @@
 #include "cli/trace.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace vx {
 
 namespace {
-// A rough step count, only to space the trace rows.
+// A rough step count, only to space the trace rows: infinite for a run
+// that is endless by its settings, 0 when no step runs.
 double expected_steps(const SystemState& s)
 {
     const double total = s.dt * s.steps;
-    if (!(total > 0) || !std::isfinite(total))
+    if (!(total > 0))
         return 0;
     if (s.dt < 1)
         return std::ceil(s.steps);
@@ -18,34 +22,65 @@ double expected_steps(const SystemState& s)
 }
 } // namespace
 
-Trace::Trace(OutputFile& out, const SystemState& s, std::uint64_t every, TraceFormat format)
-    : s_(s), every_(every), format_(format), out_(out)
+Trace::Trace(OutputFile& out, const SystemState& s, std::uint64_t every, TraceFormat format,
+             std::size_t copy_limit)
+    : s_(s), every_(every), format_(format), out_(out), copy_limit_(copy_limit)
 {
+    if (copy_limit_ > 0)
+        copy_.emplace();
     if (every_ == 0) {
+        // Beyond 2^64 steps the spacing is the largest there is: the rows
+        // stay about 10000 for any step count (at most the first and last
+        // for an endless run).
         const double k = std::ceil(expected_steps(s) / 10000);
-        every_ = k >= 1 && k < 1e18 ? static_cast<std::uint64_t>(k) : 1;
+        every_ = !(k >= 1) ? 1 : k < 0x1p64 ? static_cast<std::uint64_t>(k) : UINT64_MAX;
     }
     for (std::int32_t i = 0; i < s.body_count; ++i)
         if (s.bodies[i].active)
             traced_.push_back(i);
     if (format_ == TraceFormat::long_rows) {
-        out_.write("step,time_s,body,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s\n");
+        emit("step,time_s,body,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s\n");
     } else {
-        out_.write("step,time_s");
+        emit("step,time_s");
         char buf[160];
         for (std::int32_t i : traced_) {
             const int n = i + 1;
             put(buf, std::snprintf(buf, sizeof buf, ",x%d_m,y%d_m,z%d_m,vx%d_m_s,vy%d_m_s,vz%d_m_s",
                                    n, n, n, n, n, n));
         }
-        out_.write("\n");
+        emit("\n");
     }
     row(0, true);
 }
 
 void Trace::put(const char* text, int length)
 {
-    out_.write({text, static_cast<std::size_t>(length)});
+    emit({text, static_cast<std::size_t>(length)});
+}
+
+void Trace::emit(std::string_view bytes)
+{
+    out_.write(bytes);
+    if (!copy_)
+        return;
+    copied_ += bytes.size();
+    if (copied_ > copy_limit_) {
+        copy_.reset();
+        return;
+    }
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    if (copy_->empty() || copy_->back().size() + bytes.size() > piece) {
+        copy_->emplace_back();
+        copy_->back().reserve(std::max(piece, bytes.size()));
+    }
+    copy_->back().append(bytes);
+}
+
+std::optional<TraceBytes> Trace::take_copy()
+{
+    std::optional<TraceBytes> c = std::move(copy_);
+    copy_.reset();
+    return c;
 }
 
 void Trace::row(std::uint64_t step, bool initial)
@@ -62,7 +97,7 @@ void Trace::row(std::uint64_t step, bool initial)
                 continue;
             const Vec3& p = initial ? b.pos0 : b.pos;
             const Vec3& v = initial ? b.vel0 : b.vel;
-            out_.write(start);
+            emit(start);
             put(buf, std::snprintf(buf, sizeof buf, ",%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n",
                                    i + 1, p.x, p.y, p.z, v.x, v.y, v.z));
         }
@@ -73,7 +108,7 @@ void Trace::row(std::uint64_t step, bool initial)
     for (std::int32_t i : traced_) {
         const TBody& b = s_.bodies[i];
         if (!initial && !b.active) {
-            out_.write(",,,,,,");
+            emit(",,,,,,");
             continue;
         }
         const Vec3& p = initial ? b.pos0 : b.pos;
@@ -81,7 +116,7 @@ void Trace::row(std::uint64_t step, bool initial)
         put(buf, std::snprintf(buf, sizeof buf, ",%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", p.x, p.y,
                                p.z, v.x, v.y, v.z));
     }
-    out_.write("\n");
+    emit("\n");
     last_written_ = step;
 }
 

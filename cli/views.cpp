@@ -2,21 +2,19 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "cli/outputs.h"
 #include "cli/progress.h"
 #include "cli/run_command.h"
 #include "cli/usage.h"
-#include "io/atomic_file.h"
-#include "io/file_error.h"
 #include "sim/fp.h"
+#include "sim/out_of_memory.h"
 #include "sim/redraw.h"
 #include "sim/surface.h"
 
@@ -81,10 +79,16 @@ private:
     RunObserver* forward_;
 };
 
-// What the first view's run left: its path, how it ended, its bodies and
-// its drawing size.
+// The most memory the first view's trace copy may take: a default trace
+// of 10 bodies (10001 rows, about 15 MB) fits; a longer one is dropped and
+// the later views with a trace run afresh.
+constexpr std::size_t trace_copy_limit = std::size_t{64} << 20;
+
+// What the first view's run left: its path, how it ended, its bodies, its
+// trace as written and its drawing size.
 struct KeptRun {
     KeptPath path;
+    std::optional<TraceBytes> trace;
     Ending ending;
     std::vector<TBody> bodies;
     std::int32_t width = 0, height = 0;
@@ -192,25 +196,10 @@ bool ends_as_kept(const KeptRun& kept, const View& view)
     return note.ending == kept.ending;
 }
 
-std::string file_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof())
-        throw FileError(path, "cannot read");
-    return bytes;
-}
-
 // The view as the run of the file with it sees it.
 View view_in(const KeptRun& kept, const ViewArg& v)
 {
     return View{v.xs.value_or(kept.xs), v.ys.value_or(kept.ys), v.ox, v.oy, v.oz};
-}
-
-int worse(int a, int b)
-{
-    const auto rank = [](int e) { return e == interrupted || e == terminated ? 2 : e == ok ? 0 : 1; };
-    return rank(b) > rank(a) ? b : a;
 }
 
 } // namespace
@@ -302,16 +291,29 @@ int plan_views(const RunOptions& o, std::vector<ViewArg>& views, std::vector<Run
             return usage;
         ones.push_back(std::move(one));
     }
+    // No two views' outputs may name one file either ("o/%d.png" and
+    // "o/1%d.png" meet at view 11); standard output is checked above.
+    std::vector<NamedOutput> all;
+    for (std::size_t i = 0; i < ones.size() && ones.size() > 1; ++i) {
+        const std::string of = " of view " + std::to_string(i + 1);
+        const RunOptions& one = ones[i];
+        for (const auto& [option, path] : {std::pair{"--log", &one.log}, {"--png", &one.png},
+                                          {"--svg", &one.svg}, {"--trace", &one.trace}})
+            if (*path != "-")
+                all.push_back({option + of, *path});
+    }
+    if (const std::string clash = clashing_paths(o.file, all); !clash.empty())
+        return usage_error(clash);
     return ok;
 }
 
 // How view i draws: the first view is the run that keeps the path; a later
 // one redraws it where the path stands for its run (taking the first view's
-// trace when its outputs tell of the motion), else runs afresh. `motion`:
-// the outputs tell of the motion, not only of the drawing.
+// trace, from memory, when its outputs tell of the motion), else runs
+// afresh. `motion`: the outputs tell of the motion, not only of the drawing.
 std::unique_ptr<ViewDraw> view_draw(std::size_t i, KeptRun& kept, const ViewArg& view,
                                     bool motion, const RunOptions& o,
-                                    std::optional<std::string>& trace_bytes)
+                                    const TraceBytes*& trace_bytes)
 {
     if (i == 0)
         return std::make_unique<KeepingRun>(kept);
@@ -319,12 +321,14 @@ std::unique_ptr<ViewDraw> view_draw(std::size_t i, KeptRun& kept, const ViewArg&
         return std::make_unique<FreshRun>();
     if (!motion)
         return std::make_unique<Redraw>(kept, false);
-    if (!ends_as_kept(kept, view_in(kept, view)))
-        return std::make_unique<FreshRun>();
     // The trace samples the moving bodies, which move as in the first
     // view's run: its trace is this view's too.
+    if (!o.trace.empty() && !kept.trace)
+        return std::make_unique<FreshRun>();
+    if (!ends_as_kept(kept, view_in(kept, view)))
+        return std::make_unique<FreshRun>();
     if (!o.trace.empty())
-        trace_bytes = file_bytes(numbered_path(o.trace, 1));
+        trace_bytes = &*kept.trace;
     return std::make_unique<Redraw>(kept, true);
 }
 
@@ -335,7 +339,7 @@ int stopped_before_view(const RunOptions& o, std::size_t i, int status)
     for (std::size_t k = i; k < o.views.size(); ++k)
         left.push_back("view " + std::to_string(k + 1) + " (" + o.views[k] + ")");
     std::cerr << "vexorbia-cli: stopped; " << listed(left) << " not written\n";
-    return worse(status, InterruptCatcher::exit_code());
+    return combined_exit({status, InterruptCatcher::exit_code()});
 }
 
 } // namespace
@@ -361,9 +365,9 @@ int run_views(const RunOptions& o)
     // Every view's outputs open before the first run.
     std::vector<std::unique_ptr<PreparedRun>> runs;
     for (std::size_t i = 0; i < views.size(); ++i) {
-        SystemState s = copy_state(loaded);
-        apply_view(s, views[i]);
-        runs.push_back(std::make_unique<PreparedRun>(ones[i], std::move(s)));
+        const bool shared_trace = i == 0 && views.size() > 1 && motion && !o.trace.empty();
+        runs.push_back(std::make_unique<PreparedRun>(ones[i], view_in(kept, views[i]),
+                                                     shared_trace ? trace_copy_limit : 0));
     }
     if (InterruptCatcher::interrupted()) {
         std::cerr << "vexorbia-cli: stopped before the run; nothing written\n";
@@ -374,15 +378,19 @@ int run_views(const RunOptions& o)
     for (std::size_t i = 0; i < views.size(); ++i) {
         if (InterruptCatcher::interrupted())
             return stopped_before_view(o, i, status); // that view said what it wrote
-        std::optional<std::string> trace_bytes;
+        const TraceBytes* trace_bytes = nullptr;
         const std::unique_ptr<ViewDraw> draw = view_draw(i, kept, views[i], motion, o, trace_bytes);
-        const int result = runs[i]->run(draw.get(), std::move(trace_bytes));
+        SystemState s = copy_state(loaded);
+        apply_view(s, views[i]);
+        const int result = runs[i]->run(s, draw.get(), trace_bytes);
+        if (i == 0)
+            kept.trace = runs[i]->take_trace_copy();
         runs[i].reset(); // its drawing and files go before the next view's
         std::cout.flush(); // its reports come before the next view's log on "-"
         const bool stopped = result == interrupted || result == terminated;
         if (result != ok && !stopped && views.size() > 1)
             std::cerr << "vexorbia-cli: view " << i + 1 << " (" << o.views[i] << ") failed\n";
-        status = worse(status, result);
+        status = combined_exit({status, result});
     }
     return status;
 }

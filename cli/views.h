@@ -40,7 +40,7 @@ public:
 };
 
 // Opens every view's outputs, then runs the views in turn; the exit code is
-// the worst view's, and Ctrl-C stops after the view it came in. Throws as
+// the views' codes combined (cli/exit_status.h), and Ctrl-C stops after the view it came in. Throws as
 // run_command does.
 int run_views(const RunOptions& o);
 

@@ -1,8 +1,11 @@
 #include "io/atomic_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -11,7 +14,25 @@
 #include <unistd.h>
 
 namespace vx {
+
+// The temporaries that remove_temporaries_now() removes: a list that only
+// grows, of entries that are reused, so that a signal handler can walk it
+// while other threads list and forget names. An entry's name is its own
+// copy; the handler reads it only while the entry is live, and an entry
+// that a handler is reading is not taken for another name. The list is as
+// long as the most temporaries ever open at once.
+struct ListedTemporary {
+    enum State { free, filling, live };
+    std::atomic<int> state{filling};
+    std::atomic<int> readers{0}; // signal handlers looking at the entry
+    std::atomic<ListedTemporary*> next{nullptr};
+    std::size_t capacity = 0;
+    char* name = nullptr; // NUL-terminated, `capacity` bytes
+};
+
 namespace {
+
+std::atomic<ListedTemporary*> listed_head{nullptr};
 
 [[noreturn]] void refuse(const std::string& path, const std::string& reason)
 {
@@ -24,10 +45,12 @@ std::string folder_of(const std::string& target)
     return slash == std::string::npos ? "" : target.substr(0, slash + 1);
 }
 
+} // namespace
+
 // Saving through a symbolic link replaces the file it points to and keeps
 // the link; a dangling link's target is created. Followed link by link, as
 // the system would, up to its limit of 40.
-std::string resolve_target(const std::string& path)
+std::string saved_target(const std::string& path)
 {
     std::string target = path;
     for (int hops = 0;; ++hops) {
@@ -45,19 +68,38 @@ std::string resolve_target(const std::string& path)
     }
 }
 
-// The temporaries that remove_temporaries_now() removes: a fixed table, so
-// that a signal handler can read it.
-constexpr int max_listed = 64;
-std::atomic<const char*> listed[max_listed];
+namespace {
 
-int list_temporary(const char* name)
+// Lists `name` in a free entry that holds it, else in a new one.
+ListedTemporary* list_temporary(const std::string& name)
 {
-    for (int k = 0; k < max_listed; ++k) {
-        const char* empty = nullptr;
-        if (listed[k].compare_exchange_strong(empty, name))
-            return k;
+    const std::size_t need = name.size() + 1;
+    ListedTemporary* entry = nullptr;
+    for (ListedTemporary* e = listed_head.load(); e && !entry; e = e->next.load()) {
+        int expected = ListedTemporary::free;
+        if (e->capacity < need ||
+            !e->state.compare_exchange_strong(expected, ListedTemporary::filling))
+            continue;
+        // A handler that came before the claim may still read the old name.
+        if (e->readers.load() == 0)
+            entry = e;
+        else
+            e->state.store(ListedTemporary::free);
     }
-    return -1;
+    if (!entry) {
+        const std::size_t capacity = std::max<std::size_t>(need, 256);
+        auto name_room = std::make_unique<char[]>(capacity);
+        entry = new ListedTemporary; // never freed: the list only grows
+        entry->capacity = capacity;
+        entry->name = name_room.release();
+        ListedTemporary* head = listed_head.load();
+        do
+            entry->next.store(head);
+        while (!listed_head.compare_exchange_weak(head, entry));
+    }
+    std::memcpy(entry->name, name.c_str(), need);
+    entry->state.store(ListedTemporary::live);
+    return entry;
 }
 
 // A fresh hidden file beside the target, ".<name>.XXXXXX", created with
@@ -102,7 +144,7 @@ void sync_folder(const std::string& target)
 } // namespace
 
 AtomicFile::AtomicFile(const std::string& path, NewFileMode mode)
-    : path_(path), target_(resolve_target(path)), stream_(&writer_)
+    : path_(path), target_(saved_target(path)), stream_(&writer_)
 {
     // Only a regular file is replaced: a rename over a device, a pipe or a
     // folder would destroy it.
@@ -130,8 +172,14 @@ AtomicFile::AtomicFile(const std::string& path, NewFileMode mode)
             refuse(path_, std::strerror(err));
         }
     }
+    try {
+        listed_ = list_temporary(temp_);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        ::unlink(temp_.c_str());
+        throw;
+    }
     fd_ = fd;
-    slot_ = list_temporary(temp_.c_str());
     writer_.attach(fd_);
 }
 
@@ -146,9 +194,9 @@ AtomicFile::~AtomicFile()
 
 void AtomicFile::forget_temporary()
 {
-    if (slot_ >= 0)
-        listed[slot_].store(nullptr);
-    slot_ = -1;
+    if (listed_)
+        listed_->state.store(ListedTemporary::free);
+    listed_ = nullptr;
 }
 
 void AtomicFile::commit()
@@ -186,9 +234,14 @@ void write_file_atomically(const std::string& path, std::string_view bytes, NewF
 
 void remove_temporaries_now()
 {
-    for (auto& name : listed)
-        if (const char* p = name.load())
-            ::unlink(p);
+    static_assert(std::atomic<int>::is_always_lock_free &&
+                  std::atomic<ListedTemporary*>::is_always_lock_free);
+    for (ListedTemporary* e = listed_head.load(); e; e = e->next.load()) {
+        e->readers.fetch_add(1);
+        if (e->state.load() == ListedTemporary::live)
+            ::unlink(e->name);
+        e->readers.fetch_sub(1);
+    }
 }
 
 } // namespace vx

@@ -16,6 +16,8 @@
 
 namespace vx {
 
+struct ListedTemporary; // an entry of the list of temporaries (atomic_file.cpp)
+
 // The permission bits of a new target (the umask applies); a replaced
 // regular file keeps its own bits whatever this says.
 enum class NewFileMode {
@@ -51,16 +53,22 @@ private:
     std::string target_;
     std::string temp_;
     int fd_ = -1;
-    int slot_ = -1; // where temp_ is listed for remove_temporaries_now()
+    ListedTemporary* listed_ = nullptr; // temp_ as remove_temporaries_now() sees it
     FdWriter writer_;
     std::ostream stream_;
 };
 
+// The file that saving to `path` replaces or creates: a symbolic link,
+// dangling or not, followed link by link as AtomicFile follows it. Throws
+// FileError "<path>: cannot save: <reason>" for a loop or an unreadable link.
+std::string saved_target(const std::string& path);
+
 // The whole of `bytes` as the file at path, atomically.
 void write_file_atomically(const std::string& path, std::string_view bytes, NewFileMode mode);
 
-// Removes the temporary files of every AtomicFile still open. Only calls
-// unlink(), so a signal handler may call it before the process ends at once.
+// Removes the temporary files of every AtomicFile still open, however many.
+// Only reads atomics and calls unlink(), so a signal handler may call it
+// before the process ends at once.
 void remove_temporaries_now();
 
 } // namespace vx

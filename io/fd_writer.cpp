@@ -11,7 +11,15 @@ namespace {
 constexpr std::size_t buffer_size = 65536;
 }
 
-FdWriter::FdWriter() : buf_(buffer_size) { drop(); }
+FdWriter::FdWriter() { drop(); }
+
+void FdWriter::make_buffer()
+{
+    if (!buf_.empty())
+        return;
+    buf_.resize(buffer_size);
+    drop();
+}
 
 void FdWriter::write(std::string_view bytes)
 {
@@ -43,6 +51,7 @@ FdWriter::int_type FdWriter::overflow(int_type c)
 {
     if (!flush_out())
         return traits_type::eof();
+    make_buffer();
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
         *pptr() = traits_type::to_char_type(c);
         pbump(1);
@@ -55,10 +64,11 @@ std::streamsize FdWriter::xsputn(const char* s, std::streamsize n)
     if (n > epptr() - pptr()) {
         if (!flush_out())
             return 0;
-        if (n >= static_cast<std::streamsize>(buf_.size())) {
+        if (n >= static_cast<std::streamsize>(buffer_size)) {
             write_now(s, static_cast<std::size_t>(n));
             return error_ == 0 ? n : 0;
         }
+        make_buffer();
     }
     std::memcpy(pptr(), s, static_cast<std::size_t>(n));
     pbump(static_cast<int>(n));

@@ -1,7 +1,9 @@
 // A buffered std::streambuf over a file descriptor that never throws: the
 // first failed write is remembered (its errno), and every byte after it is
 // dropped, so a full disk or a closed pipe costs nothing more than its
-// report. Invariant: error() is 0 exactly while every byte so far was written.
+// report. The buffer is made at the first write, so a writer opened long
+// before it writes holds no memory for it. Invariant: error() is 0 exactly
+// while every byte so far was written.
 #pragma once
 
 #include <ostream>
@@ -31,6 +33,7 @@ protected:
 
 private:
     void write_now(const char* data, std::size_t size);
+    void make_buffer();
 
     int fd_ = -1;
     int error_ = 0;

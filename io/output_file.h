@@ -6,6 +6,7 @@
 // dropped, and commit() reports it.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -16,6 +17,12 @@
 
 namespace vx {
 
+// An open that a stop signal ended while it waited for a FIFO's reader.
+class OpenStopped : public FileError {
+public:
+    using FileError::FileError;
+};
+
 class OutputFile {
 public:
     // The name standard output goes by in messages.
@@ -23,8 +30,11 @@ public:
 
     // Opens the output at once, so that a path that cannot be written fails
     // before any work: creates the temporary file, or opens the pipe or
-    // device for writing. Throws FileError.
-    OutputFile(const std::string& path, NewFileMode mode);
+    // device for writing. Throws FileError. A FIFO without a reader is
+    // waited for; SIGINT or SIGTERM caught by a handler meanwhile, or
+    // *stop set before, ends the wait with OpenStopped.
+    OutputFile(const std::string& path, NewFileMode mode,
+               const std::atomic<bool>* stop = nullptr);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

@@ -11,7 +11,10 @@ namespace vx {
 View view_of(const SystemState& s) { return View{s.xs, s.ys, s.ox, s.oy, s.oz}; }
 
 namespace {
-// Positions and steps per block: about 1 MB, so growing never copies.
+// A block holds at most this many positions and steps (about 0.85 MB), so
+// growing never copies. Each block is made for the bodies that move when it
+// starts, so that the budget pays for the positions kept: 8192 steps of up
+// to 4 bodies, fewer steps of more.
 constexpr std::size_t block_positions = std::size_t{1} << 15;
 constexpr std::size_t block_steps = std::size_t{1} << 13;
 } // namespace
@@ -97,23 +100,28 @@ public:
 
 private:
     // Room for `count` more positions in the last block, which must also
-    // have room for one more step; false when the budget is spent.
+    // have room for one more step; false when the budget is spent. A new
+    // block takes whole steps of `count` positions.
     bool make_room(std::size_t count)
     {
         if (!path_.blocks_.empty()) {
             const KeptPath::Block& b = path_.blocks_.back();
-            if (b.pos.size() + count <= b.pos.capacity() && b.elapsed.size() < block_steps)
+            if (b.pos.size() + count <= b.pos.capacity() &&
+                b.elapsed.size() < b.elapsed.capacity())
                 return true;
         }
-        const std::size_t cap = std::max(block_positions, count);
-        const std::size_t bytes = cap * sizeof(Vec3) + block_steps * sizeof(double);
+        const std::size_t steps =
+            std::clamp<std::size_t>(block_positions / std::max<std::size_t>(count, 1), 1,
+                                    block_steps);
+        const std::size_t cap = steps * count;
+        const std::size_t bytes = cap * sizeof(Vec3) + steps * sizeof(double);
         if (path_.bytes_ + bytes > budget_)
             return drop();
         try {
             KeptPath::Block b;
             b.first_step = path_.steps_ + 1;
             b.pos.reserve(cap);
-            b.elapsed.reserve(block_steps);
+            b.elapsed.reserve(steps);
             path_.blocks_.push_back(std::move(b));
         } catch (const std::bad_alloc&) {
             return drop();

@@ -29,7 +29,8 @@ struct View {
 
 View view_of(const SystemState& s);
 
-// 256 MiB: positions of about 10 bodies over a million steps.
+// 256 MiB: about 10 million positions whatever the number of bodies (24
+// bytes each and 8 a step), 10 bodies over a million steps.
 inline constexpr std::size_t default_path_budget = std::size_t{256} << 20;
 
 class KeptPath {
@@ -54,7 +55,8 @@ public:
     std::int32_t body_count() const { return static_cast<std::int32_t>(initial_.size()); }
     // Positions kept after the initial ones.
     std::size_t positions() const { return positions_; }
-    // Memory held for the positions and step times.
+    // Memory held for the positions and step times: what the budget is
+    // charged, within one block of what they take.
     std::size_t bytes() const { return bytes_; }
 
 private:

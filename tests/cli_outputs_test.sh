@@ -115,17 +115,23 @@ cmp -s from_fifo.log file.log || fail "log through a FIFO differs"
 [ -p fifo.log ] && [ -c /dev/null ] || fail "a FIFO or /dev/null was replaced"
 
 # An output that names the input, or another output, is refused before
-# the run; nothing is written.
+# the run; nothing is written. Links are followed as saving follows them,
+# dangling ones too; the views' numbered paths meet ("v%d" and "v1%d" at
+# view 11).
 cp sys.ssf same.ssf && ln -s same.ssf link.ssf && mkdir sub
+ln -s out.png dangling.svg && ln -s dangling.svg chain.log
+eleven=$(for i in $(seq 11); do printf -- '--view %d,0,0 ' "$i"; done)
 for args in "same.ssf --png same.ssf" "same.ssf --svg ./sub/../same.ssf" "link.ssf --trace same.ssf" \
-    "same.ssf --log link.ssf" "sys.ssf --png out.png --svg ./out.png" "- --png same.ssf"; do
+    "same.ssf --log link.ssf" "sys.ssf --png out.png --svg ./out.png" "- --png same.ssf" \
+    "sys.ssf --svg dangling.svg --png out.png" "sys.ssf --png out.png --log chain.log" \
+    "sys.ssf $eleven --png out%d.png --svg out1%d.png"; do
     "$cli" run $args < same.ssf 2> err.txt
     expect_rc 2 $? "clashing paths '$args'"
     grep -Eq 'would overwrite the system file being run|name the same file' err.txt \
         || fail "clash message for '$args': $(cat err.txt)"
 done
 cmp -s same.ssf sys.ssf || fail "the system file was overwritten"
-[ -e out.png ] && fail "a refused run wrote out.png"
+[ -e out.png ] || [ -e out1.png ] && fail "a refused run wrote out.png or out1.png"
 "$cli" run sys.ssf --log /dev/null --svg /dev/null
 expect_rc 0 $? "two outputs into /dev/null"
 
@@ -217,6 +223,65 @@ wait $pid
 expect_rc 130 $? "a second Ctrl-C"
 exec 3<&-
 [ "$(ls -A twice | sort | tr '\n' ' ')" = "stuck.svg t.csv " ] || fail "left after a second Ctrl-C: $(ls -A twice)"
+
+# More temporaries than any fixed table would hold (200 views of two
+# outputs, opened before the run) all go at a second Ctrl-C.
+mkdir many
+views=()
+for i in $(seq 200); do views+=(--view "$i,0,0"); done
+"$cli" run long.ssf "${views[@]}" --png 'many/%d.png' --svg 'many/%d.svg' 2> /dev/null &
+pid=$!
+for _ in $(seq 100); do [ "$(ls -A many | wc -l)" -ge 400 ] && break; sleep 0.1; done
+[ "$(ls -A many | wc -l)" = 400 ] || fail "200 views opened $(ls -A many | wc -l) temporaries, not 400"
+kill -INT $pid
+kill -INT $pid
+wait $pid
+expect_rc 130 $? "a second Ctrl-C with 400 temporaries"
+# (View 1 may have written its outputs, if the second came late.)
+[ -z "$(ls -A many | grep '^\.')" ] || fail "temporaries left after a second Ctrl-C: $(ls -A many | grep -c '^\.')"
+
+# An output that is a FIFO without a reader waits for one; SIGTERM and
+# Ctrl-C end the wait (the open once restarted after them), and the other
+# output's temporary goes.
+mkdir waiting && mkfifo waiting/unread.svg
+for sig in TERM INT; do
+    "$cli" run --png waiting/p.png --svg waiting/unread.svg 2> err.txt &
+    pid=$!
+    for _ in $(seq 100); do grep -q wait_for_partner "/proc/$pid/wchan" 2> /dev/null && break; sleep 0.1; done
+    kill -$sig $pid
+    for _ in $(seq 50); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+    kill -KILL $pid 2> /dev/null && fail "SIG$sig did not end the wait for a FIFO's reader"
+    wait $pid
+    rc=$?
+    expect_rc "$( [ $sig = TERM ] && echo 143 || echo 130)" $rc "SIG$sig while a FIFO's open waits for a reader"
+    grep -qx 'vexorbia-cli: stopped before the run; nothing written' err.txt \
+        || fail "SIG$sig while a FIFO waits: $(cat err.txt)"
+    [ "$(ls -A waiting)" = unread.svg ] || fail "SIG$sig while a FIFO waits left: $(ls -A waiting)"
+done
+
+# The trace keeps to about 10000 rows whatever the step count, even where
+# the count is past 2^64 (a run then endless in practice).
+for sets in "steps=1e22" "dt=1 steps=1.7e308" "dt=0.5 steps=9e18"; do
+    set_args=()
+    for kv in $sets; do set_args+=(--set "$kv"); done
+    "$cli" run "${set_args[@]}" --trace rows.csv 2> /dev/null &
+    pid=$!
+    sleep 0.5
+    kill -TERM $pid
+    wait $pid
+    expect_rc 143 $? "trace of $sets stopped"
+    [ "$(wc -l < rows.csv)" -le 10002 ] || fail "trace of $sets: $(wc -l < rows.csv) lines"
+done
+
+# Started with standard error closed, the program opens /dev/null in its
+# place: the fault's message must not land in the picture it writes.
+"$cli" run --set xs=0 --png closed.png 2>&-
+expect_rc 1 $? "a fault with standard error closed"
+"$cli" run --set xs=0 --png open.png 2> /dev/null
+cmp -s closed.png open.png || fail "the picture differs with standard error closed"
+"$cli" run --set xs=0 --png closed-out.png >&- 2>&-
+expect_rc 1 $? "a fault with standard output and error closed"
+cmp -s closed-out.png open.png || fail "the picture differs with standard output and error closed"
 
 # Hostile sizes end with a clear message or a sound result, quickly.
 "$cli" run --size 1x1 --png one.png

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A stop signal during one long step of many bodies ends the run inside
 # that step, says so, and still writes what was drawn; one during the
-# energy passes over every pair of bodies ends them too.
+# energy passes over every pair of bodies ends them too; one while a sweep
+# writes its results leaves no temporary.
 # Usage: cli_stop_test.sh VEXORBIA_CLI WORK_DIR
 set -euo pipefail
 cli=$1
@@ -79,4 +80,21 @@ code=0
 wait $pid || code=$?
 [ $code -eq 130 ] || { echo "small system: exit $code, expected 130"; cat err.txt; exit 1; }
 grep -q "^energy drift [0-9.e+-]*$" out.txt || { echo "small system: no drift in:"; cat out.txt; exit 1; }
-echo "a stop inside a step ends the run there; a stop in the energy passes ends them"
+# A stop while a sweep writes its results, after its runs, leaves no
+# temporary: here the CSV blocks a pipe not read yet while the map's
+# temporary is open.
+mkdir sweep-stop && mkfifo sweep-stop/rows.csv
+"$cli" sweep --vary dt=100:8640:500 --vary steps=100:200:2 --out sweep-stop/rows.csv \
+  --map sweep-stop/map.png --value energy_drift 2> err.txt &
+pid=$!
+exec 3< sweep-stop/rows.csv
+for _ in $(seq 100); do grep -q pipe_write "/proc/$pid/wchan" 2> /dev/null && break; sleep 0.1; done
+kill -s TERM $pid
+cat <&3 > /dev/null
+exec 3<&-
+code=0
+wait $pid || code=$?
+[ $code -eq 143 ] || { echo "SIGTERM while a sweep writes: exit $code, expected 143"; cat err.txt; exit 1; }
+left=$(ls -A sweep-stop | grep '^\.' || true)
+[ -z "$left" ] || { echo "SIGTERM while a sweep writes left $left"; exit 1; }
+echo "a stop ends a step, the energy passes and a sweep's writing, and leaves no temporary"

@@ -90,6 +90,80 @@ for f in "$examples"/*.ssf; do
         -30,-30,0 20,45,-10,6e+11,5e+11
 done
 
+# A later view's trace is the first view's, from memory: never read back
+# from the first view's path, be it a FIFO (once a hang), a device that
+# never ends (once read until out of memory) or one that cannot be written
+# (once the stale old file).
+mkdir shared
+mkfifo shared/fifo.csv
+ln -s fifo.csv shared/t-1.csv
+cat shared/fifo.csv > shared/got-1.csv &
+(cd shared && timeout -s KILL 20 "$cli" run ../builtin.ssf --view -45,-45,0 --view 0,90,0 --trace 't-%d.csv')
+expect_rc 0 $? "the first view's trace into a FIFO"
+wait
+cmp -s shared/got-1.csv builtin/single/t-1.csv || fail "the first view's trace through a FIFO differs"
+cmp -s shared/t-2.csv builtin/single/t-2.csv || fail "the second view's trace after a FIFO differs"
+for device in /dev/zero /dev/full; do
+    rm -f shared/t-1.csv shared/t-2.csv
+    ln -s "$device" shared/t-1.csv
+    (cd shared && timeout -s KILL 20 "$cli" run ../builtin.ssf --view -45,-45,0 --view 0,90,0 \
+        --trace 't-%d.csv' 2> /dev/null)
+    rc=$?
+    expect_rc "$( [ $device = /dev/full ] && echo 3 || echo 0)" $rc "the first view's trace into $device"
+    cmp -s shared/t-2.csv builtin/single/t-2.csv || fail "the second view's trace after $device differs"
+done
+
+# A trace past the copy's limit of 64 MiB (--every 1 over 260 000 steps of
+# three bodies, 69 MB) is not kept: the second view runs afresh and writes
+# the same trace.
+(cd shared && "$cli" run ../three.ssf --set steps=2.6e5 --every 1 --view 0,0,0 --view 30,0,0 \
+    --trace 'big-%d.csv')
+expect_rc 0 $? "a trace past the copy's limit"
+[ "$(wc -c < shared/big-1.csv)" -gt 67108864 ] || fail "the long trace is within the copy's limit"
+cmp -s shared/big-1.csv shared/big-2.csv || fail "the second view's trace past the copy's limit differs"
+rm -f shared/big-*.csv
+
+# Memory does not grow with the views: a view waiting for its turn holds
+# its open outputs and no buffer, no drawing and no system (400 KB once,
+# 128 KB for each output), so 200 views of four outputs run in 40 MB of
+# address space. Skipped where a plain run does not fit there (the
+# sanitizers reserve far more).
+if (ulimit -v 40000 && "$cli" run > /dev/null 2>&1); then
+    mkdir many
+    views=()
+    for i in $(seq 200); do views+=(--view "$i,0,0"); done
+    (ulimit -v 40000 && cd many && "$cli" run ../builtin.ssf "${views[@]}" --set steps=100 --size 100x100 \
+        --log 'l%d.log' --svg 's%d.svg' --trace 't%d.csv' --png 'p%d.png')
+    expect_rc 0 $? "200 views of four outputs in 40 MB"
+    [ "$(ls many | wc -l)" = 800 ] || fail "200 views of four outputs wrote $(ls many | wc -l) files"
+    rm -rf many
+else
+    echo "skipped: 200 views in 40 MB of address space (a plain run does not fit there)"
+fi
+
+# One exit code whatever the order of the views: a file error (3) comes
+# before a fault (1) and before a stop (143).
+mkdir order
+ln -s /dev/full order/p-1.png
+"$cli" run builtin.ssf --view -45,-45,0 --view 0,0,0,0,4e+11 --png 'order/p-%d.png' 2> /dev/null
+expect_rc 3 $? "a file error in view 1, a fault in view 2"
+rm -f order/p-*.png && ln -s /dev/full order/p-2.png
+"$cli" run builtin.ssf --view 0,0,0,0,4e+11 --view -45,-45,0 --png 'order/p-%d.png' 2> /dev/null
+expect_rc 3 $? "a fault in view 1, a file error in view 2"
+# The stop comes while view 2 writes its SVG into a pipe that is not read
+# yet: view 1's PNG had failed.
+rm -f order/p-*.png && ln -s /dev/full order/p-1.png && mkfifo order/s-2.svg
+"$cli" run "$examples/binary-star.ssf" --size 2000x2000 --view 0,0,0 --view 30,0,0 \
+    --png 'order/p-%d.png' --svg 'order/s-%d.svg' 2> /dev/null &
+pid=$!
+exec 3< order/s-2.svg
+for _ in $(seq 100); do grep -q pipe_write "/proc/$pid/wchan" 2> /dev/null && break; sleep 0.1; done
+kill -TERM $pid
+cat <&3 > /dev/null
+exec 3<&-
+wait $pid
+expect_rc 3 $? "a file error in view 1, a stop in view 2"
+
 # Each --view takes one value: the file may follow it.
 "$cli" run --view 0,0,0 builtin.ssf --view 180,0,0 --png o-%d.png
 rc=$?

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <functional>
 #include <vector>
@@ -208,6 +209,35 @@ TEST_F(AtomicFileDir, TemporariesCanBeRemovedFromASignalHandler)
     EXPECT_EQ(entries().size(), 2u);
     remove_temporaries_now();
     EXPECT_TRUE(entries().empty());
+}
+
+// However many are open: the list has no fixed size (200 views once left
+// 136 of their temporaries behind a table of 64), and entries freed by
+// files that went are reused, for names longer than before too.
+TEST_F(AtomicFileDir, EveryTemporaryIsRemovedHoweverManyAreOpen)
+{
+    {
+        std::vector<std::unique_ptr<AtomicFile>> gone;
+        for (int k = 0; k < 20; ++k)
+            gone.push_back(std::make_unique<AtomicFile>((dir / std::to_string(k)).string(),
+                                                        NewFileMode::readable));
+    }
+    EXPECT_TRUE(entries().empty());
+    std::vector<std::unique_ptr<AtomicFile>> open;
+    for (int k = 0; k < 300; ++k) {
+        std::string name(k % 3 == 0 ? 240 : 1, 'n');
+        name += std::to_string(k);
+        open.push_back(std::make_unique<AtomicFile>((dir / name).string(), NewFileMode::readable));
+    }
+    EXPECT_EQ(entries().size(), 300u);
+    remove_temporaries_now();
+    EXPECT_TRUE(entries().empty());
+    // A committed file is off the list: removing the others leaves it.
+    AtomicFile kept((dir / "kept").string(), NewFileMode::readable);
+    kept.write("k");
+    kept.commit();
+    remove_temporaries_now();
+    EXPECT_EQ(read_bytes(dir / "kept"), "k");
 }
 
 } // namespace

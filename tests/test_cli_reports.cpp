@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -70,6 +71,47 @@ TEST(JsonReport, FaultAndWhatWasReached)
     const json refused = json_of("run --set dt=-5 --set steps=-3", 1);
     EXPECT_EQ(refused["fault"]["code"], "refused");
     EXPECT_TRUE(refused["energy_and_momentum"]["end"].is_null());
+}
+
+// A fault before the first step (the view's map, with xs = 0) leaves the
+// bodies as they were before the run: the figures of the end are not
+// computed, in every report, where they once gave a drift of 1.
+TEST(Reports, FaultBeforeAnyStepComputesNothingOfTheEnd)
+{
+    const vx::CliOutput energy = run_cli("run --set xs=0 --state --energy 2> /dev/null");
+    EXPECT_EQ(energy.status, 1);
+    EXPECT_EQ(energy.out.rfind("body 1 1 0 0 0 0 0 0\nbody 2 1 0 0 0 0 0 0\nenergy start ", 0), 0u)
+        << energy.out;
+    for (const char* line : {"energy end not computed (no step ran)\n",
+                             "energy drift not computed (no step ran)\n",
+                             "momentum drift not computed (no step ran)\n"})
+        EXPECT_NE(energy.out.find(line), std::string::npos) << line << " in\n" << energy.out;
+
+    const vx::CliOutput summary = run_cli("run --set xs=0 2> /dev/null");
+    EXPECT_NE(summary.out.find("energy drift: not computed (no step ran)\n"), std::string::npos)
+        << summary.out;
+
+    const json j = json_of("run --set xs=0 2> /dev/null", 1);
+    const json& e = j["energy_and_momentum"];
+    EXPECT_EQ(e["not_computed"], "no step ran");
+    EXPECT_TRUE(e["energy_drift"].is_null());
+    EXPECT_TRUE(e["momentum_drift"].is_null());
+    EXPECT_TRUE(e["end"].is_null());
+    EXPECT_TRUE(j["escaping"].is_null());
+    // A run that faults after its start still computes them.
+    EXPECT_FALSE(json_of("run --set dt=0", 0)["energy_and_momentum"].contains("not_computed"));
+}
+
+// A system file's name need not be UTF-8; the report must still be JSON:
+// each byte that is not is replaced by U+FFFD.
+TEST(JsonReport, FileNameThatIsNotUtf8IsReplaced)
+{
+    const std::string dir = ::testing::TempDir() + "json-names";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "' && " VEXORBIA_CLI
+                           " new '" + dir + "/a\xff\xfe.ssf'").c_str()),
+              0);
+    const json j = json_of("run '" + dir + "/a\xff\xfe.ssf' --set steps=1");
+    EXPECT_EQ(j["inputs"]["file"], dir + "/a\uFFFD\uFFFD.ssf");
 }
 
 // Every key, with a value in the file's own notation, lands in its field.
