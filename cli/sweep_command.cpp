@@ -18,7 +18,9 @@
 #include "cli/progress.h"
 #include "cli/size.h"
 #include "cli/summary.h"
+#include "cli/sweep_grid.h"
 #include "cli/sweep_map.h"
+#include "cli/sweep_table.h"
 #include "cli/usage.h"
 #include "io/output_file.h"
 #include "io/system_file.h"
@@ -28,96 +30,6 @@
 namespace vx::cli {
 
 namespace {
-
-// One varied key and the texts of its values, as --set would take them.
-struct Axis {
-    OverrideKey key;
-    std::vector<std::string> values;
-};
-
-// KEY=FROM:TO:COUNT: COUNT values evenly from FROM to TO, both included
-// (FROM alone for a COUNT of 1); whole numbers for ox, oy and oz.
-Axis parse_vary(const std::string& text)
-{
-    const std::string where = "--vary " + text + ": ";
-    const std::size_t eq = text.find('=');
-    if (eq == std::string::npos)
-        throw OverrideError(where + "expected KEY=FROM:TO:COUNT");
-    Axis axis{parse_key(text.substr(0, eq), "--vary"), {}};
-    const std::string range = text.substr(eq + 1);
-    const std::size_t c1 = range.find(':');
-    const std::size_t c2 = c1 == std::string::npos ? c1 : range.find(':', c1 + 1);
-    if (c2 == std::string::npos || range.find(':', c2 + 1) != std::string::npos)
-        throw OverrideError(where + "expected KEY=FROM:TO:COUNT");
-    const std::optional<double> from = read_real_text(range.substr(0, c1));
-    const std::optional<double> to = read_real_text(range.substr(c1 + 1, c2 - c1 - 1));
-    const std::string count_text = range.substr(c2 + 1);
-    if (!from || !to || !std::isfinite(*from) || !std::isfinite(*to))
-        throw OverrideError(where + "FROM and TO must be finite reals");
-    if (count_text.empty() || count_text.size() > 6 ||
-        count_text.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(count_text) < 1)
-        throw OverrideError(where + "COUNT must be a whole number from 1 to 999999");
-    const int count = std::stoi(count_text);
-    for (int i = 0; i < count; ++i) {
-        const double v = count == 1       ? *from
-                         : i == count - 1 ? *to
-                                          : *from + (*to - *from) * i / (count - 1);
-        if (axis.key.is_integer()) {
-            const double r = std::nearbyint(v);
-            if (!(r >= INT32_MIN && r <= INT32_MAX))
-                throw OverrideError(where + "the values must fit a 32-bit integer");
-            axis.values.push_back(std::to_string(static_cast<std::int32_t>(r)));
-        } else {
-            axis.values.push_back(real_text(v));
-        }
-    }
-    return axis;
-}
-
-struct Grid {
-    std::vector<Axis> axes;
-    std::uint64_t points = 1;
-
-    // The value index on each axis of grid point k; the last axis runs
-    // fastest.
-    std::vector<std::size_t> position(std::uint64_t k) const
-    {
-        std::vector<std::size_t> pos(axes.size());
-        for (std::size_t a = axes.size(); a-- > 0;) {
-            pos[a] = static_cast<std::size_t>(k % axes[a].values.size());
-            k /= axes[a].values.size();
-        }
-        return pos;
-    }
-};
-
-Grid make_grid(const std::vector<std::string>& vary)
-{
-    Grid g;
-    for (const std::string& v : vary) {
-        g.axes.push_back(parse_vary(v));
-        g.points *= g.axes.back().values.size();
-        if (g.points > 100000000)
-            throw OverrideError("--vary: more than 100000000 grid points");
-    }
-    return g;
-}
-
-// The grid point --index names: the text must be a whole number below the
-// number of points; the messages show it as typed.
-std::uint64_t grid_point(const std::string& text, const Grid& g)
-{
-    const std::string range = "the grid has " + std::to_string(g.points) + " points, 0 to " +
-                              std::to_string(g.points - 1);
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        throw OverrideError("--index " + text + ": not a point of the grid; " + range);
-    // The grid has at most 100000000 points: more digits are off it.
-    const std::string digits = text.substr(std::min(text.find_first_not_of('0'), text.size() - 1));
-    if (digits.size() > 9 || std::stoull(digits) >= g.points)
-        throw OverrideError("--index " + text + ": " + range);
-    return std::stoull(digits);
-}
 
 class StopOnInterrupt : public RunObserver {
 public:
@@ -186,112 +98,6 @@ std::vector<std::vector<std::string>> run_points(const SystemState& base, const 
     if (failure)
         std::rethrow_exception(failure);
     return rows;
-}
-
-std::vector<std::string> header(const Grid& g)
-{
-    std::vector<std::string> h{"index"};
-    for (const Axis& a : g.axes)
-        h.push_back(a.key.text);
-    for (const std::string& c : summary_columns())
-        h.push_back(c);
-    return h;
-}
-
-std::string join(const std::vector<std::string>& fields, const char* separator)
-{
-    std::string line;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        line += (i ? separator : "") + fields[i];
-    return line;
-}
-
-std::string csv_line(const std::vector<std::string>& fields) { return join(fields, ",") + '\n'; }
-
-std::vector<std::string> split_csv(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    for (std::string f; std::getline(in, f, ',');)
-        fields.push_back(f);
-    if (!line.empty() && line.back() == ',')
-        fields.emplace_back();
-    return fields;
-}
-
-void write_table(const SweepTable& t, OutputFile& out)
-{
-    out.write(csv_line(t.columns));
-    for (const auto& row : t.rows)
-        out.write(csv_line(row));
-    out.commit();
-}
-
-// The varied keys are the columns between the index and the summary's.
-std::size_t varied_columns(const std::vector<std::string>& columns)
-{
-    return columns.size() - 1 - summary_columns().size();
-}
-
-// Reads the parts ("-" is standard input, which may hold several parts one
-// after the other: a repeated header line is skipped), checks that they
-// have the same columns and no index twice, and joins their rows in index
-// order.
-SweepTable merge_parts(const std::vector<std::string>& parts, const std::optional<Grid>& grid)
-{
-    SweepTable t;
-    std::map<std::uint64_t, std::pair<std::vector<std::string>, std::string>> rows;
-    const std::string first = parts.front() == "-" ? standard_input : parts.front();
-    for (const std::string& path : parts) {
-        const std::string part = path == "-" ? standard_input : path;
-        std::ifstream file;
-        if (path != "-") {
-            file.open(path);
-            if (!file)
-                throw FileError(part, "cannot open");
-        }
-        std::istream& in = path == "-" ? std::cin : file;
-        std::string line;
-        if (!std::getline(in, line))
-            throw FileError(part, "empty: no header line");
-        const std::vector<std::string> columns = split_csv(line);
-        if (columns.size() < 1 + summary_columns().size() || columns[0] != "index")
-            throw FileError(part, "no sweep result: the header starts \"" + line.substr(0, 40) +
-                                      "\"");
-        if (t.columns.empty())
-            t.columns = columns;
-        else if (columns != t.columns)
-            throw FileError(part, "its columns differ from those of " + first);
-        const std::string header = line;
-        for (int number = 2; std::getline(in, line); ++number) {
-            if (line == header)
-                continue;
-            std::vector<std::string> row = split_csv(line);
-            const std::string& index = row.empty() ? line : row[0];
-            if (row.size() != columns.size() || index.empty() ||
-                index.find_first_not_of("0123456789") != std::string::npos || index.size() > 19)
-                throw FileError(part, "line " + std::to_string(number) + ": no row of " +
-                                          std::to_string(columns.size()) + " fields");
-            const std::uint64_t k = std::stoull(index);
-            const auto [it, fresh] = rows.try_emplace(k, std::move(row), part);
-            if (!fresh)
-                throw FileError(part, "index " + index + " is in " + it->second.second + " too");
-        }
-    }
-    const std::uint64_t expected =
-        grid ? grid->points : rows.empty() ? 0 : rows.rbegin()->first + 1;
-    for (std::uint64_t k = 0; k < expected; ++k)
-        if (!rows.count(k))
-            throw FileError("--merge", "the parts have no row for index " + std::to_string(k) +
-                                           " of " + std::to_string(expected));
-    if (grid && !rows.empty() && rows.rbegin()->first >= grid->points)
-        throw FileError(rows.rbegin()->second.second,
-                        "index " + std::to_string(rows.rbegin()->first) + " is off the grid of " +
-                            std::to_string(grid->points) + " points");
-    t.varied = varied_columns(t.columns);
-    for (auto& [k, row] : rows)
-        t.rows.push_back(std::move(row.first));
-    return t;
 }
 
 } // namespace
