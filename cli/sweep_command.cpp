@@ -1,31 +1,36 @@
 #include "cli/sweep_command.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <fstream>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
 #include <iostream>
-#include <map>
 #include <mutex>
-#include <sstream>
+#include <system_error>
 #include <thread>
-
-#include <unistd.h>
 
 #include "cli/energy.h"
 #include "cli/outputs.h"
 #include "cli/overrides.h"
 #include "cli/progress.h"
+#include "cli/sha256.h"
 #include "cli/size.h"
 #include "cli/summary.h"
 #include "cli/sweep_grid.h"
 #include "cli/sweep_map.h"
+#include "cli/sweep_meta.h"
 #include "cli/sweep_table.h"
 #include "cli/usage.h"
 #include "io/output_file.h"
 #include "io/system_file.h"
 #include "sim/run.h"
 #include "sim/surface.h"
+#include "vexorbia_version.h"
 
 namespace vx::cli {
 
@@ -42,9 +47,8 @@ std::vector<std::string> run_point(const SystemState& base, const Grid& g, std::
 {
     SystemState s = copy_state(base);
     std::vector<std::string> row{std::to_string(k)};
-    const std::vector<std::size_t> pos = g.position(k);
     for (std::size_t a = 0; a < g.axes.size(); ++a) {
-        const std::string& value = g.axes[a].values[pos[a]];
+        const std::string& value = g.value(a, k);
         apply_value(s, g.axes[a].key, value, "--vary");
         row.push_back(value);
     }
@@ -57,47 +61,125 @@ std::vector<std::string> run_point(const SystemState& base, const Grid& g, std::
     return row;
 }
 
-// Runs the points [first, last) on `jobs` threads; rows in index order.
-std::vector<std::vector<std::string>> run_points(const SystemState& base, const Grid& g,
-                                                 std::uint64_t first, std::uint64_t last,
-                                                 Size size, unsigned jobs)
+using RowOut = std::function<void(std::uint64_t, const std::vector<std::string>&)>;
+
+// Runs the points of `range` on up to `jobs` threads and hands each row to
+// `emit` on this thread, in index order. At most a window of rows made
+// ahead of the next one to go out waits in memory, whatever the grid. When
+// a thread cannot be made the sweep goes on with those there are (with
+// none, on this thread alone). Returns early after a stop signal.
+void run_points(const SystemState& base, const Grid& g, PointRange range, Size size,
+                unsigned jobs, const RowOut& emit)
 {
-    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(last - first));
-    std::atomic<std::uint64_t> next{first};
-    std::atomic<std::uint64_t> done{0};
-    std::mutex failure_lock;
-    std::exception_ptr failure;
     const bool tty = isatty(STDERR_FILENO) == 1;
+    const auto progress = [&](std::uint64_t k) {
+        if (tty)
+            std::fprintf(stderr, "\rsweep: %llu of %llu runs\033[K",
+                         static_cast<unsigned long long>(k + 1 - range.first),
+                         static_cast<unsigned long long>(range.last - range.first));
+    };
+    const std::uint64_t points = range.last - range.first;
+    const unsigned wanted = static_cast<unsigned>(std::min<std::uint64_t>(jobs, points));
+    const std::uint64_t window = std::max<std::uint64_t>(16, 4 * std::uint64_t{wanted});
+
+    struct Slot {
+        bool ready = false;
+        std::vector<std::string> row;
+    };
+    std::vector<Slot> slots(static_cast<std::size_t>(window));
+    std::mutex lock;
+    std::condition_variable changed;
+    std::uint64_t next = range.first, written = range.first;
+    bool quit = false;
+    std::exception_ptr failure;
     const auto work = [&] {
-        for (std::uint64_t k; (k = next++) < last && !InterruptCatcher::interrupted();) {
+        for (;;) {
+            std::uint64_t k;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return quit || next >= range.last || next < written + window; });
+                if (quit || next >= range.last || InterruptCatcher::interrupted())
+                    return;
+                k = next++;
+            }
             try {
-                rows[static_cast<std::size_t>(k - first)] = run_point(base, g, k, size);
+                std::vector<std::string> row = run_point(base, g, k, size);
+                const std::lock_guard<std::mutex> hold(lock);
+                slots[static_cast<std::size_t>(k % window)] = {true, std::move(row)};
             } catch (...) { // out of memory copying the system
-                const std::lock_guard<std::mutex> hold(failure_lock);
-                failure = std::current_exception();
-                next = last;
+                const std::lock_guard<std::mutex> hold(lock);
+                if (!failure)
+                    failure = std::current_exception();
+                quit = true;
             }
-            const std::uint64_t n = ++done;
-            if (tty) {
-                const std::lock_guard<std::mutex> hold(failure_lock);
-                std::fprintf(stderr, "\rsweep: %llu of %llu runs\033[K",
-                             static_cast<unsigned long long>(n),
-                             static_cast<unsigned long long>(last - first));
-            }
+            changed.notify_all();
         }
     };
+
     std::vector<std::thread> threads;
-    const unsigned n = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(last - first)));
-    for (unsigned t = 1; t < n; ++t)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads)
-        t.join();
+    // However this ends, the threads are told to quit and joined.
+    struct Joiner {
+        std::vector<std::thread>& threads;
+        std::mutex& lock;
+        std::condition_variable& changed;
+        bool& quit;
+        ~Joiner()
+        {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                quit = true;
+            }
+            changed.notify_all();
+            for (std::thread& t : threads)
+                t.join();
+        }
+    } joiner{threads, lock, changed, quit};
+    for (unsigned t = 0; t < wanted; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error& e) {
+            std::cerr << "vexorbia-cli: sweep: " << t << " of " << wanted
+                      << " threads could be made (" << e.code().message() << "); going on with "
+                      << (t ? std::to_string(t) : "this one alone") << '\n';
+            break;
+        }
+    }
+
+    if (threads.empty()) {
+        for (std::uint64_t k = range.first; k < range.last && !InterruptCatcher::interrupted(); ++k) {
+            emit(k, run_point(base, g, k, size));
+            progress(k);
+        }
+    } else {
+        while (written < range.last) {
+            std::vector<std::string> row;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                // A signal cannot wake the wait: look at the stop every 50 ms.
+                while (!quit && !slots[static_cast<std::size_t>(written % window)].ready &&
+                       !InterruptCatcher::interrupted())
+                    changed.wait_for(hold, std::chrono::milliseconds(50));
+                if (quit || InterruptCatcher::interrupted())
+                    break;
+                Slot& slot = slots[static_cast<std::size_t>(written % window)];
+                row = std::move(slot.row);
+                slot = {};
+                ++written;
+            }
+            changed.notify_all();
+            emit(written - 1, row);
+            progress(written - 1);
+        }
+    }
     if (tty)
         std::fputs("\r\033[K", stderr);
-    if (failure)
-        std::rethrow_exception(failure);
-    return rows;
+    std::exception_ptr failed;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        failed = failure;
+    }
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 } // namespace
@@ -131,16 +213,27 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
     CLI::Option* index = sweep->add_option("--index", o.index, "Run only grid point K (from 0) "
                                                                "and write its row")
                              ->type_name("K");
-    sweep->add_option("--merge", o.merge, "Join the rows of parts written with --index (or "
-                                              "any sweeps of the same keys) in index order; - "
+    CLI::Option* shard = sweep->add_option("--shard", o.shard, "Run only the K-th (from 0) of N "
+                                                               "blocks of the grid's points, "
+                                                               "for a job array of N tasks")
+                             ->type_name("K/N")
+                             ->excludes(index);
+    sweep->add_option("--meta", o.meta, "Where the sidecar goes (JSON: version, system's SHA-256, "
+                                        "--set, grid, shard); default: beside --out as "
+                                        "OUT.meta.json, none for --out -")
+        ->type_name("PATH");
+    sweep->add_option("--merge", o.merge, "Join parts written with --index or --shard (each "
+                                              "with its sidecar) into the whole sweep's file; - "
                                               "for standard input")
             ->type_name("PATH")
             ->expected(1, -1)
-            ->excludes(index);
+            ->excludes(index)
+            ->excludes(shard);
     CLI::Option* map = sweep->add_option("--map", o.map, "With two varied keys, draw the grid as "
                                                          "a colour map with a legend (PNG)")
                            ->type_name("PATH")
-                           ->excludes(index);
+                           ->excludes(index)
+                           ->excludes(shard);
     sweep->add_option("--value", o.value, "The column the map shows, e.g. energy_drift, fault, "
                                           "escaping, active")
         ->type_name("COLUMN")
@@ -153,47 +246,132 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
 
 namespace {
 
+// Where the sidecar goes: --meta, else beside --out when that is (or will
+// be) a regular file; "" for standard output, a pipe or a device.
+std::string sidecar_of(const SweepOptions& o)
+{
+    if (!o.meta.empty())
+        return o.meta;
+    struct stat st {};
+    if (o.out == "-" || (::stat(o.out.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+        return "";
+    return sidecar_path(o.out);
+}
+
 // The usage error for outputs that would overwrite the system file, a part
-// being merged or each other, or that would both go to standard output;
-// "" when there is none.
+// being merged (or its sidecar) or each other, or that would both go to
+// standard output; "" when there is none.
 std::string clashing_outputs(const SweepOptions& o)
 {
-    const std::vector<NamedOutput> outputs{{"--out", o.out}, {"--map", o.map}};
+    std::vector<NamedOutput> outputs{{"--out", o.out}, {"--map", o.map}};
+    if (const std::string meta = sidecar_of(o); !meta.empty())
+        outputs.push_back({o.meta.empty() ? "--out's sidecar" : "--meta", meta});
     std::string clash = clashing_paths(o.file, outputs);
     for (std::size_t k = 0; k < o.merge.size() && clash.empty(); ++k)
-        if (o.merge[k] != "-")
-            clash = clashing_paths("", {{"--merge", o.merge[k]}, outputs[0], outputs[1]});
+        if (o.merge[k] != "-") {
+            std::vector<NamedOutput> named{{"--merge", o.merge[k]},
+                                           {"--merge's sidecar", sidecar_path(o.merge[k])}};
+            named.insert(named.end(), outputs.begin(), outputs.end());
+            clash = clashing_paths("", named);
+        }
     if (clash.empty() && std::count(o.merge.begin(), o.merge.end(), "-") > 1)
         clash = "--merge can read standard input (-) once only";
+    if (clash.empty() && o.file == "-" && std::count(o.merge.begin(), o.merge.end(), "-"))
+        clash = "FILE and --merge cannot both read standard input (-)";
     return clash;
 }
 
-// A map needs two varied keys and a column of the rows.
-void check_map(const SweepOptions& o, const Grid& grid)
+// The bytes of the system file as the reader takes them (up to the end, an
+// 1A byte, or a NUL that no system file holds), in bounded memory.
+std::string system_bytes(const std::string& file)
 {
-    if (grid.axes.size() != 2)
-        throw OverrideError("--map needs two varied keys; the sweep has " +
-                            std::to_string(grid.axes.size()));
-    const std::vector<std::string> columns = header(grid);
-    if (std::find(columns.begin() + 1, columns.end(), o.value) == columns.end())
-        throw OverrideError("--value " + o.value + ": no such column; the columns are " +
-                            join({columns.begin() + 1, columns.end()}, ", "));
+    const std::string name = file == "-" ? standard_input : file;
+    const int fd = file == "-" ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemFileError(file, std::string("cannot open: ") + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer()
+        {
+            if (fd != STDIN_FILENO)
+                ::close(fd);
+        }
+    } closer{fd};
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw SystemFileError(name, std::string("cannot read: ") + std::strerror(errno));
+        const std::string_view got(buf, static_cast<std::size_t>(n));
+        const std::size_t end = got.find('\x1a');
+        bytes.append(got.substr(0, end));
+        if (n == 0 || end != std::string_view::npos || got.find('\0') != std::string_view::npos)
+            return bytes;
+        if (bytes.size() > max_system_file_bytes)
+            throw SystemFileError(name, "cannot read: a system file holds at most " +
+                                            std::to_string(max_system_file_bytes >> 20) + " MiB");
+    }
 }
 
 // The system every point starts from: the file (or the built-in system)
-// with the --set changes; a --vary key that names no body of it fails here,
-// before any run.
-SystemState base_system(const SweepOptions& o, const Grid& grid)
+// with the --set changes, and the sidecar's record of it. A --vary key that
+// names no body of it fails here, before any run.
+SystemState base_system(const SweepOptions& o, const Grid& grid, SweepMeta& meta)
 {
     SystemState base;
     set_defaults(base);
-    if (!o.file.empty())
-        read_input(o.file, base);
+    if (o.file.empty()) {
+        meta.system = "built-in";
+        meta.system_sha256 = sha256_hex(system_file_text(base));
+    } else {
+        const std::string bytes = system_bytes(o.file);
+        meta.system = o.file == "-" ? standard_input : o.file;
+        meta.system_sha256 = sha256_hex(bytes);
+        base = parse_system_file(bytes, meta.system);
+    }
     apply_overrides(base, o.sets);
     SystemState probe = copy_state(base);
     for (const Axis& a : grid.axes)
         apply_value(probe, a.key, a.values.front(), "--vary");
     return base;
+}
+
+// The outputs, opened before any run or merge so that a path that cannot
+// be written fails at once; one never committed leaves no trace.
+struct SweepOutputs {
+    std::optional<OutputFile> out, map, meta;
+
+    explicit SweepOutputs(const SweepOptions& o)
+    {
+        out.emplace(o.out, NewFileMode::readable);
+        if (!o.map.empty())
+            map.emplace(o.map, NewFileMode::readable);
+        if (const std::string path = sidecar_of(o); !path.empty())
+            meta.emplace(path, NewFileMode::readable);
+    }
+
+    // Puts every file in place: the rows first, the sidecar last.
+    void commit(const SweepMap* m, const SweepMeta& record)
+    {
+        out->commit();
+        if (map) {
+            m->write(*map);
+        }
+        if (meta) {
+            meta->write(meta_json(record));
+            meta->commit();
+        }
+    }
+};
+
+int stopped(const SweepOptions& o)
+{
+    std::cerr << "vexorbia-cli: stopped; " << (o.out == "-" ? "standard output" : o.out)
+              << " not written\n";
+    return InterruptCatcher::exit_code();
 }
 
 } // namespace
@@ -204,48 +382,63 @@ int sweep_command(const SweepOptions& o)
         return usage_error("sweep needs --vary (or --merge)");
     if (const std::string clash = clashing_outputs(o); !clash.empty())
         return usage_error(clash);
-    std::optional<Grid> grid;
+    std::optional<Grid> vary;
     if (!o.vary.empty())
-        grid = make_grid(o.vary);
-    if (!o.map.empty() && grid)
-        check_map(o, *grid);
+        vary = make_grid(o.vary);
+    // Stops are caught from here on: whatever is being written is dropped,
+    // its temporary removed.
+    const InterruptCatcher catcher;
+    const auto interrupted = [] { return InterruptCatcher::interrupted(); };
 
-    // Both outputs are opened before any run, so that a path that cannot be
-    // written fails at once; one never written leaves no trace.
-    std::optional<OutputFile> out, map;
-    const auto open_outputs = [&] {
-        out.emplace(o.out, NewFileMode::readable);
-        if (!o.map.empty())
-            map.emplace(o.map, NewFileMode::readable);
-    };
-    SweepTable table;
     if (!o.merge.empty()) {
-        open_outputs();
-        table = merge_parts(o.merge, grid); // FILE and --set made the rows already
-    } else {
-        std::uint64_t first = 0, last = grid->points;
-        if (o.index) {
-            first = grid_point(*o.index, *grid);
-            last = first + 1;
-        }
-        const SystemState base = base_system(o, *grid);
-        table.columns = header(*grid);
-        table.varied = grid->axes.size();
-        const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
-        const InterruptCatcher catcher;
-        open_outputs();
-        table.rows = run_points(base, *grid, first, last, *parse_size(o.size), jobs);
-        if (InterruptCatcher::interrupted()) {
-            std::cerr << "vexorbia-cli: stopped; " << o.out << " not written\n";
-            return InterruptCatcher::exit_code();
-        }
+        Merge merge(o.merge, vary);
+        std::optional<SweepMap> map;
+        if (!o.map.empty())
+            map.emplace(merge.grid(), o.value);
+        SweepOutputs outputs(o);
+        outputs.out->write(csv_line(header(merge.grid())));
+        const bool done = merge.run(
+            [&](std::uint64_t, const std::vector<std::string>& fields, const std::string& line) {
+                outputs.out->write(line);
+                outputs.out->write("\n");
+                if (map)
+                    map->add(fields[map->column()]);
+            },
+            interrupted);
+        if (!done || interrupted())
+            return stopped(o);
+        outputs.commit(map ? &*map : nullptr, merge.meta());
+        return ok;
     }
-    if (!o.map.empty() && table.varied != 2)
-        throw OverrideError("--map needs two varied keys; the sweep has " +
-                            std::to_string(table.varied));
-    write_table(table, *out);
-    if (map)
-        write_sweep_map(table, o.value, *map);
+
+    const Grid& grid = *vary;
+    PointRange range{0, grid.points};
+    if (o.index) {
+        range.first = grid_point(*o.index, grid);
+        range.last = range.first + 1;
+    } else if (o.shard) {
+        range = parse_shard(*o.shard, grid.points);
+    }
+    std::optional<SweepMap> map;
+    if (!o.map.empty())
+        map.emplace(grid, o.value);
+    const std::optional<Size> size = parse_size(o.size);
+    SweepMeta meta{program_version, "", "", o.sets,
+                   std::to_string(size->w) + "x" + std::to_string(size->h), grid.texts(),
+                   grid.points, o.shard.value_or(""), range};
+    const SystemState base = base_system(o, grid, meta);
+    const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    SweepOutputs outputs(o);
+    outputs.out->write(csv_line(header(grid)));
+    run_points(base, grid, range, *size, jobs,
+               [&](std::uint64_t, const std::vector<std::string>& row) {
+                   outputs.out->write(csv_line(row));
+                   if (map)
+                       map->add(row[map->column()]);
+               });
+    if (interrupted())
+        return stopped(o);
+    outputs.commit(map ? &*map : nullptr, meta);
     return ok;
 }
 
