@@ -80,7 +80,9 @@ void run_points(const SystemState& base, const Grid& g, PointRange range, Size s
     };
     const std::uint64_t points = range.last - range.first;
     const unsigned wanted = static_cast<unsigned>(std::min<std::uint64_t>(jobs, points));
-    const std::uint64_t window = std::max<std::uint64_t>(16, 4 * std::uint64_t{wanted});
+    // Rows made ahead wait in a window of slots; the threads are woken for
+    // room in batches of an eighth of it, not for every row.
+    const std::uint64_t window = std::max<std::uint64_t>(1024, 64 * std::uint64_t{wanted});
 
     struct Slot {
         bool ready = false;
@@ -88,7 +90,7 @@ void run_points(const SystemState& base, const Grid& g, PointRange range, Size s
     };
     std::vector<Slot> slots(static_cast<std::size_t>(window));
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable space, ready; // a window slot came free; the next row is there
     std::uint64_t next = range.first, written = range.first;
     bool quit = false;
     std::exception_ptr failure;
@@ -97,22 +99,25 @@ void run_points(const SystemState& base, const Grid& g, PointRange range, Size s
             std::uint64_t k;
             {
                 std::unique_lock<std::mutex> hold(lock);
-                changed.wait(hold, [&] { return quit || next >= range.last || next < written + window; });
+                space.wait(hold, [&] { return quit || next >= range.last || next < written + window; });
                 if (quit || next >= range.last || InterruptCatcher::interrupted())
                     return;
                 k = next++;
             }
+            bool wanted_next;
             try {
                 std::vector<std::string> row = run_point(base, g, k, size);
                 const std::lock_guard<std::mutex> hold(lock);
                 slots[static_cast<std::size_t>(k % window)] = {true, std::move(row)};
+                wanted_next = k == written;
             } catch (...) { // out of memory copying the system
                 const std::lock_guard<std::mutex> hold(lock);
                 if (!failure)
                     failure = std::current_exception();
-                quit = true;
+                quit = wanted_next = true;
             }
-            changed.notify_all();
+            if (wanted_next)
+                ready.notify_one();
         }
     };
 
@@ -121,7 +126,7 @@ void run_points(const SystemState& base, const Grid& g, PointRange range, Size s
     struct Joiner {
         std::vector<std::thread>& threads;
         std::mutex& lock;
-        std::condition_variable& changed;
+        std::condition_variable& space;
         bool& quit;
         ~Joiner()
         {
@@ -129,11 +134,11 @@ void run_points(const SystemState& base, const Grid& g, PointRange range, Size s
                 const std::lock_guard<std::mutex> hold(lock);
                 quit = true;
             }
-            changed.notify_all();
+            space.notify_all();
             for (std::thread& t : threads)
                 t.join();
         }
-    } joiner{threads, lock, changed, quit};
+    } joiner{threads, lock, space, quit};
     for (unsigned t = 0; t < wanted; ++t) {
         try {
             threads.emplace_back(work);
@@ -158,7 +163,7 @@ void run_points(const SystemState& base, const Grid& g, PointRange range, Size s
                 // A signal cannot wake the wait: look at the stop every 50 ms.
                 while (!quit && !slots[static_cast<std::size_t>(written % window)].ready &&
                        !InterruptCatcher::interrupted())
-                    changed.wait_for(hold, std::chrono::milliseconds(50));
+                    ready.wait_for(hold, std::chrono::milliseconds(50));
                 if (quit || InterruptCatcher::interrupted())
                     break;
                 Slot& slot = slots[static_cast<std::size_t>(written % window)];
@@ -166,7 +171,8 @@ void run_points(const SystemState& base, const Grid& g, PointRange range, Size s
                 slot = {};
                 ++written;
             }
-            changed.notify_all();
+            if (written % (window / 8) == 0)
+                space.notify_all();
             emit(written - 1, row);
             progress(written - 1);
         }

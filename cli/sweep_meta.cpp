@@ -24,16 +24,17 @@ std::string sidecar_path(const std::string& out) { return out + ".meta.json"; }
 
 std::string meta_json(const SweepMeta& m)
 {
-    json j = {{"program", "vexorbia-cli"},
+    using ordered = nlohmann::ordered_json; // the fields in the order people read them
+    const ordered j = {{"program", "vexorbia-cli"},
               {"version", m.version},
               {"system", {{"name", m.system}, {"sha256", m.system_sha256}}},
               {"set", m.sets},
               {"size", m.size},
               {"grid", {{"vary", m.vary}, {"points", m.points}}},
-              {"shard", m.shard.empty() ? json() : json(m.shard)},
+              {"shard", m.shard.empty() ? ordered() : ordered(m.shard)},
               {"rows", {{"first", m.rows.first}, {"end", m.rows.last}}}};
     // The system's name may be any bytes: replaced where it is no UTF-8.
-    return j.dump(2, ' ', false, json::error_handler_t::replace) + '\n';
+    return j.dump(2, ' ', false, ordered::error_handler_t::replace) + '\n';
 }
 
 SweepMeta parse_meta(std::string_view text, const std::string& name)
