@@ -105,6 +105,10 @@ std::optional<std::string> differing_field(const SweepMeta& a, const SweepMeta& 
 {
     if (a.version != b.version)
         return "the version";
+    // The built-in system is not the file `new` writes (which keeps six
+    // digits), though its sha256 is that file's.
+    if ((a.system == "built-in") != (b.system == "built-in"))
+        return "the system (built-in or a file)";
     if (a.system_sha256 != b.system_sha256)
         return "the system's sha256";
     if (a.sets != b.sets)

@@ -40,6 +40,7 @@ SweepMeta read_meta(const std::string& path);
 
 // The first field in which b is of another sweep than a (all but shard and
 // rows), as "the set" or "the system's sha256"; nothing when they agree.
+// The built-in system and a file are two systems whatever their sha256.
 std::optional<std::string> differing_field(const SweepMeta& a, const SweepMeta& b);
 
 } // namespace vx::cli

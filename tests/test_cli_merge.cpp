@@ -185,16 +185,22 @@ TEST_F(Merging, PartsOfAnotherSweepAreRefused)
                       c.differs + " differs")
             << c.what;
     }
-    // The file `new` writes is the built-in system, byte for byte; one byte
-    // more makes it another system.
+    // The file `new` writes has the built-in system's sha256, yet it is
+    // another system (six digits a number); one byte more in a file makes
+    // it another file.
     ASSERT_EQ(new_command(path("a.ssf")), 0);
-    sweep("file.csv", "1/3", vary, {"steps=50"}, path("a.ssf"));
-    EXPECT_EQ(message_of<FileError>([&] { merged({path("s0.csv"), path("file.csv"), path("s2.csv")}); }),
+    sweep("f0.csv", "0/3", vary, {"steps=50"}, path("a.ssf"));
+    sweep("f1.csv", "1/3", vary, {"steps=50"}, path("a.ssf"));
+    sweep("f2.csv", "2/3", vary, {"steps=50"}, path("a.ssf"));
+    EXPECT_EQ(message_of<FileError>([&] { merged({path("f0.csv"), path("f1.csv"), path("f2.csv")}); }),
               "no error");
+    EXPECT_EQ(message_of<FileError>([&] { merged({path("s0.csv"), path("f1.csv"), path("s2.csv")}); }),
+              path("f1.csv.meta.json") + ": of another sweep than " + first +
+                  ": the system (built-in or a file) differs");
     write(dir / "a.ssf", read(dir / "a.ssf") + "\r\n");
-    sweep("file.csv", "1/3", vary, {"steps=50"}, path("a.ssf"));
-    EXPECT_EQ(message_of<FileError>([&] { merged({path("s0.csv"), path("file.csv"), path("s2.csv")}); }),
-              path("file.csv.meta.json") + ": of another sweep than " + first +
+    sweep("f1.csv", "1/3", vary, {"steps=50"}, path("a.ssf"));
+    EXPECT_EQ(message_of<FileError>([&] { merged({path("f0.csv"), path("f1.csv"), path("f2.csv")}); }),
+              path("f1.csv.meta.json") + ": of another sweep than " + path("f0.csv.meta.json") +
                   ": the system's sha256 differs");
 }
 
