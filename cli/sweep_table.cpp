@@ -231,6 +231,28 @@ Merge::Merge(const std::vector<std::string>& parts, const std::optional<Grid>& v
     meta_.rows = {0, grid_.points};
 }
 
+// " (shard K/N)" for the point, when the parts are shards of N.
+std::string Merge::shard_of(std::uint64_t k) const
+{
+    for (const std::optional<SweepMeta>& m : metas_) {
+        if (!m || m->shard.empty())
+            continue;
+        try {
+            parse_shard(m->shard, grid_.points);
+        } catch (const OverrideError&) {
+            continue; // a sidecar's own affair: its rows are checked
+        }
+        const std::uint64_t n = std::stoull(m->shard.substr(m->shard.find('/') + 1));
+        std::uint64_t shard = k * n / grid_.points;
+        while (shard + 1 < n && (shard + 1) * grid_.points / n <= k)
+            ++shard;
+        while (shard > 0 && shard * grid_.points / n > k)
+            --shard;
+        return " (shard " + std::to_string(shard) + "/" + std::to_string(n) + ")";
+    }
+    return "";
+}
+
 Merge::~Merge()
 {
     if (spool_)
@@ -335,7 +357,7 @@ bool Merge::run(const RowSink& sink, const std::function<bool()>& stop)
     }
     if (next < grid_.points)
         throw FileError("--merge", "the parts have no row for index " + std::to_string(next) +
-                                       " of " + std::to_string(grid_.points));
+                                       " of " + std::to_string(grid_.points) + shard_of(next));
 
     // Second pass: the rows in index order, checked again as they go.
     for (const Segment& s : segments) {

@@ -64,6 +64,8 @@ public:
     bool run(const RowSink& sink, const std::function<bool()>& stop);
 
 private:
+    std::string shard_of(std::uint64_t k) const;
+
     std::vector<std::string> parts_;
     Grid grid_;
     SweepMeta meta_;

@@ -208,9 +208,9 @@ TEST_F(Merging, EachPointOnce)
 {
     shards();
     EXPECT_EQ(message_of<FileError>([&] { merged({path("s0.csv"), path("s2.csv")}); }),
-              "--merge: the parts have no row for index 2 of 6");
+              "--merge: the parts have no row for index 2 of 6 (shard 1/3)");
     EXPECT_EQ(message_of<FileError>([&] { merged({path("s0.csv"), path("s1.csv")}); }),
-              "--merge: the parts have no row for index 4 of 6");
+              "--merge: the parts have no row for index 4 of 6 (shard 2/3)");
     EXPECT_EQ(message_of<FileError>([&] { merged({path("s0.csv"), path("s1.csv"), path("s1.csv"), path("s2.csv")}); }),
               path("s1.csv") + ": index 2 is in " + path("s1.csv") + " too");
 }
