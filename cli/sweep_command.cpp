@@ -246,7 +246,8 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
         ->needs(map);
     map->needs("--value");
     sweep->footer("Rows are in index order whatever --jobs says; runs that fault are rows with "
-                  "their fault.\nSweeps across machines (GNU parallel, Slurm): sweeps.md in the documentation.\n");
+                  "their fault. Beside --out goes OUT.meta.json, which --merge checks.\n"
+                  "Sweeps across machines (GNU parallel, Slurm): sweeps.md in the documentation.\n");
     return sweep;
 }
 

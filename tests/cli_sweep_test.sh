@@ -19,10 +19,16 @@ no_temporaries() {
 }
 
 # --jobs 300 under an address-space limit: the threads that can be made
-# run the sweep, which gives the file --jobs 1 gives.
+# run the sweep, which gives the file --jobs 1 gives. A build whose
+# sanitizer cannot start under such a limit skips the limits.
 grid="--set steps=50 --vary dt=1:2:40 --vary xs=1:2:2"
 "$cli" sweep $grid --jobs 1 --out one.csv
-for limit in 100000 300000; do
+limits="100000 300000"
+if ! (ulimit -v 400000; exec "$cli" --version) > /dev/null 2>&1; then
+  echo "this build cannot run under ulimit -v (a sanitizer's shadow memory): the limits are left out"
+  limits=""
+fi
+for limit in $limits; do
   code=0
   (ulimit -v $limit; exec "$cli" sweep $grid --jobs 300 --out many.csv --map many.png \
      --value fault) 2> err.txt || code=$?
@@ -86,7 +92,8 @@ no_temporaries "two Ctrl-C"
 
 # An endless part is read in bounded memory and named.
 code=0
-(ulimit -v 400000; exec timeout 60 "$cli" sweep --merge big.csv - --out z.csv < /dev/zero) 2> err.txt || code=$?
+(if [ -n "$limits" ]; then ulimit -v 400000; fi
+ exec timeout 60 "$cli" sweep --merge big.csv - --out z.csv < /dev/zero) 2> err.txt || code=$?
 [ $code -eq 3 ] || fail "--merge of /dev/zero: exit $code"
 grep -q "standard input: line 1: longer than 65536 bytes" err.txt || fail "--merge of /dev/zero: $(cat err.txt)"
 [ ! -e z.csv ] || fail "--merge of /dev/zero wrote z.csv"
