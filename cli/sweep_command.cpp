@@ -288,8 +288,9 @@ std::string clashing_outputs(const SweepOptions& o)
     return clash;
 }
 
-// The bytes of the system file as the reader takes them (up to the end, an
-// 1A byte, or a NUL that no system file holds), in bounded memory.
+// The bytes of the system file as the reader takes them (up to the end or
+// an 1A byte), in bounded memory; reading stops early after a control byte
+// that no system file holds (a NUL from /dev/zero), the parse naming it.
 std::string system_bytes(const std::string& file)
 {
     const std::string name = file == "-" ? standard_input : file;
@@ -315,7 +316,10 @@ std::string system_bytes(const std::string& file)
         const std::string_view got(buf, static_cast<std::size_t>(n));
         const std::size_t end = got.find('\x1a');
         bytes.append(got.substr(0, end));
-        if (n == 0 || end != std::string_view::npos || got.find('\0') != std::string_view::npos)
+        const bool control = std::any_of(got.begin(), got.end(), [](char c) {
+            return (c >= 0 && c < '\t') || (c > '\r' && c < ' ') || c == '\x7f';
+        });
+        if (n == 0 || end != std::string_view::npos || control)
             return bytes;
         if (bytes.size() > max_system_file_bytes)
             throw SystemFileError(name, "cannot read: a system file holds at most " +
@@ -392,12 +396,13 @@ int sweep_command(const SweepOptions& o)
     std::optional<Grid> vary;
     if (!o.vary.empty())
         vary = make_grid(o.vary);
-    // Stops are caught from here on: whatever is being written is dropped,
-    // its temporary removed.
-    const InterruptCatcher catcher;
     const auto interrupted = [] { return InterruptCatcher::interrupted(); };
 
     if (!o.merge.empty()) {
+        // Stops are caught from here on: whatever is being written is
+        // dropped, its temporary removed (a merge held up reading a pipe
+        // ends at the second signal).
+        const InterruptCatcher catcher;
         Merge merge(o.merge, vary);
         std::optional<SweepMap> map;
         if (!o.map.empty())
@@ -435,6 +440,9 @@ int sweep_command(const SweepOptions& o)
                    grid.points, o.shard.value_or(""), range};
     const SystemState base = base_system(o, grid, meta);
     const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    // Stops are caught from here on, once the system is read: the runs end
+    // and whatever is being written is dropped, its temporary removed.
+    const InterruptCatcher catcher;
     SweepOutputs outputs(o);
     outputs.out->write(csv_line(header(grid)));
     run_points(base, grid, range, *size, jobs,
