@@ -1,6 +1,7 @@
 #include "cli/sweep_table.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -255,8 +256,9 @@ std::string Merge::shard_of(std::uint64_t k) const
 
 Merge::~Merge()
 {
-    if (spool_)
-        std::fclose(spool_);
+    for (std::FILE* f : spools_)
+        if (f)
+            std::fclose(f);
 }
 
 bool Merge::run(const RowSink& sink, const std::function<bool()>& stop)
@@ -267,8 +269,12 @@ bool Merge::run(const RowSink& sink, const std::function<bool()>& stop)
         return parts_[i] == "-" ? std::string(standard_input) : parts_[i];
     };
     const auto open_part = [&](std::size_t i, Fd& fd) {
+        if (spools_[i]) {
+            fd = {fileno(spools_[i]), false};
+            return;
+        }
         if (parts_[i] == "-") {
-            fd = {spool_ ? fileno(spool_) : STDIN_FILENO, false};
+            fd = {STDIN_FILENO, false};
             return;
         }
         fd.fd = ::open(parts_[i].c_str(), O_RDONLY | O_CLOEXEC);
@@ -277,6 +283,7 @@ bool Merge::run(const RowSink& sink, const std::function<bool()>& stop)
     };
 
     // First pass: every line checked, the runs of rows noted.
+    spools_.assign(parts_.size(), nullptr);
     std::vector<Segment> segments;
     std::string line;
     std::uint64_t lines = 0;
@@ -284,9 +291,12 @@ bool Merge::run(const RowSink& sink, const std::function<bool()>& stop)
         const std::string name = name_of(i);
         Fd fd;
         open_part(i, fd);
-        if (parts_[i] == "-" && !(spool_ = std::tmpfile()))
+        struct stat st {};
+        if (::fstat(fd.fd, &st) == 0 && !S_ISREG(st.st_mode) && !(spools_[i] = std::tmpfile()))
             throw FileError(name, "cannot keep a copy for the merge: " + error_text(errno));
-        LineReader in(fd.fd, name, 0, parts_[i] == "-" ? spool_ : nullptr);
+        // Where reading starts: standard input may have been read from before.
+        const off_t base = spools_[i] ? 0 : std::max<off_t>(0, ::lseek(fd.fd, 0, SEEK_CUR));
+        LineReader in(fd.fd, name, 0, spools_[i]);
         if (!in.next(line))
             throw FileError(name, "empty: no header line");
         if (line != header_line) {
@@ -313,7 +323,7 @@ bool Merge::run(const RowSink& sink, const std::function<bool()>& stop)
                 throw FileError(name, in.where() + fault);
             const std::uint64_t k = std::stoull(fields[0]);
             if (!open) {
-                segments.push_back({i, k, 0, in.start(), in.number()});
+                segments.push_back({i, k, 0, base + in.start(), in.number()});
                 open = true;
             } else if (k != segments.back().first + segments.back().count) {
                 throw FileError(name, in.where() + "index " + fields[0] + " where " +
@@ -337,7 +347,7 @@ bool Merge::run(const RowSink& sink, const std::function<bool()>& stop)
                                           " to " + std::to_string(want.last) +
                                           " (end excluded) that its sidecar names");
         }
-        if (spool_ && parts_[i] == "-" && std::fflush(spool_) != 0)
+        if (spools_[i] && std::fflush(spools_[i]) != 0)
             throw FileError(name, "cannot keep a copy for the merge: " + error_text(errno));
     }
 

@@ -43,7 +43,8 @@ using RowSink = std::function<void(std::uint64_t, const std::vector<std::string>
 
 // --merge PART...: "-" is standard input, which may hold several parts one
 // after the other (a repeated header line starts the next); every other
-// part has its sidecar beside it.
+// part has its sidecar beside it. A part that is no regular file (a pipe) is
+// read once, its copy kept for the second pass.
 class Merge {
 public:
     // Reads and compares the sidecars; `vary` is the grid of --vary, when
@@ -70,7 +71,9 @@ private:
     Grid grid_;
     SweepMeta meta_;
     std::vector<std::optional<SweepMeta>> metas_; // none for standard input
-    std::FILE* spool_ = nullptr; // standard input's bytes, for the second pass; unlinked
+    // The bytes of standard input, and of any part that is no regular file
+    // (a pipe reads once), for the second pass; unlinked temporary files.
+    std::vector<std::FILE*> spools_;
 };
 
 } // namespace vx::cli
