@@ -134,4 +134,11 @@ done
 "$cli" sweep --merge p0.csv p1.csv --out merged.csv
 cmp -s merged.csv one.csv || fail "the merged shards are not the whole sweep"
 cmp -s merged.csv.meta.json one.csv.meta.json || fail "the merged sidecar is not the whole sweep's"
+# A part that is a pipe is read once, its copy kept for the second pass.
+mkfifo p1.fifo
+cp p1.csv.meta.json p1.fifo.meta.json
+cat p1.csv > p1.fifo &
+timeout 60 "$cli" sweep --merge p0.csv p1.fifo --out fifo.csv || fail "--merge of a pipe failed"
+wait
+cmp -s fifo.csv one.csv || fail "--merge of a pipe gave another file"
 echo "sweeps and merges as processes: all passed"
