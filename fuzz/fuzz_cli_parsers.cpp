@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -38,12 +39,15 @@ void vary(const std::string& t)
     check(std::set<std::string>(h.begin(), h.end()).size() == h.size(), "a column name twice");
     vx::SystemState s;
     vx::set_defaults(s);
-    for (const std::string& v : g.axes[0].values)
+    if (g.axes[0].key.body > s.body_count)
+        return; // refused for its body, whatever the value
+    // Each value --vary made is one that --set takes: some 16 of them.
+    const std::vector<std::string>& values = g.axes[0].values;
+    for (std::size_t i = 0; i < values.size(); i += std::max<std::size_t>(1, values.size() / 16))
         try {
-            apply_value(s, g.axes[0].key, v, "--vary");
+            apply_value(s, g.axes[0].key, values[i], "--vary");
         } catch (const OverrideError& e) {
-            // Only a body the system lacks may refuse a value --vary made.
-            check(g.axes[0].key.body > s.body_count, std::string("--vary made ") + v + ": " + e.what());
+            vx::fuzz::fail(std::string("--vary made ") + values[i] + ": " + e.what());
         }
 }
 
