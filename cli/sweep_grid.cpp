@@ -11,17 +11,17 @@ namespace vx::cli {
 
 namespace {
 
-bool whole_number(const std::string& t)
-{
-    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
-}
-
 bool same_field(const OverrideKey& a, const OverrideKey& b)
 {
     return a.field == b.field && a.body == b.body && a.axis == b.axis;
 }
 
 } // namespace
+
+bool whole_number(std::string_view t)
+{
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 Axis parse_vary(const std::string& text)
 {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/overrides.h"
@@ -14,6 +15,9 @@
 namespace vx::cli {
 
 inline constexpr std::uint64_t max_grid_points = 100000000;
+
+// Decimal digits and nothing else, at least one.
+bool whole_number(std::string_view t);
 
 // One varied key, its --vary text as typed and the texts of its values.
 struct Axis {

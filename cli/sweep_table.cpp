@@ -20,11 +20,6 @@ namespace {
 
 std::string error_text(int err) { return std::strerror(err); }
 
-bool whole_number(std::string_view t)
-{
-    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // Digits without a leading zero ("0" itself is one), at most `digits` of them.
 bool plain_count(std::string_view t, std::size_t digits)
 {
