@@ -1,124 +1,41 @@
 #include "cli/sweep_command.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <fstream>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
 #include <iostream>
-#include <map>
 #include <mutex>
-#include <sstream>
+#include <system_error>
 #include <thread>
-
-#include <unistd.h>
 
 #include "cli/energy.h"
 #include "cli/exit_status.h"
 #include "cli/outputs.h"
 #include "cli/overrides.h"
 #include "cli/progress.h"
+#include "cli/sha256.h"
 #include "cli/size.h"
 #include "cli/summary.h"
+#include "cli/sweep_grid.h"
 #include "cli/sweep_map.h"
+#include "cli/sweep_meta.h"
+#include "cli/sweep_table.h"
 #include "cli/usage.h"
 #include "io/output_file.h"
 #include "io/system_file.h"
 #include "sim/run.h"
 #include "sim/surface.h"
+#include "vexorbia_version.h"
 
 namespace vx::cli {
 
 namespace {
-
-// One varied key and the texts of its values, as --set would take them.
-struct Axis {
-    OverrideKey key;
-    std::vector<std::string> values;
-};
-
-// KEY=FROM:TO:COUNT: COUNT values evenly from FROM to TO, both included
-// (FROM alone for a COUNT of 1); whole numbers for ox, oy and oz.
-Axis parse_vary(const std::string& text)
-{
-    const std::string where = "--vary " + text + ": ";
-    const std::size_t eq = text.find('=');
-    if (eq == std::string::npos)
-        throw OverrideError(where + "expected KEY=FROM:TO:COUNT");
-    Axis axis{parse_key(text.substr(0, eq), "--vary"), {}};
-    const std::string range = text.substr(eq + 1);
-    const std::size_t c1 = range.find(':');
-    const std::size_t c2 = c1 == std::string::npos ? c1 : range.find(':', c1 + 1);
-    if (c2 == std::string::npos || range.find(':', c2 + 1) != std::string::npos)
-        throw OverrideError(where + "expected KEY=FROM:TO:COUNT");
-    const std::optional<double> from = read_real_text(range.substr(0, c1));
-    const std::optional<double> to = read_real_text(range.substr(c1 + 1, c2 - c1 - 1));
-    const std::string count_text = range.substr(c2 + 1);
-    if (!from || !to || !std::isfinite(*from) || !std::isfinite(*to))
-        throw OverrideError(where + "FROM and TO must be finite reals");
-    if (count_text.empty() || count_text.size() > 6 ||
-        count_text.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(count_text) < 1)
-        throw OverrideError(where + "COUNT must be a whole number from 1 to 999999");
-    const int count = std::stoi(count_text);
-    for (int i = 0; i < count; ++i) {
-        const double v = count == 1       ? *from
-                         : i == count - 1 ? *to
-                                          : *from + (*to - *from) * i / (count - 1);
-        if (axis.key.is_integer()) {
-            const double r = std::nearbyint(v);
-            if (!(r >= INT32_MIN && r <= INT32_MAX))
-                throw OverrideError(where + "the values must fit a 32-bit integer");
-            axis.values.push_back(std::to_string(static_cast<std::int32_t>(r)));
-        } else {
-            axis.values.push_back(real_text(v));
-        }
-    }
-    return axis;
-}
-
-struct Grid {
-    std::vector<Axis> axes;
-    std::uint64_t points = 1;
-
-    // The value index on each axis of grid point k; the last axis runs
-    // fastest.
-    std::vector<std::size_t> position(std::uint64_t k) const
-    {
-        std::vector<std::size_t> pos(axes.size());
-        for (std::size_t a = axes.size(); a-- > 0;) {
-            pos[a] = static_cast<std::size_t>(k % axes[a].values.size());
-            k /= axes[a].values.size();
-        }
-        return pos;
-    }
-};
-
-Grid make_grid(const std::vector<std::string>& vary)
-{
-    Grid g;
-    for (const std::string& v : vary) {
-        g.axes.push_back(parse_vary(v));
-        g.points *= g.axes.back().values.size();
-        if (g.points > 100000000)
-            throw OverrideError("--vary: more than 100000000 grid points");
-    }
-    return g;
-}
-
-// The grid point --index names: the text must be a whole number below the
-// number of points; the messages show it as typed.
-std::uint64_t grid_point(const std::string& text, const Grid& g)
-{
-    const std::string range = "the grid has " + std::to_string(g.points) + " points, 0 to " +
-                              std::to_string(g.points - 1);
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        throw OverrideError("--index " + text + ": not a point of the grid; " + range);
-    // The grid has at most 100000000 points: more digits are off it.
-    const std::string digits = text.substr(std::min(text.find_first_not_of('0'), text.size() - 1));
-    if (digits.size() > 9 || std::stoull(digits) >= g.points)
-        throw OverrideError("--index " + text + ": " + range);
-    return std::stoull(digits);
-}
 
 class StopOnInterrupt : public RunObserver {
 public:
@@ -131,9 +48,8 @@ std::vector<std::string> run_point(const SystemState& base, const Grid& g, std::
 {
     SystemState s = copy_state(base);
     std::vector<std::string> row{std::to_string(k)};
-    const std::vector<std::size_t> pos = g.position(k);
     for (std::size_t a = 0; a < g.axes.size(); ++a) {
-        const std::string& value = g.axes[a].values[pos[a]];
+        const std::string& value = g.value(a, k);
         apply_value(s, g.axes[a].key, value, "--vary");
         row.push_back(value);
     }
@@ -146,153 +62,131 @@ std::vector<std::string> run_point(const SystemState& base, const Grid& g, std::
     return row;
 }
 
-// Runs the points [first, last) on `jobs` threads; rows in index order.
-std::vector<std::vector<std::string>> run_points(const SystemState& base, const Grid& g,
-                                                 std::uint64_t first, std::uint64_t last,
-                                                 Size size, unsigned jobs)
+using RowOut = std::function<void(std::uint64_t, const std::vector<std::string>&)>;
+
+// Runs the points of `range` on up to `jobs` threads and hands each row to
+// `emit` on this thread, in index order. At most a window of rows made
+// ahead of the next one to go out waits in memory, whatever the grid. When
+// a thread cannot be made the sweep goes on with those there are (with
+// none, on this thread alone). Returns early after a stop signal.
+void run_points(const SystemState& base, const Grid& g, PointRange range, Size size,
+                unsigned jobs, const RowOut& emit)
 {
-    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(last - first));
-    std::atomic<std::uint64_t> next{first};
-    std::atomic<std::uint64_t> done{0};
-    std::mutex failure_lock;
-    std::exception_ptr failure;
     const bool tty = isatty(STDERR_FILENO) == 1;
+    const auto progress = [&](std::uint64_t k) {
+        if (tty)
+            std::fprintf(stderr, "\rsweep: %llu of %llu runs\033[K",
+                         static_cast<unsigned long long>(k + 1 - range.first),
+                         static_cast<unsigned long long>(range.last - range.first));
+    };
+    const std::uint64_t points = range.last - range.first;
+    const unsigned wanted = static_cast<unsigned>(std::min<std::uint64_t>(jobs, points));
+    // Rows made ahead wait in a window of slots; the threads are woken for
+    // room in batches of an eighth of it, not for every row.
+    const std::uint64_t window = std::max<std::uint64_t>(1024, 64 * std::uint64_t{wanted});
+
+    struct Slot {
+        bool ready = false;
+        std::vector<std::string> row;
+    };
+    std::vector<Slot> slots(static_cast<std::size_t>(window));
+    std::mutex lock;
+    std::condition_variable space, ready; // a window slot came free; the next row is there
+    std::uint64_t next = range.first, written = range.first;
+    bool quit = false;
+    std::exception_ptr failure;
     const auto work = [&] {
-        for (std::uint64_t k; (k = next++) < last && !InterruptCatcher::interrupted();) {
+        for (;;) {
+            std::uint64_t k;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                space.wait(hold, [&] { return quit || next >= range.last || next < written + window; });
+                if (quit || next >= range.last || InterruptCatcher::interrupted())
+                    return;
+                k = next++;
+            }
+            bool wanted_next;
             try {
-                rows[static_cast<std::size_t>(k - first)] = run_point(base, g, k, size);
+                std::vector<std::string> row = run_point(base, g, k, size);
+                const std::lock_guard<std::mutex> hold(lock);
+                slots[static_cast<std::size_t>(k % window)] = {true, std::move(row)};
+                wanted_next = k == written;
             } catch (...) { // out of memory copying the system
-                const std::lock_guard<std::mutex> hold(failure_lock);
-                failure = std::current_exception();
-                next = last;
+                const std::lock_guard<std::mutex> hold(lock);
+                if (!failure)
+                    failure = std::current_exception();
+                quit = wanted_next = true;
             }
-            const std::uint64_t n = ++done;
-            if (tty) {
-                const std::lock_guard<std::mutex> hold(failure_lock);
-                std::fprintf(stderr, "\rsweep: %llu of %llu runs\033[K",
-                             static_cast<unsigned long long>(n),
-                             static_cast<unsigned long long>(last - first));
-            }
+            if (wanted_next)
+                ready.notify_one();
         }
     };
+
     std::vector<std::thread> threads;
-    const unsigned n = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(last - first)));
-    for (unsigned t = 1; t < n; ++t)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads)
-        t.join();
-    if (tty)
-        std::fputs("\r\033[K", stderr);
-    if (failure)
-        std::rethrow_exception(failure);
-    return rows;
-}
-
-std::vector<std::string> header(const Grid& g)
-{
-    std::vector<std::string> h{"index"};
-    for (const Axis& a : g.axes)
-        h.push_back(a.key.text);
-    for (const std::string& c : summary_columns())
-        h.push_back(c);
-    return h;
-}
-
-std::string join(const std::vector<std::string>& fields, const char* separator)
-{
-    std::string line;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        line += (i ? separator : "") + fields[i];
-    return line;
-}
-
-std::string csv_line(const std::vector<std::string>& fields) { return join(fields, ",") + '\n'; }
-
-std::vector<std::string> split_csv(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    for (std::string f; std::getline(in, f, ',');)
-        fields.push_back(f);
-    if (!line.empty() && line.back() == ',')
-        fields.emplace_back();
-    return fields;
-}
-
-void write_table(const SweepTable& t, OutputFile& out)
-{
-    out.write(csv_line(t.columns));
-    for (const auto& row : t.rows)
-        out.write(csv_line(row));
-    out.commit();
-}
-
-// The varied keys are the columns between the index and the summary's.
-std::size_t varied_columns(const std::vector<std::string>& columns)
-{
-    return columns.size() - 1 - summary_columns().size();
-}
-
-// Reads the parts ("-" is standard input, which may hold several parts one
-// after the other: a repeated header line is skipped), checks that they
-// have the same columns and no index twice, and joins their rows in index
-// order.
-SweepTable merge_parts(const std::vector<std::string>& parts, const std::optional<Grid>& grid)
-{
-    SweepTable t;
-    std::map<std::uint64_t, std::pair<std::vector<std::string>, std::string>> rows;
-    const std::string first = parts.front() == "-" ? standard_input : parts.front();
-    for (const std::string& path : parts) {
-        const std::string part = path == "-" ? standard_input : path;
-        std::ifstream file;
-        if (path != "-") {
-            file.open(path);
-            if (!file)
-                throw FileError(part, "cannot open");
+    // However this ends, the threads are told to quit and joined.
+    struct Joiner {
+        std::vector<std::thread>& threads;
+        std::mutex& lock;
+        std::condition_variable& space;
+        bool& quit;
+        ~Joiner()
+        {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                quit = true;
+            }
+            space.notify_all();
+            for (std::thread& t : threads)
+                t.join();
         }
-        std::istream& in = path == "-" ? std::cin : file;
-        std::string line;
-        if (!std::getline(in, line))
-            throw FileError(part, "empty: no header line");
-        const std::vector<std::string> columns = split_csv(line);
-        if (columns.size() < 1 + summary_columns().size() || columns[0] != "index")
-            throw FileError(part, "no sweep result: the header starts \"" + line.substr(0, 40) +
-                                      "\"");
-        if (t.columns.empty())
-            t.columns = columns;
-        else if (columns != t.columns)
-            throw FileError(part, "its columns differ from those of " + first);
-        const std::string header = line;
-        for (int number = 2; std::getline(in, line); ++number) {
-            if (line == header)
-                continue;
-            std::vector<std::string> row = split_csv(line);
-            const std::string& index = row.empty() ? line : row[0];
-            if (row.size() != columns.size() || index.empty() ||
-                index.find_first_not_of("0123456789") != std::string::npos || index.size() > 19)
-                throw FileError(part, "line " + std::to_string(number) + ": no row of " +
-                                          std::to_string(columns.size()) + " fields");
-            const std::uint64_t k = std::stoull(index);
-            const auto [it, fresh] = rows.try_emplace(k, std::move(row), part);
-            if (!fresh)
-                throw FileError(part, "index " + index + " is in " + it->second.second + " too");
+    } joiner{threads, lock, space, quit};
+    for (unsigned t = 0; t < wanted; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error& e) {
+            std::cerr << "vexorbia-cli: sweep: " << t << " of " << wanted
+                      << " threads could be made (" << e.code().message() << "); going on with "
+                      << (t ? std::to_string(t) : "this one alone") << '\n';
+            break;
         }
     }
-    const std::uint64_t expected =
-        grid ? grid->points : rows.empty() ? 0 : rows.rbegin()->first + 1;
-    for (std::uint64_t k = 0; k < expected; ++k)
-        if (!rows.count(k))
-            throw FileError("--merge", "the parts have no row for index " + std::to_string(k) +
-                                           " of " + std::to_string(expected));
-    if (grid && !rows.empty() && rows.rbegin()->first >= grid->points)
-        throw FileError(rows.rbegin()->second.second,
-                        "index " + std::to_string(rows.rbegin()->first) + " is off the grid of " +
-                            std::to_string(grid->points) + " points");
-    t.varied = varied_columns(t.columns);
-    for (auto& [k, row] : rows)
-        t.rows.push_back(std::move(row.first));
-    return t;
+
+    if (threads.empty()) {
+        for (std::uint64_t k = range.first; k < range.last && !InterruptCatcher::interrupted(); ++k) {
+            emit(k, run_point(base, g, k, size));
+            progress(k);
+        }
+    } else {
+        while (written < range.last) {
+            std::vector<std::string> row;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                // A signal cannot wake the wait: look at the stop every 50 ms.
+                while (!quit && !slots[static_cast<std::size_t>(written % window)].ready &&
+                       !InterruptCatcher::interrupted())
+                    ready.wait_for(hold, std::chrono::milliseconds(50));
+                if (quit || InterruptCatcher::interrupted())
+                    break;
+                Slot& slot = slots[static_cast<std::size_t>(written % window)];
+                row = std::move(slot.row);
+                slot = {};
+                ++written;
+            }
+            if (written % (window / 8) == 0)
+                space.notify_all();
+            emit(written - 1, row);
+            progress(written - 1);
+        }
+    }
+    if (tty)
+        std::fputs("\r\033[K", stderr);
+    std::exception_ptr failed;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        failed = failure;
+    }
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 } // namespace
@@ -326,69 +220,170 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
     CLI::Option* index = sweep->add_option("--index", o.index, "Run only grid point K (from 0) "
                                                                "and write its row")
                              ->type_name("K");
-    sweep->add_option("--merge", o.merge, "Join the rows of parts written with --index (or "
-                                              "any sweeps of the same keys) in index order; - "
+    CLI::Option* shard = sweep->add_option("--shard", o.shard, "Run only the K-th (from 0) of N "
+                                                               "blocks of the grid's points, "
+                                                               "for a job array of N tasks")
+                             ->type_name("K/N")
+                             ->excludes(index);
+    sweep->add_option("--meta", o.meta, "Where the sidecar goes (JSON: version, system's SHA-256, "
+                                        "--set, grid, shard); default: beside --out as "
+                                        "OUT.meta.json, none for --out -")
+        ->type_name("PATH");
+    sweep->add_option("--merge", o.merge, "Join parts written with --index or --shard (each "
+                                              "with its sidecar) into the whole sweep's file; - "
                                               "for standard input")
             ->type_name("PATH")
             ->expected(1, -1)
-            ->excludes(index);
+            ->excludes(index)
+            ->excludes(shard);
     CLI::Option* map = sweep->add_option("--map", o.map, "With two varied keys, draw the grid as "
                                                          "a colour map with a legend (PNG)")
                            ->type_name("PATH")
-                           ->excludes(index);
+                           ->excludes(index)
+                           ->excludes(shard);
     sweep->add_option("--value", o.value, "The column the map shows, e.g. energy_drift, fault, "
                                           "escaping, active")
         ->type_name("COLUMN")
         ->needs(map);
     map->needs("--value");
     sweep->footer("Rows are in index order whatever --jobs says; runs that fault are rows with "
-                  "their fault.\nSweeps across machines (GNU parallel, Slurm): sweeps.md in the documentation.\n");
+                  "their fault. Beside --out goes OUT.meta.json, which --merge checks.\n"
+                  "Sweeps across machines (GNU parallel, Slurm): sweeps.md in the documentation.\n");
     return sweep;
 }
 
 namespace {
 
+// Where the sidecar goes: --meta, else beside --out when that is (or will
+// be) a regular file; "" for standard output, a pipe or a device.
+std::string sidecar_of(const SweepOptions& o)
+{
+    if (!o.meta.empty())
+        return o.meta;
+    struct stat st {};
+    if (o.out == "-" || (::stat(o.out.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+        return "";
+    return sidecar_path(o.out);
+}
+
 // The usage error for outputs that would overwrite the system file, a part
-// being merged or each other, or that would both go to standard output;
-// "" when there is none.
+// being merged (or its sidecar) or each other, or that would both go to
+// standard output; "" when there is none.
 std::string clashing_outputs(const SweepOptions& o)
 {
-    const std::vector<NamedOutput> outputs{{"--out", o.out}, {"--map", o.map}};
+    std::vector<NamedOutput> outputs{{"--out", o.out}, {"--map", o.map}};
+    if (const std::string meta = sidecar_of(o); !meta.empty())
+        outputs.push_back({o.meta.empty() ? "--out's sidecar" : "--meta", meta});
     std::string clash = clashing_paths(o.file, outputs);
     for (std::size_t k = 0; k < o.merge.size() && clash.empty(); ++k)
-        if (o.merge[k] != "-")
-            clash = clashing_paths("", {{"--merge", o.merge[k]}, outputs[0], outputs[1]});
+        if (o.merge[k] != "-") {
+            std::vector<NamedOutput> named{{"--merge", o.merge[k]},
+                                           {"--merge's sidecar", sidecar_path(o.merge[k])}};
+            named.insert(named.end(), outputs.begin(), outputs.end());
+            clash = clashing_paths("", named);
+        }
     if (clash.empty() && std::count(o.merge.begin(), o.merge.end(), "-") > 1)
         clash = "--merge can read standard input (-) once only";
+    if (clash.empty() && o.file == "-" && std::count(o.merge.begin(), o.merge.end(), "-"))
+        clash = "FILE and --merge cannot both read standard input (-)";
     return clash;
 }
 
-// A map needs two varied keys and a column of the rows.
-void check_map(const SweepOptions& o, const Grid& grid)
+// The bytes of the system file as the reader takes them (up to the end or
+// an 1A byte), in bounded memory; reading stops early after a control byte
+// that no system file holds (a NUL from /dev/zero), the parse naming it.
+std::string system_bytes(const std::string& file)
 {
-    if (grid.axes.size() != 2)
-        throw OverrideError("--map needs two varied keys; the sweep has " +
-                            std::to_string(grid.axes.size()));
-    const std::vector<std::string> columns = header(grid);
-    if (std::find(columns.begin() + 1, columns.end(), o.value) == columns.end())
-        throw OverrideError("--value " + o.value + ": no such column; the columns are " +
-                            join({columns.begin() + 1, columns.end()}, ", "));
+    const std::string name = file == "-" ? standard_input : file;
+    const int fd = file == "-" ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemFileError(file, std::string("cannot open: ") + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer()
+        {
+            if (fd != STDIN_FILENO)
+                ::close(fd);
+        }
+    } closer{fd};
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw SystemFileError(name, std::string("cannot read: ") + std::strerror(errno));
+        const std::string_view got(buf, static_cast<std::size_t>(n));
+        const std::size_t end = got.find('\x1a');
+        bytes.append(got.substr(0, end));
+        const bool control = std::any_of(got.begin(), got.end(), [](char c) {
+            return (c >= 0 && c < '\t') || (c > '\r' && c < ' ') || c == '\x7f';
+        });
+        if (n == 0 || end != std::string_view::npos || control)
+            return bytes;
+        if (bytes.size() > max_system_file_bytes)
+            throw SystemFileError(name, "cannot read: a system file holds at most " +
+                                            std::to_string(max_system_file_bytes >> 20) + " MiB");
+    }
 }
 
 // The system every point starts from: the file (or the built-in system)
-// with the --set changes; a --vary key that names no body of it fails here,
-// before any run.
-SystemState base_system(const SweepOptions& o, const Grid& grid)
+// with the --set changes, and the sidecar's record of it. A --vary key that
+// names no body of it fails here, before any run.
+SystemState base_system(const SweepOptions& o, const Grid& grid, SweepMeta& meta)
 {
     SystemState base;
     set_defaults(base);
-    if (!o.file.empty())
-        read_input(o.file, base);
+    if (o.file.empty()) {
+        meta.system = "built-in";
+        meta.system_sha256 = sha256_hex(system_file_text(base));
+    } else {
+        const std::string bytes = system_bytes(o.file);
+        meta.system = o.file == "-" ? standard_input : o.file;
+        meta.system_sha256 = sha256_hex(bytes);
+        base = parse_system_file(bytes, meta.system);
+    }
     apply_overrides(base, o.sets);
     SystemState probe = copy_state(base);
     for (const Axis& a : grid.axes)
         apply_value(probe, a.key, a.values.front(), "--vary");
     return base;
+}
+
+// The outputs, opened before any run or merge so that a path that cannot
+// be written fails at once; one never committed leaves no trace.
+struct SweepOutputs {
+    std::optional<OutputFile> out, map, meta;
+
+    explicit SweepOutputs(const SweepOptions& o)
+    {
+        out.emplace(o.out, NewFileMode::readable);
+        if (!o.map.empty())
+            map.emplace(o.map, NewFileMode::readable);
+        if (const std::string path = sidecar_of(o); !path.empty())
+            meta.emplace(path, NewFileMode::readable);
+    }
+
+    // Puts every file in place: the rows first, the sidecar last.
+    void commit(const SweepMap* m, const SweepMeta& record)
+    {
+        out->commit();
+        if (map) {
+            m->write(*map);
+        }
+        if (meta) {
+            meta->write(meta_json(record));
+            meta->commit();
+        }
+    }
+};
+
+int stopped(const SweepOptions& o)
+{
+    std::cerr << "vexorbia-cli: stopped; " << (o.out == "-" ? "standard output" : o.out)
+              << " not written\n";
+    return InterruptCatcher::exit_code();
 }
 
 } // namespace
@@ -399,48 +394,67 @@ int sweep_command(const SweepOptions& o)
         return usage_error("sweep needs --vary (or --merge)");
     if (const std::string clash = clashing_outputs(o); !clash.empty())
         return usage_error(clash);
-    std::optional<Grid> grid;
+    std::optional<Grid> vary;
     if (!o.vary.empty())
-        grid = make_grid(o.vary);
-    if (!o.map.empty() && grid)
-        check_map(o, *grid);
+        vary = make_grid(o.vary);
+    const auto interrupted = [] { return InterruptCatcher::interrupted(); };
 
-    // Both outputs are opened before any run, so that a path that cannot be
-    // written fails at once; one never written leaves no trace.
-    std::optional<OutputFile> out, map;
-    const auto open_outputs = [&] {
-        out.emplace(o.out, NewFileMode::readable);
-        if (!o.map.empty())
-            map.emplace(o.map, NewFileMode::readable);
-    };
-    SweepTable table;
     if (!o.merge.empty()) {
-        open_outputs();
-        table = merge_parts(o.merge, grid); // FILE and --set made the rows already
-    } else {
-        std::uint64_t first = 0, last = grid->points;
-        if (o.index) {
-            first = grid_point(*o.index, *grid);
-            last = first + 1;
-        }
-        const SystemState base = base_system(o, *grid);
-        table.columns = header(*grid);
-        table.varied = grid->axes.size();
-        const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+        // Stops are caught from here on: whatever is being written is
+        // dropped, its temporary removed (a merge held up reading a pipe
+        // ends at the second signal).
         const InterruptCatcher catcher;
-        open_outputs();
-        table.rows = run_points(base, *grid, first, last, *parse_size(o.size), jobs);
-        if (InterruptCatcher::interrupted()) {
-            std::cerr << "vexorbia-cli: stopped; " << o.out << " not written\n";
-            return InterruptCatcher::exit_code();
-        }
+        Merge merge(o.merge, vary);
+        std::optional<SweepMap> map;
+        if (!o.map.empty())
+            map.emplace(merge.grid(), o.value);
+        SweepOutputs outputs(o);
+        outputs.out->write(csv_line(header(merge.grid())));
+        const bool done = merge.run(
+            [&](std::uint64_t, const std::vector<std::string>& fields, const std::string& line) {
+                outputs.out->write(line);
+                outputs.out->write("\n");
+                if (map)
+                    map->add(fields[map->column()]);
+            },
+            interrupted);
+        if (!done || interrupted())
+            return stopped(o);
+        outputs.commit(map ? &*map : nullptr, merge.meta());
+        return combined_exit({ok, stop_status()});
     }
-    if (!o.map.empty() && table.varied != 2)
-        throw OverrideError("--map needs two varied keys; the sweep has " +
-                            std::to_string(table.varied));
-    write_table(table, *out);
-    if (map)
-        write_sweep_map(table, o.value, *map);
+
+    const Grid& grid = *vary;
+    PointRange range{0, grid.points};
+    if (o.index) {
+        range.first = grid_point(*o.index, grid);
+        range.last = range.first + 1;
+    } else if (o.shard) {
+        range = parse_shard(*o.shard, grid.points);
+    }
+    std::optional<SweepMap> map;
+    if (!o.map.empty())
+        map.emplace(grid, o.value);
+    const std::optional<Size> size = parse_size(o.size);
+    SweepMeta meta{program_version, "", "", o.sets,
+                   std::to_string(size->w) + "x" + std::to_string(size->h), grid.texts(),
+                   grid.points, o.shard.value_or(""), range};
+    const SystemState base = base_system(o, grid, meta);
+    const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    // Stops are caught from here on, once the system is read: the runs end
+    // and whatever is being written is dropped, its temporary removed.
+    const InterruptCatcher catcher;
+    SweepOutputs outputs(o);
+    outputs.out->write(csv_line(header(grid)));
+    run_points(base, grid, range, *size, jobs,
+               [&](std::uint64_t, const std::vector<std::string>& row) {
+                   outputs.out->write(csv_line(row));
+                   if (map)
+                       map->add(row[map->column()]);
+               });
+    if (interrupted())
+        return stopped(o);
+    outputs.commit(map ? &*map : nullptr, meta);
     return combined_exit({ok, stop_status()}); // a stop while writing is still a stop
 }
 

@@ -1,8 +1,11 @@
 // `vexorbia-cli sweep`: runs a grid of systems made from one file by varying
 // keys (as --set does), in parallel on this machine, and writes one CSV row
 // per grid point: its index, the varied values and the summary's columns.
-// --index runs one point, so that a cluster's job array maps onto the
-// grid; --merge joins such parts into the file a whole sweep writes.
+// --index runs one point and --shard K/N the K-th of N blocks, so that a
+// cluster's job array maps onto the grid; --merge joins such parts into the
+// file a whole sweep writes. Beside each file goes its sidecar
+// (cli/sweep_meta.h). Rows go to the output in index order as they are
+// made: memory does not grow with the grid.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -23,6 +26,8 @@ struct SweepOptions {
     std::string size = "800x600";
     unsigned jobs = 0;               // 0: one per core
     std::optional<std::string> index; // as typed: checked against the grid
+    std::optional<std::string> shard; // K/N as typed
+    std::string meta;                 // the sidecar's path; empty: beside --out
     std::string map, value; // --map PNG --value COLUMN
 };
 

@@ -117,54 +117,36 @@ std::string short_number(double v)
     return buf;
 }
 
-// The distinct texts of a column, in the order they first appear.
-std::vector<std::string> distinct(const SweepTable& t, std::size_t column)
-{
-    std::vector<std::string> seen;
-    for (const auto& row : t.rows)
-        if (std::find(seen.begin(), seen.end(), row[column]) == seen.end())
-            seen.push_back(row[column]);
-    return seen;
-}
-
-// How the values of the column become colours: numbers run through the
-// scale (logarithmic when they are all positive and span more than a factor
-// of 100); any other text makes the column one of categories.
+// How the cells become colours: numbers run through the scale (logarithmic
+// when they are all positive and span more than a factor of 100); the
+// codes of a column of categories each get a colour.
 class ColourKey {
 public:
-    ColourKey(const SweepTable& t, std::size_t c)
+    ColourKey(const std::vector<double>& cells, const std::vector<std::string>* codes)
+        : codes_(codes)
     {
-        for (const auto& row : t.rows) {
-            const std::optional<double> v = number(row[c]);
-            if (v) {
-                lo_ = std::min(lo_, *v);
-                hi_ = std::max(hi_, *v);
-            } else if (!row[c].empty() && row[c] != "nan" && row[c] != "inf" && row[c] != "-inf") {
-                numeric_ = false;
+        if (codes_)
+            return;
+        for (const double v : cells)
+            if (std::isfinite(v)) {
+                lo_ = std::min(lo_, v);
+                hi_ = std::max(hi_, v);
             }
-        }
         logarithmic_ = scaled() && lo_ > 0 && hi_ / lo_ > 100;
-        if (!numeric_)
-            for (const std::string& v : distinct(t, c))
-                if (!v.empty())
-                    categories_.push_back(v);
     }
 
-    bool numeric() const { return numeric_; }
+    bool numeric() const { return !codes_; }
     // A scale with at least one number on it.
-    bool scaled() const { return numeric_ && lo_ <= hi_; }
+    bool scaled() const { return numeric() && lo_ <= hi_; }
     bool logarithmic() const { return logarithmic_; }
 
-    Rgb colour_of(const std::string& text) const
+    Rgb colour_of(double cell) const
     {
-        if (numeric_) {
-            const std::optional<double> v = number(text);
-            return v ? scale_colour(position(*v)) : no_value;
-        }
-        if (text == "none")
-            return {235, 235, 235};
-        const auto k = std::find(categories_.begin(), categories_.end(), text) - categories_.begin();
-        return text.empty() ? no_value : category_colours[k % std::size(category_colours)];
+        if (numeric())
+            return std::isfinite(cell) ? scale_colour(position(cell)) : no_value;
+        const std::size_t k = static_cast<std::size_t>(cell);
+        return (*codes_)[k] == "none" ? Rgb{235, 235, 235}
+                                      : category_colours[k % std::size(category_colours)];
     }
 
     // The legend's texts: the ends of the scale (and whether it is
@@ -176,8 +158,8 @@ public:
             l = {short_number(hi_), short_number(lo_)};
             if (logarithmic_)
                 l.push_back("log scale");
-        } else {
-            l = categories_;
+        } else if (codes_) {
+            l = *codes_;
         }
         l.push_back("no value");
         return l;
@@ -192,10 +174,9 @@ private:
                             : (v - lo_) / (hi_ - lo_);
     }
 
-    bool numeric_ = true;
+    const std::vector<std::string>* codes_;
     bool logarithmic_ = false;
     double lo_ = INFINITY, hi_ = -INFINITY;
-    std::vector<std::string> categories_;
 };
 
 // Where everything goes: the title, the grid of cells (the first key's
@@ -263,9 +244,10 @@ void draw_legend(Image& img, const MapLayout& m, const ColourKey& key)
         img.text(m.legend_x + 24, m.top + m.legend_h + 9, "no value");
     } else {
         int y = m.top;
-        for (const std::string& l : labels) {
-            img.fill(m.legend_x, y, 16, 12, l == "no value" ? no_value : key.colour_of(l));
-            img.text(m.legend_x + 24, y + 1, l);
+        for (std::size_t k = 0; k < labels.size(); ++k) {
+            img.fill(m.legend_x, y, 16, 12,
+                     k + 1 == labels.size() ? no_value : key.colour_of(static_cast<double>(k)));
+            img.text(m.legend_x + 24, y + 1, labels[k]);
             y += 16;
         }
     }
@@ -273,31 +255,54 @@ void draw_legend(Image& img, const MapLayout& m, const ColourKey& key)
 
 } // namespace
 
-void write_sweep_map(const SweepTable& t, const std::string& column, OutputFile& file)
+SweepMap::SweepMap(const Grid& g, const std::string& column)
 {
-    if (t.varied != 2)
+    if (g.axes.size() != 2)
         throw OverrideError("--map needs two varied keys; the sweep has " +
-                            std::to_string(t.varied));
-    const auto col_it = std::find(t.columns.begin() + 1, t.columns.end(), column);
-    if (col_it == t.columns.end())
-        throw OverrideError("--value " + column + ": no such column");
-    const std::size_t c = static_cast<std::size_t>(col_it - t.columns.begin());
+                            std::to_string(g.axes.size()));
+    const std::vector<std::string> columns = header(g);
+    const auto c = std::find(columns.begin() + 1, columns.end(), column);
+    if (c == columns.end()) {
+        std::string list;
+        for (auto n = columns.begin() + 1; n != columns.end(); ++n)
+            list += (list.empty() ? "" : ", ") + *n;
+        throw OverrideError("--value " + column + ": no such column; the columns are " + list);
+    }
+    column_ = static_cast<std::size_t>(c - columns.begin());
+    ys_ = g.axes[0].values;
+    xs_ = g.axes[1].values;
+    names_ = {column, columns[1], columns[2]};
+    categories_ = column == "fault";
+    cells_.reserve(static_cast<std::size_t>(g.points));
+}
 
-    const std::vector<std::string> ys = distinct(t, 1), xs = distinct(t, 2);
-    const ColourKey key(t, c);
-    const std::string title = column + " by " + t.columns[1] + " (up) and " + t.columns[2] +
+void SweepMap::add(const std::string& field)
+{
+    if (!categories_) {
+        cells_.push_back(number(field).value_or(NAN));
+        return;
+    }
+    const auto k = std::find(codes_.begin(), codes_.end(), field); // a handful of codes
+    cells_.push_back(static_cast<double>(k - codes_.begin()));
+    if (k == codes_.end())
+        codes_.push_back(field);
+}
+
+void SweepMap::write(OutputFile& file) const
+{
+    const ColourKey key(cells_, categories_ ? &codes_ : nullptr);
+    const std::string title = names_[0] + " by " + names_[1] + " (up) and " + names_[2] +
                               " (across)";
-    const MapLayout m = layout_of(xs, ys, key, title);
+    const MapLayout m = layout_of(xs_, ys_, key, title);
 
     Image img(m.width, m.height);
     img.text(12, 12, title);
-    for (const auto& row : t.rows) {
-        const int ix = static_cast<int>(std::find(xs.begin(), xs.end(), row[2]) - xs.begin());
-        const int iy = static_cast<int>(std::find(ys.begin(), ys.end(), row[1]) - ys.begin());
+    for (std::size_t k = 0; k < cells_.size(); ++k) {
+        const int ix = static_cast<int>(k % xs_.size()), iy = static_cast<int>(k / xs_.size());
         img.fill(m.left + ix * m.cell, m.top + (m.ny - 1 - iy) * m.cell, m.cell, m.cell,
-                 key.colour_of(row[c]));
+                 key.colour_of(cells_[k]));
     }
-    draw_axes(img, m, xs, ys, t.columns[2]);
+    draw_axes(img, m, xs_, ys_, names_[2]);
     draw_legend(img, m, key);
     write_rgb_png(img.width, img.height, img.rgb, file,
                   {{"Software", std::string("vexorbia-cli ") + program_version},

@@ -15,6 +15,7 @@ test_packages=(
   xvfb xdotool imagemagick fonts-dejavu-core
   desktop-file-utils shared-mime-info appstream
   clang libclang-rt-14-dev llvm  # fuzz targets: libFuzzer, llvm-symbolizer
+  parallel slurm-wlm munge  # the scale-out recipes of docs/sweeps.md, run for real
 )
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;

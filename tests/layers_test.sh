@@ -15,8 +15,8 @@ declare -A allowed=(
   [ui]="ui io draw sim text"
   [app]="app ui io draw sim text"
   [tests/support]="tests/support io draw sim text"
-  [bench]="bench tests/support io draw sim text"
-  [fuzz]="fuzz tests/support io draw sim text"
+  [bench]="bench tests/support cli io draw sim text"
+  [fuzz]="fuzz tests/support cli io draw sim text"
 )
 core="sim text draw io"
 

@@ -127,11 +127,13 @@ TEST_F(Sweep, MergeReadsAPartFromStandardInput)
                   whole)
             << piped;
     }
-    // All the parts one after the other on standard input, headers and all.
+    // Parts one after the other on standard input, headers and all; a part
+    // with its sidecar says which sweep they are of.
     std::ofstream(dir / "all.csv", std::ios::binary)
-        << read(dir / "part0.csv") + read(dir / "part1.csv") + read(dir / "part2.csv") +
-               read(dir / "part3.csv") + read(dir / "part4.csv") + read(dir / "part5.csv");
-    EXPECT_EQ(sweep("--merge - < " + path("all.csv"), "catted.csv"), whole);
+        << read(dir / "part1.csv") + read(dir / "part2.csv") + read(dir / "part3.csv") +
+               read(dir / "part4.csv") + read(dir / "part5.csv");
+    EXPECT_EQ(sweep("--merge " + path("part0.csv") + " - < " + path("all.csv"), "catted.csv"),
+              whole);
     // A part left out is the merge's fault, not the first part's.
     const vx::CliOutput gap = run_cli("sweep --merge " + path("part0.csv") + " " +
                                       path("part2.csv") + " --out " + path("gap.csv") + " 2>&1");
@@ -152,8 +154,8 @@ TEST_F(Sweep, MapIsAPngWithTheGrid)
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_NE(png.find("tEXtSoftware"), std::string::npos);
     // A map of the fault column, from the merged parts.
-    sweep(grid + " --index 0", "p0.csv");
-    sweep(grid + " --index 1", "p1.csv");
+    sweep(grid + " --shard 0/2", "p0.csv");
+    sweep(grid + " --shard 1/2", "p1.csv");
     sweep("--merge " + path("p0.csv") + " " + path("p1.csv") + " --map " + path("f.png") +
               " --value fault",
           "f.csv");

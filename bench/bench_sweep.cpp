@@ -1,0 +1,50 @@
+// The sweep's bookkeeping beside its runs: the colour map of an N x 2 grid
+// (cells placed and the PNG written to /dev/null) must grow linearly with
+// the points, as it did not when each row looked up its cell among the
+// values seen (6 s at 40000 x 2); the merge's check of one row.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/summary.h"
+#include "cli/sweep_grid.h"
+#include "cli/sweep_map.h"
+#include "cli/sweep_table.h"
+#include "io/output_file.h"
+
+namespace {
+
+using namespace vx;
+using namespace vx::cli;
+
+void BM_SweepMap(benchmark::State& state)
+{
+    const Grid g = make_grid({"dt=1:2:" + std::to_string(state.range(0)), "xs=1:2:2"});
+    std::vector<std::string> drifts;
+    for (std::uint64_t k = 0; k < g.points; ++k)
+        drifts.push_back(real_text(1e-9 * static_cast<double>(k % 977 + 1)));
+    for (auto _ : state) {
+        SweepMap map(g, "energy_drift");
+        for (const std::string& d : drifts)
+            map.add(d);
+        OutputFile out("/dev/null", NewFileMode::readable);
+        map.write(out);
+    }
+    state.SetComplexityN(static_cast<std::int64_t>(g.points));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(g.points));
+}
+BENCHMARK(BM_SweepMap)->RangeMultiplier(2)->Range(5000, 80000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_MergeRowCheck(benchmark::State& state)
+{
+    const Grid g = make_grid({"body2.vel0.y=30000:45000:40", "dt=8640:86400:30"});
+    const std::vector<std::string> columns = header(g);
+    const std::vector<std::string> row = split_csv(
+        "1199,45000,86400,3640,314496000,2,0,1,none,0.04588981153032051,2.2451691407792153e-08");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(row_fault(row, columns, g));
+}
+BENCHMARK(BM_MergeRowCheck);
+
+} // namespace
