@@ -549,7 +549,7 @@ PYBIND11_MODULE(_core, m)
     py::class_<PySystem>(m, "System")
         .def("copy", [](const PySystem& s) { return PySystem(s); })
         .def("dumps", [](const PySystem& s) { return system_file_text(s.s); })
-        .def("save", [](const PySystem& s, const std::string& path) {
+        .def("_save", [](const PySystem& s, const std::string& path) {
             write_system_file(path, s.s);
         })
         .def("set", [](PySystem& s, const std::string& key, const py::object& value) {

@@ -14,13 +14,14 @@ trace, the energy report and the sweep. A run gives the same bits as the CLI.
 
 import csv
 import io
+import os
 import signal
 import threading
 
 import numpy as np
 
 from . import _core
-from ._core import Run, System, builtin, load, loads
+from ._core import Run, System
 
 __version__ = _core.version
 __all__ = ["System", "Run", "FaultError", "load", "loads", "builtin", "sweep"]
@@ -38,6 +39,33 @@ class FaultError(RuntimeError):
         self.run = run
 
 
+def load(path):
+    """The system in the system file at ``path`` (str or path-like).
+
+    A file that cannot be opened raises OSError; one that cannot be read as a
+    system file raises ValueError with the reader's message, e.g. "orbit.ssf:
+    line 3: expected a real for the mass of body 2, found \"1,5e11\"".
+    """
+    return _core.load(os.fspath(path))
+
+
+def loads(text, name="<string>"):
+    """The system in a system file's text (str or bytes); ``name`` stands for
+    the file in the reader's messages (ValueError)."""
+    return _core.loads(text, name)
+
+
+def builtin():
+    """The built-in two-body system: what the programs start with."""
+    return _core.builtin()
+
+
+def _save(self, path):
+    """Write the system file (its exact bytes, ``dumps()``) at ``path``,
+    atomically; OSError when it cannot be written."""
+    self._save(os.fspath(path))
+
+
 def _size_text(size):
     w, h = size
     return f"{_core.value_text(w)}x{_core.value_text(h)}"
@@ -47,7 +75,7 @@ _VIEW_KEYS = ("ox", "oy", "oz", "xs", "ys")
 
 
 def _run(self, size=(800, 600), view=None, threads=None, every=None, *, colors=False,
-         svg=True, log=True, trace=True, trace_format="wide", progress=None,
+         svg=True, log=False, trace=True, trace_format="wide", progress=None,
          raise_on_fault=False):
     """Run the system and return the ``Run``: what ``vexorbia-cli run`` does.
 
@@ -58,8 +86,9 @@ def _run(self, size=(800, 600), view=None, threads=None, every=None, *, colors=F
         bodies); the results are the same bits whatever it is.
     every: sample the trace every N-th step (None: about 10000 samples).
     colors: each body's trail in its own colour in ``png()`` and ``svg()``.
-    svg, log, trace: keep the SVG trails, the drawing log, the trace (turn
-        them off for long runs that need neither).
+    svg, log, trace: keep the SVG trails, the drawing log (one line per
+        drawing operation: tens of MB for a long run, so off unless asked
+        for), the trace.
     trace_format: "wide" (one row per sample) or "long" (one per body and
         sample), as ``--trace-format``.
     progress: called as ``progress(steps_done, fraction)`` after the first
@@ -99,6 +128,7 @@ def _setting(key, doc):
 
 
 System.run = _run
+System.save = _save
 for _key, _doc in (("dt", "The time step, s."), ("steps", "The number of steps (a real)."),
                    ("xs", "The observation area, m."), ("ys", "The viewing distance, m."),
                    ("ox", "The rotation about x, whole degrees."),
