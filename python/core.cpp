@@ -194,7 +194,8 @@ public:
         if (p.steps_done != 1 && now - shown_ < std::chrono::milliseconds(100))
             return true;
         shown_ = now;
-        return call(p);
+        // A Ctrl-C during the callback stops the run before the next step.
+        return call(p) && !(stop_ && stop_->load());
     }
     const std::atomic<bool>* stop_flag() const override { return stop_; }
 
