@@ -547,18 +547,33 @@ PYBIND11_MODULE(_core, m)
         }
     });
 
-    py::class_<PySystem>(m, "System")
-        .def("copy", [](const PySystem& s) { return PySystem(s); })
-        .def("dumps", [](const PySystem& s) { return system_file_text(s.s); })
+    py::class_<PySystem>(m, "System", "A system of bodies: the run and view settings and the "
+                                       "bodies' input (mass, pos0, vel0), as a system file holds "
+                                       "them. Runs never change it.")
+        .def("copy", [](const PySystem& s) { return PySystem(s); }, "A copy of the system.")
+        .def("dumps", [](const PySystem& s) { return system_file_text(s.s); },
+             "The system file's text, exactly as the programs write it (CR LF line ends, six "
+             "significant digits).")
         .def("_save", [](const PySystem& s, const std::string& path) {
             write_system_file(path, s.s);
         })
         .def("set", [](PySystem& s, const std::string& key, const py::object& value) {
             apply_sets(s, {{key, value_text(value)}}, "set");
-        })
+        }, py::arg("key"), py::arg("value"),
+             "The CLI's --set KEY=VALUE. Keys: dt, steps, xs, ys, ox, oy, oz, bodyN.mass, "
+             "bodyN.pos0.x .. bodyN.vel0.z (N from 1). A text is read as the system file reads "
+             "a field (\"1.5e+11\", \"0x10\", \"+INF\"); a number as its exact value (NaN "
+             "and infinities, which the reader has no such text for, are refused). A body's "
+             "mass sets its active flag: active exactly when the mass is not zero. Raises "
+             "ValueError with the CLI's message.")
         .def("set_body", &set_body, py::arg("i"), py::kw_only(), py::arg("mass") = py::none(),
-             py::arg("pos0") = py::none(), py::arg("vel0") = py::none())
-        .def_property_readonly("bodies", &bodies_array)
+             py::arg("pos0") = py::none(), py::arg("vel0") = py::none(),
+             "Change body i (numbered from 0, as in bodies; its keys are body<i+1>.*): its "
+             "mass and the three values of pos0 and vel0, each read as set reads it. Nothing "
+             "changes unless every value is taken.")
+        .def_property_readonly("bodies", &bodies_array,
+                               "A NumPy copy of the bodies: one record each, fields mass (kg), "
+                               "pos0 (3, m), vel0 (3, m/s) and active.")
         .def_property_readonly("body_count", [](const PySystem& s) { return s.s.body_count; })
         .def_property_readonly("dt", [](const PySystem& s) { return s.s.dt; })
         .def_property_readonly("steps", [](const PySystem& s) { return s.s.steps; })
@@ -594,39 +609,52 @@ PYBIND11_MODULE(_core, m)
                  return run_system(s, a, progress);
              });
 
-    py::class_<PyRun>(m, "Run")
-        .def_property_readonly("positions", [](const PyRun& r) { return vectors(r.state, &TBody::pos); })
-        .def_property_readonly("velocities", [](const PyRun& r) { return vectors(r.state, &TBody::vel); })
-        .def_property_readonly("active", [](const PyRun& r) { return active_flags(r.state); })
-        .def_property_readonly("steps", [](const PyRun& r) { return r.ending.steps; })
-        .def_property_readonly("time_s", [](const PyRun& r) { return r.summary.time_s; })
+    py::class_<PyRun>(m, "Run", "A finished (or stopped) run: the state it reached, how it "
+                                 "ended and what it drew.")
+        .def_property_readonly("positions", [](const PyRun& r) { return vectors(r.state, &TBody::pos); },
+                               "The positions after the run, N x 3 float64, m.")
+        .def_property_readonly("velocities", [](const PyRun& r) { return vectors(r.state, &TBody::vel); },
+                               "The velocities after the run, N x 3 float64, m/s.")
+        .def_property_readonly("active", [](const PyRun& r) { return active_flags(r.state); },
+                               "Which bodies still take part (the light-speed test switches bodies off).")
+        .def_property_readonly("steps", [](const PyRun& r) { return r.ending.steps; },
+                               "Whole steps made.")
+        .def_property_readonly("time_s", [](const PyRun& r) { return r.summary.time_s; },
+                               "Simulated time: steps made x dt, s.")
         .def_property_readonly("fault", [](const PyRun& r) {
             return r.ending.fault.empty() ? py::object(py::none()) : py::str(r.ending.fault);
-        })
-        .def_property_readonly("fault_code", [](const PyRun& r) { return r.ending.fault_code; })
-        .def_property_readonly("stopped", [](const PyRun& r) { return r.ending.stopped; })
+        },
+                               "None, or the fault's message (\"Floating point overflow\", ...).")
+        .def_property_readonly("fault_code", [](const PyRun& r) { return r.ending.fault_code; },
+                               "none, overflow, division_by_zero, invalid, out_of_memory or refused.")
+        .def_property_readonly("stopped", [](const PyRun& r) { return r.ending.stopped; },
+                               "Stopped by Ctrl-C or the progress callback.")
         .def_property_readonly("stopped_inside_step",
-                               [](const PyRun& r) { return r.result.stopped_inside_step; })
-        .def_property_readonly("bodies_moved", [](const PyRun& r) { return r.result.bodies_moved; })
-        .def_property_readonly("size", [](const PyRun& r) { return py::make_tuple(r.width, r.height); })
-        .def("png", [](const PyRun& r) { return py::bytes(png_bytes(r)); })
+                               [](const PyRun& r) { return r.result.stopped_inside_step; },
+                               "The stop came inside a step: the first bodies_moved bodies moved in it.")
+        .def_property_readonly("bodies_moved", [](const PyRun& r) { return r.result.bodies_moved; },
+                               "With stopped_inside_step: the active bodies that moved in that step.")
+        .def_property_readonly("size", [](const PyRun& r) { return py::make_tuple(r.width, r.height); },
+                               "The drawing area, (width, height) pixels.")
+        .def("png", [](const PyRun& r) { return py::bytes(png_bytes(r)); },
+             "The picture as the CLI's --png file: the same bytes.")
         .def("svg", [](const PyRun& r) {
             if (!r.svg)
                 throw py::value_error("the run kept no SVG: run it with svg=True");
             return r.svg->svg(r.colors);
-        })
+        }, "The trails as the CLI's --svg file, one group per body.")
         .def("log", [](const PyRun& r) {
             if (!r.log)
                 throw py::value_error("the run kept no drawing log: run it with log=True");
             return *r.log;
-        })
+        }, "The drawing log as the CLI's --log file (kept with run(..., log=True)).")
         .def("trace_csv", [](const PyRun& r) {
             if (!r.trace)
                 throw py::value_error(r.ending.refused()
                                           ? "the run was refused: " + r.ending.fault
                                           : std::string("the run kept no trace: run it with trace=True"));
             return *r.trace;
-        })
+        }, "The trace as the CLI's --trace file (CSV).")
         .def("pixels", [](const PyRun& r) {
             py::array_t<std::uint8_t> a({static_cast<py::ssize_t>(r.height),
                                          static_cast<py::ssize_t>(r.width)});
@@ -634,14 +662,17 @@ PYBIND11_MODULE(_core, m)
                       r.raster->pixels() + static_cast<std::size_t>(r.width) * r.height,
                       a.mutable_data());
             return a;
-        })
-        .def("energy", &energy_dict)
+        }, "The picture's pixels, height x width bytes: 255 white, 0 black (or the body's "
+           "ink with colors).")
+        .def("energy", &energy_dict,
+             "Energy and momentum at the start and the end in plain double, beside the exact "
+             "run, and their drifts; 'report' is the CLI's --energy text.")
         .def("_summary_fields", [](const PyRun& r) { return cli::summary_fields(r.summary); })
         .def("summary_text", [](const PyRun& r) {
             std::ostringstream out;
             cli::print_summary(r.summary, out);
             return out.str();
-        });
+        }, "The CLI's --summary text.");
 
     m.def("load", &load_path, py::arg("path"));
     m.def("loads", &loads, py::arg("text"), py::arg("name") = "<string>");

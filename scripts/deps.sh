@@ -15,6 +15,7 @@ test_packages=(
   xvfb xdotool imagemagick fonts-dejavu-core
   desktop-file-utils shared-mime-info
   clang libclang-rt-14-dev llvm  # fuzz targets: libFuzzer, llvm-symbolizer
+  pybind11-dev python3-dev python3-numpy python3-pytest  # the Python module
 )
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;

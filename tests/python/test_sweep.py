@@ -36,7 +36,7 @@ SWEEPS = [
     (None, ["--vary", "body2.vel0.y=30000:45000:4", "--vary", "oz=0:90:3"],
      [("body2.vel0.y", 30000, 45000, 4), ("oz", 0, 90, 3)]),
     ("sun-earth-moon", ["--vary", "dt=30:120:3"], ["dt=30:120:3"]),
-    ("overflow", ["--vary", "body1.mass=1e290:1e300:3"], [("body1.mass", 1e290, 1e300, 3)]),
+    ("overflow", ["--vary", "body1.mass=1e20:1e300:3"], [("body1.mass", 1e20, 1e300, 3)]),
 ]
 
 
