@@ -253,6 +253,8 @@ def sweep(system, vary, jobs=None, size=(800, 600), frame=None):
     or asked for, else a NumPy structured array. Runs that fault are rows with
     their fault. Ctrl-C stops the sweep and raises KeyboardInterrupt.
     """
+    if jobs is not None and not 1 <= jobs <= 4096:
+        raise ValueError(f"jobs must be from 1 to 4096 (the CLI's --jobs), not {jobs}")
     texts = [_vary_text(v) for v in vary]
     names, rows = _parse_csv(_core._sweep_csv(system, texts, jobs or 0, _size_text(size)))
     varied = len(names) - 1 - len(_core.summary_columns())

@@ -3,6 +3,7 @@ the progress callback can stop it, Ctrl-C stops it as the CLI's does and then
 raises KeyboardInterrupt; the arguments are checked as the CLI checks them."""
 import os
 import signal
+import threading
 
 import numpy as np
 import pytest
@@ -89,3 +90,21 @@ def test_a_run_keeps_what_it_was_asked_to_keep():
     pixels = r.pixels()
     assert pixels.shape == (30, 40) and pixels.dtype == np.uint8
     assert (pixels < 255).any()
+
+
+def test_runs_in_several_threads_at_once_give_the_bits_of_one():
+    systems = [vexorbia.loads(text) for text in SMALL_SYSTEMS.values()]
+    alone = [s.run() for s in systems]
+    together = [None] * len(systems)
+
+    def run(k):
+        together[k] = systems[k].run(threads=2)
+
+    threads = [threading.Thread(target=run, args=(k,)) for k in range(len(systems))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for a, b in zip(alone, together):
+        assert same_bits(a.positions, b.positions) and same_bits(a.velocities, b.velocities)
+        assert a.png() == b.png() and a.fault == b.fault

@@ -79,6 +79,12 @@ def test_bad_keys_and_ranges_raise_the_clis_message(vary, cli_vary, tmp_path):
     assert str(e.value) == message
 
 
+def test_jobs_are_the_clis_range():
+    for jobs in (0, 4097):
+        with pytest.raises(ValueError, match="jobs must be from 1 to 4096"):
+            vexorbia.sweep(vexorbia.builtin(), ["ox=0:1:2"], jobs=jobs)
+
+
 def test_the_trace_is_a_table_of_the_csvs_columns():
     s = vexorbia.loads(SMALL_SYSTEMS["faster-than-light"])
     for fmt in ("wide", "long"):
