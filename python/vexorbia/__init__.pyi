@@ -19,7 +19,8 @@ class FaultError(RuntimeError):
 class System:
     """A system of bodies: the run and view settings and the bodies' input."""
 
-    body_count: int
+    @property
+    def body_count(self) -> int: ...
     dt: float
     steps: float
     xs: float
