@@ -24,7 +24,7 @@ from . import _core
 from ._core import Run, System
 
 __version__ = _core.version
-__all__ = ["System", "Run", "FaultError", "load", "loads", "builtin", "sweep"]
+__all__ = ["System", "Run", "FaultError", "load", "loads", "builtin", "make", "sweep"]
 
 
 class FaultError(RuntimeError):
@@ -58,6 +58,28 @@ def loads(text, name="<string>"):
 def builtin():
     """The built-in two-body system: what the programs start with."""
     return _core.builtin()
+
+
+def make(bodies, dt=8640, steps=3640, xs=4e11, ys=4e11, ox=-45, oy=-45, oz=0):
+    """A new system of these bodies and settings, every value read as
+    ``System.set`` reads it (ValueError with its message).
+
+    bodies: (mass, pos0, vel0) for each body, pos0 and vel0 three values
+        each, or records with those fields (``System.bodies``, say).
+    The other settings default to the built-in system's.
+    """
+    bodies = list(bodies)
+    zeros = "0 0 0 0 0 0 0\r\n" * len(bodies)
+    s = loads(f"{_core.system_file_version} {len(bodies)} 0 0 0 0 0\r\n{zeros}0 0 0\r\n")
+    for key, value in (("dt", dt), ("steps", steps), ("xs", xs), ("ys", ys), ("ox", ox),
+                       ("oy", oy), ("oz", oz)):
+        s.set(key, value)
+    for i, b in enumerate(bodies):
+        if isinstance(b, np.void):
+            b = (b["mass"], b["pos0"], b["vel0"])
+        mass, pos0, vel0 = b
+        s.set_body(i, mass=mass, pos0=pos0, vel0=vel0)
+    return s
 
 
 def _save(self, path):

@@ -106,6 +106,16 @@ class Run:
 def load(path: Union[str, os.PathLike[str]]) -> System: ...
 def loads(text: Union[str, bytes], name: str = "<string>") -> System: ...
 def builtin() -> System: ...
+def make(
+    bodies: Sequence[Any],
+    dt: Value = 8640,
+    steps: Value = 3640,
+    xs: Value = 4e11,
+    ys: Value = 4e11,
+    ox: Value = -45,
+    oy: Value = -45,
+    oz: Value = 0,
+) -> System: ...
 def sweep(
     system: System,
     vary: Sequence[Union[str, Tuple[str, Value, Value, int]]],

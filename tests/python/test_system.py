@@ -150,3 +150,16 @@ def test_the_settings_are_properties_that_set_through_set():
     copy = s.copy()
     copy.dt = 1
     assert s.dt == 100
+
+
+def test_make_builds_a_system_with_every_bit_of_its_values():
+    b = vexorbia.builtin()
+    s = vexorbia.make(b.bodies, dt=b.dt, steps=b.steps)
+    assert s.dumps() == b.dumps()
+    assert same_bits(s.bodies["mass"], b.bodies["mass"])  # 1.9999999999999998e30 kept
+    assert same_bits(s.run().positions, b.run().positions)
+    t = vexorbia.make([(1e30, (0, 0, 0), (0, 0, 0)), (0, ("1e11", 0, 0), (0, 0, 0))], ox="0x10")
+    assert t.body_count == 2 and t.ox == 16 and t.bodies["active"].tolist() == [True, False]
+    assert vexorbia.make([]).body_count == 0
+    with pytest.raises(ValueError, match="^set_body body1.mass=1,5"):
+        vexorbia.make([("1,5", (0, 0, 0), (0, 0, 0))])
