@@ -248,8 +248,6 @@ struct PyRun {
     std::unique_ptr<Raster> raster;
     std::unique_ptr<SvgTrails> svg;
     std::optional<std::string> log, trace;
-
-    std::int32_t count() const { return std::max(state.body_count, 0); }
 };
 
 py::array_t<double> vectors(const SystemState& s, Vec3 TBody::*field)
@@ -496,12 +494,15 @@ py::object bodies_array(const PySystem& sys)
     fields.append(py::make_tuple("active", "?"));
     const py::object dtype = np.attr("dtype")(fields);
     const std::int32_t n = sys.count();
+    py::array_t<double> mass(n);
+    auto m = mass.mutable_unchecked<1>();
+    for (std::int32_t i = 0; i < n; ++i)
+        m(i) = sys.s.bodies[i].mass;
     py::object a = np.attr("zeros")(n, dtype);
-    for (std::int32_t i = 0; i < n; ++i) {
-        const TBody& b = sys.s.bodies[i];
-        a[py::int_(i)] = py::make_tuple(b.mass, py::make_tuple(b.pos0.x, b.pos0.y, b.pos0.z),
-                                        py::make_tuple(b.vel0.x, b.vel0.y, b.vel0.z), b.active);
-    }
+    a["mass"] = mass;
+    a["pos0"] = vectors(sys.s, &TBody::pos0);
+    a["vel0"] = vectors(sys.s, &TBody::vel0);
+    a["active"] = active_flags(sys.s);
     return a;
 }
 
