@@ -16,6 +16,7 @@ test_packages=(
   desktop-file-utils shared-mime-info appstream
   clang libclang-rt-14-dev llvm  # fuzz targets: libFuzzer, llvm-symbolizer
   parallel slurm-wlm munge  # the scale-out recipes of docs/sweeps.md, run for real
+  pybind11-dev python3-dev python3-numpy python3-pytest  # the Python module
 )
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
