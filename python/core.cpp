@@ -341,7 +341,7 @@ std::unique_ptr<PyRun> run_system(const PySystem& sys, const RunArgs& a, py::obj
             r->result = run_simulation(s, fan_out, &observer, options);
             return r->result;
         });
-        if (!r->ending.refused())
+        if (!r->ending.refused() && !r->ending.no_step)
             r->after = invariants(s, false, stop);
         r->summary = r->ending.refused() ? cli::summarize(s, r->before, r->ending)
                                          : cli::summarize(s, r->before, r->after, r->ending, stop);
@@ -384,20 +384,23 @@ py::dict energy_dict(const PyRun& r)
     if (r.ending.refused())
         throw py::value_error("the run was refused: " + r.ending.fault);
     std::ostringstream report, warning;
-    print_energy(r.before, r.after, report, warning);
+    // A run that faulted before its first step has no end to compare.
+    const bool ran = !r.ending.no_step;
+    print_energy(r.before, ran ? &r.after : nullptr, report, warning);
     const auto momentum = [](const Invariants& t) { return py::make_tuple(t.px, t.py, t.pz); };
     const auto energy = [](const Invariants& t) {
         return t.energy_known ? py::object(py::float_(t.energy)) : py::object(py::none());
     };
     py::dict d;
     d["energy_start"] = energy(r.before);
-    d["energy_end"] = energy(r.after);
-    d["energy_drift"] = energy_drift(r.before, r.after);
+    const py::object none = py::none();
+    d["energy_end"] = ran ? energy(r.after) : none;
+    d["energy_drift"] = ran ? py::object(py::float_(energy_drift(r.before, r.after))) : none;
     d["momentum_start"] = momentum(r.before);
-    d["momentum_end"] = momentum(r.after);
-    d["momentum_drift"] = momentum_drift(r.before, r.after);
+    d["momentum_end"] = ran ? py::object(momentum(r.after)) : none;
+    d["momentum_drift"] = ran ? py::object(py::float_(momentum_drift(r.before, r.after))) : none;
     d["mass"] = r.before.mass;
-    d["switched_off"] = switched_off(r.before, r.after);
+    d["switched_off"] = ran ? py::object(py::cast(switched_off(r.before, r.after))) : none;
     d["report"] = report.str();
     d["warning"] = warning.str().empty() ? py::object(py::none()) : py::str(warning.str());
     return d;

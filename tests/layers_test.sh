@@ -17,6 +17,7 @@ declare -A allowed=(
   [tests/support]="tests/support io draw sim text"
   [bench]="bench tests/support cli io draw sim text"
   [fuzz]="fuzz tests/support cli io draw sim text"
+  [python]="python cli io draw sim text"
 )
 core="sim text draw io"
 
