@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The tree's house rules that a compiler does not check: every source file
-# opens with its SPDX licence line (after a #! line), and every C++ file is
-# in the layout of .clang-format (skipped, exit 77, without clang-format).
+# opens with its SPDX licence line (after a #! line or a doctype), and
+# every C++ file is in the layout of .clang-format (skipped, exit 77,
+# without clang-format).
 # Usage: house_test.sh SOURCE_ROOT
 set -euo pipefail
 cd "$1"
 
-if [ -d .git ] && command -v git > /dev/null; then
+# The files git tracks; outside a checkout (a release tarball), every file
+# but build folders and installed packages.
+if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
   mapfile -t files < <(git ls-files)
 else
-  mapfile -t files < <(find . -type f -not -path './build*' -not -path './.git/*' | sed 's|^\./||')
+  mapfile -t files < <(find . -type f -not -path './build*' -not -path '*/node_modules/*' \
+                         -not -path './.git/*' | sed 's|^\./||')
 fi
 
 status=0
@@ -22,13 +26,8 @@ for f in "${files[@]}"; do
     *.sh|*.py|*.pyi|*.cmake|*CMakeLists.txt|*.js|*.mjs|*.html|*.css|.ci/run) ;;
     *) continue ;;
   esac
-  first=$(head -n 1 "$f")
-  if [[ $first == '#!'* ]]; then
-    line=$(sed -n 2p "$f")
-  else
-    line=$first
-  fi
-  if [[ $line != *'SPDX-License-Identifier: MIT'* ]]; then
+  # Line 1, or line 2 after a #! line or an HTML doctype.
+  if ! head -n 2 "$f" | grep -q 'SPDX-License-Identifier: MIT'; then
     echo "$f: does not open with its SPDX-License-Identifier line"
     status=1
   fi
