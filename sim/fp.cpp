@@ -25,18 +25,30 @@ void raise_fault(FpFault f) { throw FloatingPointError(f); }
 
 namespace fp {
 
+namespace {
+// A result of sine_cosine in the arithmetic of this build, exactly.
+ext from_parts(const ExtParts& p)
+{
+#ifdef VEXORBIA_ARITHMETIC_PORTABLE
+    return Extended::from_parts(p.negative, p.exponent + 63, p.significand);
+#else
+    return to_x87(p);
+#endif
+}
+} // namespace
+
 void sincos(double a, ext& s, ext& c)
 {
     // A NaN passes quietly; an infinity has no sine: an invalid operation.
     if (__builtin_isnan(a)) {
-        s = c = a;
+        s = c = ext(a);
         return;
     }
     if (__builtin_isinf(a))
         raise_fault(FpFault::invalid);
     const SineCosine r = sine_cosine(a);
-    s = to_x87(r.sine);
-    c = to_x87(r.cosine);
+    s = from_parts(r.sine);
+    c = from_parts(r.cosine);
 }
 
 } // namespace fp
