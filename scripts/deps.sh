@@ -15,6 +15,7 @@ test_packages=(
   xvfb xdotool imagemagick fonts-dejavu-core
   desktop-file-utils shared-mime-info
   clang libclang-rt-14-dev llvm  # fuzz targets: libFuzzer, llvm-symbolizer
+  libmpfr-dev  # the extended type's second reference
 )
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;

@@ -1,21 +1,32 @@
 // Extended-precision arithmetic with the program's floating-point faults.
-// Every operation works on x87 80-bit `long double` (64-bit significand,
-// round to nearest even) and raises FloatingPointError at once when IEEE 754
-// would flag overflow, division by zero or an invalid operation; underflow
-// and inexact results pass silently. Nothing here stores anything, so a
-// fault never leaves a half-written value behind.
+// Every operation works on the x87 80-bit format (64-bit significand, round
+// to nearest even) and raises FloatingPointError at once when IEEE 754 would
+// flag overflow, division by zero or an invalid operation; underflow and
+// inexact results pass silently. Nothing here stores anything, so a fault
+// never leaves a half-written value behind. `ext` is the x87 unit's own
+// `long double`, or with VEXORBIA_ARITHMETIC_PORTABLE the same format
+// computed in integers (sim/extended.h): the bits are the same either way.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 
+#ifdef VEXORBIA_ARITHMETIC_PORTABLE
+#include "sim/extended.h"
+#else
 static_assert(std::numeric_limits<long double>::digits == 64,
-              "Vexorbia needs x87 80-bit long double (64-bit significand)");
+              "the x87 arithmetic needs x87 80-bit long double (64-bit significand); "
+              "build with -DVEXORBIA_ARITHMETIC=portable on this target");
+#endif
 
 namespace vx {
 
+#ifdef VEXORBIA_ARITHMETIC_PORTABLE
+using ext = Extended;
+#else
 using ext = long double;
+#endif
 
 enum class FpFault { overflow, divide_by_zero, invalid };
 
@@ -33,7 +44,15 @@ private:
 
 namespace fp {
 
+#ifdef VEXORBIA_ARITHMETIC_PORTABLE
+inline bool isnan(ext v) { return v.is_nan(); }
+inline bool isinf(ext v) { return v.is_inf(); }
+inline ext root(double a) { return vx::sqrt(ext(a)); }
+#else
 inline bool isnan(ext v) { return __builtin_isnan(v); }
+inline bool isinf(ext v) { return __builtin_isinf(v); }
+inline ext root(double a) { return __builtin_sqrtl(static_cast<ext>(a)); }
+#endif
 
 // NaN out of non-NaN operands is an invalid operation (inf - inf, 0 * inf).
 inline ext checked(ext r, ext a, ext b)
@@ -52,7 +71,7 @@ inline ext div(ext a, ext b)
     if (__builtin_expect(b == 0, 0)) {
         if (a == 0)
             raise_fault(FpFault::invalid);
-        if (!isnan(a) && !__builtin_isinf(a))
+        if (!isnan(a) && !isinf(a))
             raise_fault(FpFault::divide_by_zero);
     }
     return checked(a / b, a, b);
@@ -63,14 +82,14 @@ inline ext sqrt(double a)
 {
     if (__builtin_expect(a < 0, 0))
         raise_fault(FpFault::invalid);
-    return __builtin_sqrtl(static_cast<ext>(a));
+    return root(a);
 }
 
 // Rounds to double; a finite value beyond the double range overflows.
 inline double round(ext v)
 {
     const double d = static_cast<double>(v);
-    if (__builtin_expect(__builtin_isinf(d), 0) && !__builtin_isinf(v))
+    if (__builtin_expect(__builtin_isinf(d), 0) && !isinf(v))
         raise_fault(FpFault::overflow);
     return d;
 }
@@ -94,9 +113,15 @@ inline bool equal(ext a, ext b)
 // not finite or lies outside the 64-bit range is an invalid operation.
 inline std::int64_t trunc64(ext v)
 {
+#ifdef VEXORBIA_ARITHMETIC_PORTABLE
+    if (!(v < 0x1p63 && v > ext::from_parts(true, 63, 0x8000000000000001u)))
+        raise_fault(FpFault::invalid);
+    return v.truncate();
+#else
     if (!(v < 0x1p63L && v > -0x1p63L - 1))
         raise_fault(FpFault::invalid);
     return static_cast<std::int64_t>(v);
+#endif
 }
 
 // The low 32 bits of trunc64, read as a signed integer.
@@ -106,7 +131,8 @@ inline std::int32_t trunc32(ext v)
         static_cast<std::uint64_t>(trunc64(v))));
 }
 
-// Sine and cosine of a double to extended precision (x87 fsincos); exact
+// Sine and cosine of a double to extended precision (x87 fsincos, and in
+// the portable arithmetic the same where the host has the x87 unit); exact
 // 0 and 1 for an argument of 0. |a| must stay below 2^63.
 void sincos(double a, ext& s, ext& c);
 
@@ -134,7 +160,7 @@ struct Watched {
     ext sub(ext a, ext b) const { return a - b; }
     ext mul(ext a, ext b) const { return a * b; }
     ext div(ext a, ext b) const { return a / b; }
-    ext sqrt(double a) const { return __builtin_sqrtl(static_cast<ext>(a)); }
+    ext sqrt(double a) const { return root(a); }
     double round(ext v)
     {
         const double d = static_cast<double>(v);

@@ -34,12 +34,12 @@ Counting choose_counting(const SystemState& s)
     const ext product = static_cast<ext>(s.dt) * s.steps;
     const double total = static_cast<double>(product);
     // No step runs, or the run faults on the total itself.
-    if (!(total > 0) || (__builtin_isinf(total) && !__builtin_isinf(product)))
+    if (!(total > 0) || (__builtin_isinf(total) && !fp::isinf(product)))
         return Counting::by_seconds;
     if (s.dt < 0)
         throw RunRefused("The run cannot end: the time step is negative while "
                          "dt * steps is positive");
-    if (__builtin_isinf(product) && !__builtin_isinf(s.dt))
+    if (fp::isinf(product) && !__builtin_isinf(s.dt))
         throw RunRefused("The run cannot end: the number of steps is infinite");
     if (s.dt >= 1)
         return Counting::by_seconds;
