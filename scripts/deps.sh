@@ -16,6 +16,7 @@ test_packages=(
   desktop-file-utils shared-mime-info
   clang libclang-rt-14-dev llvm  # fuzz targets: libFuzzer, llvm-symbolizer
   libmpfr-dev  # the extended type's second reference
+  emscripten chromium  # the page's module and its tests in a browser (npm comes with Node)
 )
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;

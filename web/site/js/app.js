@@ -70,9 +70,7 @@ function dialogToSettings() {
 function showDialog(dialog, focus) {
   return new Promise((resolve) => {
     const done = () => { dialog.close(); };
-    const ok = dialog.querySelector('[id^="btn_ok"]');
-    const closers = [ok, ...dialog.querySelectorAll('[data-close]')].filter(Boolean);
-    for (const b of closers) b.onclick = done;
+    for (const b of dialog.querySelectorAll('[data-close]')) b.onclick = done;
     dialog.addEventListener('close', () => resolve(), { once: true });
     dialog.showModal();
     (focus || dialog.querySelector('input, button'))?.focus();

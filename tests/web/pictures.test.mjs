@@ -1,0 +1,85 @@
+// The page draws the command line's pixels: the built-in system and every
+// example, run in headless Chromium on a canvas of the CLI's --size, and
+// the PNG and SVG downloads against the CLI's files.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { canvasPixels, cliRun, downloads, examples, launch, openPage, readPng, runsDone, serve } from './harness.mjs';
+
+let server, browser;
+before(async () => { server = await serve(); browser = await launch(); });
+after(async () => { await browser?.close(); server?.close(); });
+
+// Pixels as a count of differences, so that a failure says how far off.
+function differences(a, b) {
+  assert.equal(a.width, b.width);
+  assert.equal(a.height, b.height);
+  let n = 0;
+  for (let i = 0; i < a.data.length; i++) if (a.data[i] !== b.data[i]) n++;
+  return n;
+}
+
+const systems = [
+  { name: 'the built-in system', query: '', file: null, size: [480, 360] },
+  ...readdirSync(examples).filter((f) => f.endsWith('.ssf')).sort().map((f, i) => ({
+    name: f, query: `&system=examples/${f}`, file: join(examples, f),
+    size: [[320, 240], [400, 300], [361, 257]][i % 3],
+  })),
+];
+
+for (const s of systems) {
+  test(`${s.name}: the canvas shows the CLI's PNG at ${s.size[0]}x${s.size[1]}`, async () => {
+    const page = await openPage(browser, server, `?size=${s.size[0]}x${s.size[1]}&run=1${s.query}`);
+    await runsDone(page, 1);
+    const ref = readPng(cliRun(s.file, s.size[0], s.size[1]).png);
+    assert.equal(differences(await canvasPixels(page), ref), 0);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+}
+
+// The chunks that say what the picture is: all but the pixel data's.
+const described = (png) => png.chunks.filter((c) => c.name !== 'IDAT')
+  .map((c) => `${c.name}:${c.data.toString('latin1')}`);
+
+test('the PNG and SVG downloads equal the CLI files, in grey and in colour', async () => {
+  for (const colours of [false, true]) {
+    const page = await openPage(browser, server, '?size=300x200&system=examples/sun-earth-moon.ssf');
+    const saved = await downloads(page);
+    if (colours) await page.click('#chk_colours');
+    await page.click('#btn_run');
+    await runsDone(page, 1);
+    const ref = cliRun(join(examples, 'sun-earth-moon.ssf'), 300, 200, colours ? ['--colors'] : []);
+    await page.click('#btn_png');
+    const png = await saved.next();
+    await page.click('#btn_svg');
+    const svg = await saved.next();
+    assert.equal(png.name, 'vexorbia.png');
+    // The page's PNG keeps its rows in stored deflate blocks (no zlib in
+    // the browser build), so its bytes differ; what it holds must not.
+    const mine = readPng(png.bytes), theirs = readPng(ref.png);
+    assert.deepEqual(described(mine), described(theirs));
+    assert.equal(differences(mine, theirs), 0);
+    assert.equal(svg.bytes.toString('utf8'), ref.svg);
+    if (colours) assert.equal(differences(await canvasPixels(page), theirs), 0);
+    saved.close();
+    await page.close();
+  }
+});
+
+test('a link carries the system: #ssf1= with run=1 draws it, and "copy a link" makes one', async () => {
+  const file = join(examples, 'figure-eight.ssf');
+  const page = await openPage(browser, server, '?size=320x240&system=examples/figure-eight.ssf');
+  await page.click('#btn_link');
+  await page.waitForFunction(() => window.vexorbia.link);
+  const link = new URL(await page.evaluate(() => window.vexorbia.link));
+  assert.match(link.hash, /^#ssf1=[A-Za-z0-9_-]+$/);
+  await page.close();
+  const linked = await openPage(browser, server, `?size=320x240&run=1${link.hash}`);
+  await runsDone(linked, 1);
+  const bytes = await linked.evaluate(() => Array.from(window.vexorbia.core.fileBytes()));
+  assert.deepEqual(Buffer.from(bytes), readFileSync(file));
+  assert.equal(differences(await canvasPixels(linked), readPng(cliRun(file, 320, 240).png)), 0);
+  await linked.close();
+});
