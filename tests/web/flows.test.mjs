@@ -90,6 +90,7 @@ test('the settings flow\'s messages: a body count that is no integer, a mass tha
   await page.click('#btn_gensys');
   await typeInto(page, '#ed_lp', '2');
   await page.click('#btn_ok_lp');
+  await page.waitForSelector('#f_dane[open]');
   await typeInto(page, '#grid tbody tr:nth-child(1) td:nth-child(2) input', '+NAN');
   await page.click('#btn_ok_dane');
   assert.equal(await errorText(page), 'Invalid floating point operation.');

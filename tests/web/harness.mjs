@@ -135,7 +135,7 @@ export function readPng(bytes) {
 
 /** Runs the command-line tool; its standard output. */
 export function runCli(args) {
-  return execFileSync(cli, args, { maxBuffer: 1 << 28 });
+  return execFileSync(cli, args, { maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
 /** The CLI's files of a run of `file` (null: the built-in system) at w x h. */

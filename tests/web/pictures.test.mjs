@@ -3,9 +3,10 @@
 // the PNG and SVG downloads against the CLI's files.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { canvasPixels, cliRun, downloads, examples, launch, openPage, readPng, runsDone, serve } from './harness.mjs';
+import { canvasPixels, cliRun, downloads, examples, launch, openPage, readPng, runCli, runsDone, serve } from './harness.mjs';
 
 let server, browser;
 before(async () => { server = await serve(); browser = await launch(); });
@@ -82,4 +83,23 @@ test('a link carries the system: #ssf1= with run=1 draws it, and "copy a link" m
   assert.deepEqual(Buffer.from(bytes), readFileSync(file));
   assert.equal(differences(await canvasPixels(linked), readPng(cliRun(file, 320, 240).png)), 0);
   await linked.close();
+});
+
+test("the module's log, trace, state and energy report equal the CLI's", async () => {
+  const file = join(examples, 'sun-earth-moon.ssf');
+  const page = await openPage(browser, server, '?size=300x200&system=examples/sun-earth-moon.ssf');
+  const mine = await page.evaluate(async () => {
+    const core = window.vexorbia.core;
+    const end = await core.run({ width: 300, height: 200, log: true, trace: true, energy: true });
+    return { end, log: core.log(), trace: core.trace(), state: core.state(), energy: core.energy() };
+  });
+  assert.equal(mine.end.ending, 0);
+  const dir = mkdtempSync(join(tmpdir(), 'vexorbia-reports-'));
+  runCli(['run', file, '--size', '300x200', '--log', join(dir, 'l'), '--trace', join(dir, 't')]);
+  assert.equal(mine.log, readFileSync(join(dir, 'l'), 'utf8'));
+  assert.equal(mine.trace, readFileSync(join(dir, 't'), 'utf8'));
+  assert.equal(mine.state, runCli(['run', file, '--size', '300x200', '--state']).toString());
+  assert.equal(mine.energy, runCli(['run', file, '--size', '300x200', '--energy']).toString());
+  rmSync(dir, { recursive: true, force: true });
+  await page.close();
 });

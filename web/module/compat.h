@@ -89,7 +89,9 @@ inline std::string shortest(double v, std::chars_format fmt)
                       std::to_string(std::abs(x));
     std::string fixed;
     if (x >= n - 1)
-        fixed = d + std::string(static_cast<std::size_t>(x - (n - 1)), '0');
+        // A whole number is written with its exact digits, as the
+        // standard library writes it, not its shortest ones padded.
+        fixed = printed("%.*f", 0, std::fabs(v));
     else if (x >= 0)
         fixed = d.substr(0, static_cast<std::size_t>(x + 1)) + "." +
                 d.substr(static_cast<std::size_t>(x + 1));
@@ -156,7 +158,8 @@ inline from_chars_result from_chars(const char* first, const char* last, double&
     }
     if ((isinf(v) && !infinite_text) || (v == 0 && digits_non_zero))
         return {stop, errc::result_out_of_range};
-    value = v;
+    // "-nan" is a NaN with its sign bit set, which strtod leaves clear.
+    value = isnan(v) ? copysign(v, text[0] == '-' ? -1.0 : 1.0) : v;
     return {stop, errc{}};
 }
 
