@@ -401,18 +401,19 @@ function saveSystem() {
   if (!core.running) download(core.fileBytes(), systemName, 'application/octet-stream');
 }
 
-async function openUrl(url, run) {
+/** Opens the system file at url; whether it could. */
+async function openUrl(url) {
   let bytes;
   try {
     const response = await fetch(url);
     if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
     bytes = new Uint8Array(await response.arrayBuffer());
   } catch (e) {
+    page.ready = true;
     await errorBox(tr('Nie można pobrać układu: %1', `${url}: ${e.message}`) + '.');
-    return;
+    return false;
   }
-  if (await openBytes(bytes, decodeURIComponent(new URL(url, location.href).pathname.split('/').pop())) && run)
-    await startRun();
+  return openBytes(bytes, decodeURIComponent(new URL(url, location.href).pathname.split('/').pop()));
 }
 
 async function copyLink() {
@@ -438,7 +439,7 @@ async function loadExamples() {
 
 $('examples').addEventListener('change', async () => {
   const name = $('examples').value;
-  if (name) await openUrl(`examples/${name}`, false);
+  if (name) await openUrl(`examples/${name}`);
 });
 
 // ---- Help ----
@@ -509,21 +510,26 @@ async function start() {
   $('btn_help').onclick = () => { fillHelp(); showDialog($('help_box')); };
   $('chk_colours').addEventListener('change', () => { if (picture && core.pathStandsForRun()) follow(); else if (picture) paint(); });
   await loadExamples();
-  page.ready = true;
+  // A system that the link names or carries is open before the page is
+  // ready; run=1 then runs it.
   const link = readLink(location);
+  let run = link.run;
   if (link.fragment) {
     let bytes = null;
     try {
       bytes = await decodeSystem(link.fragment);
     } catch (e) {
+      page.ready = true;
       await errorBox(`${tr('Nie można pobrać układu: %1', e.message)}.`);
     }
-    if (bytes && (await openBytes(bytes, 'system.ssf')) && link.run) await startRun();
+    const opened = bytes !== null && (await openBytes(bytes, 'system.ssf'));
+    run = run && opened;
   } else if (link.url) {
-    await openUrl(link.url, link.run);
-  } else if (link.run) {
-    await startRun();
+    const opened = await openUrl(link.url);
+    run = run && opened;
   }
+  page.ready = true;
+  if (run) await startRun();
 }
 
 start();
