@@ -201,10 +201,12 @@ test('both languages: the browser\'s, and the switch', async () => {
     document.querySelector('#btn_gensys [data-tr]').textContent,
     document.getElementById('btn_run').getAttribute('aria-label'),
     document.querySelector('label[for=ed_xs]').textContent,
-    document.getElementById('f_lp_caption').textContent]);
-  assert.deepEqual(await texts(), ['Settings', 'Set in motion!', 'observed area', 'Please...']);
+    document.getElementById('f_lp_caption').textContent, document.title]);
+  assert.deepEqual(await texts(), ['Settings', 'Set in motion!', 'observed area', 'Please...',
+    'Vexorbia v. 0.961 [5.XI.2k] – simulation of bodies moving under gravity']);
   await page.select('#language', 'pl');
-  assert.deepEqual(await texts(), ['Ustawienia', 'Zapuść w ruch!', 'obszar obserwacji', 'Uprzejmie proszę...']);
+  assert.deepEqual(await texts(), ['Ustawienia', 'Zapuść w ruch!', 'obszar obserwacji', 'Uprzejmie proszę...',
+    'Vexorbia v. 0.961 [5.XI.2k] – symulacja ruchu ciał pod wpływem grawitacji']);
   await page.close();
 });
 

@@ -13,6 +13,7 @@
 #include "io/system_file.h"
 #include "text/chars.h"
 #include "text/number_text.h"
+#include "vexorbia_version.h"
 #include "web/module/session.h"
 
 namespace vx::web {
@@ -76,6 +77,7 @@ using namespace vx::web;
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* vx_last_error() { return last_error(); }
+EMSCRIPTEN_KEEPALIVE const char* vx_version() { return program_version; }
 EMSCRIPTEN_KEEPALIVE std::size_t vx_given_size() { return given_size(); }
 
 // The built-in system, as the window starts with.

@@ -375,7 +375,7 @@ async function openBytes(bytes, name) {
   }
   systemName = name.replace(/^.*\//, '') || 'system.ssf';
   settingsToDialog();
-  document.title = `Vexorbia – ${systemName}`;
+  setCaption(systemName);
   return true;
 }
 
@@ -398,7 +398,16 @@ pageEl.addEventListener('drop', async (e) => {
 });
 
 function saveSystem() {
-  if (!core.running) download(core.fileBytes(), systemName, 'application/octet-stream');
+  if (core.running) return;
+  download(core.fileBytes(), systemName, 'application/octet-stream');
+  setCaption(systemName);
+}
+
+// The window's caption: the version, then the file or what the program is.
+let caption = null;
+function setCaption(notice) {
+  caption = notice;
+  document.title = `Vexorbia v. ${core.version} [5.XI.2k] – ${notice ?? tr('symulacja ruchu ciał pod wpływem grawitacji')}`;
 }
 
 /** Opens the system file at url; whether it could. */
@@ -494,9 +503,10 @@ async function start() {
   const lang = new URLSearchParams(location.search).get('lang') || browserLanguage();
   $('language').value = lang === 'en' ? 'en' : 'pl';
   setLanguage($('language').value);
-  $('language').addEventListener('change', () => setLanguage($('language').value));
   core = await loadCore();
   page.core = core;
+  setCaption(null);
+  $('language').addEventListener('change', () => { setLanguage($('language').value); setCaption(caption); });
   for (const name of Object.keys(edits)) edits[name].addEventListener('input', () => viewEditChanged(name));
   $('btn_gensys').onclick = editSettings;
   $('btn_run').onclick = startRun;

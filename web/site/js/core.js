@@ -34,6 +34,9 @@ export class Core {
     };
   }
 
+  /** The program's version, "0.961". */
+  get version() { return this.m.UTF8ToString(this.m._vx_version()); }
+
   /** Whether this build can run systems (the core's arithmetic built). */
   get canRun() { return typeof this.m._vx_run === 'function'; }
 
