@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the page with emscripten into build-web/ (the core only, no Qt) and
 # runs its tests in headless Chromium against the native command-line tool,
 # which comes from build/ (scripts/test.sh) or is built into build-web/native.

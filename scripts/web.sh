@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the page needs (emscripten), builds it into build-web/site/
 # and serves it on http://127.0.0.1:8080/ (PORT to change it) until Ctrl+C.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's flows on the page: the settings dialog and the body table
 // (texts, tab order, keys, messages), Open by the file chooser and by drag
 // and drop, Save, a malformed file, turning and zooming from the kept path,

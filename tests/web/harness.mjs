@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the page's tests share: a static server for the built site, one
 // headless Chromium, the command-line tool's reference outputs and a PNG
 // reader. Environment: VEXORBIA_SITE (the built site folder), VEXORBIA_CLI

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the number texts of many doubles and the doubles of many texts,
 // through the program's conversions and the C++ library's to_chars and
 // from_chars that they stand on. Built natively and for the page, the two

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The page's number texts against the native ones: number_texts.cpp built
 # natively here and, by the web build, as WebAssembly ($1, run under Node);
 # the two outputs must be the same bytes. $2 is the source folder.

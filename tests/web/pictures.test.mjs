@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page draws the command line's pixels: the built-in system and every
 // example, run in headless Chromium on a canvas of the CLI's --size, and
 // the PNG and SVG downloads against the CLI's files.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs the page's tests from the folder that holds them and node_modules;
 # skipped (77) when Chromium, puppeteer-core or the native CLI is missing.
 cd "$(dirname "$0")" || exit 1

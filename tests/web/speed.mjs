@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's speed, for docs/performance.md (not a test): ns per step of
 // whole runs with drawing on an 800 x 600 canvas in headless Chromium, the
 // smallest of three, beside the native CLI's on the same runs.

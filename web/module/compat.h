@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the core uses of C++20 and emscripten 3.1.6's C++ library lacks,
 // given to every source of the page's build (-include): std::bit_cast on
 // the compiler's builtin, and to_chars and from_chars of a double, here on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's system, file and number-text functions: what the page needs
 // to open, save and edit a system, and the settings flow's rules as the
 // window applies them (app/settings_flow.cpp), all on the C++ conversions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PNG writer of io/png_file.h for the page, where libpng and zlib are
 // not at hand: the same chunks as the program's other writer (IHDR, PLTE
 // for colours, the tEXt chunks, IDAT, IEND) and the same pixels, their rows

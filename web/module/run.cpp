@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's run: the system run on the page's drawing area in slices of
 // bounded work, yielding to the page between them, with everything the
 // command line can write of a run (the raster as PNG, the SVG trails, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's one system and what the module's C functions share: the state
 // that Open, Save, Settings and Run work on, and the text of the last
 // error. Invariant: the state keeps the body array invariant of sim/body.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's flows, as the window has them: the settings flow with its two
 // dialogs, the five view edits that store their value at every change, a
 // run that draws as it goes, turning and zooming the picture from the kept

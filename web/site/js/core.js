@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JavaScript interface of the core module (vexorbia.js/.wasm): one
 // system, as the window keeps it, with the program's own conversions,
 // file reader and writer, run and redraw. Every number text goes through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A system in a link. Two forms: `?system=URL` names a system file to
 // fetch, and `#ssf1=` carries the file itself: its bytes compressed with
 // raw deflate, then base64url without padding. "ssf1" is the encoding's

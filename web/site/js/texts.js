@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's texts: the program's Polish texts, and their English
 // translation read from the window's translation file
 // (translations/vexorbia_en.ts, copied beside the page), plus the few texts
