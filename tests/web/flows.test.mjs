@@ -225,12 +225,14 @@ test('every control has a name and is reached by Tab; at 360 px the canvas scrol
       ids: controls.map((e) => e.id),
       canvas: [c.width, c.height, c.getBoundingClientRect().width, getComputedStyle(c).imageRendering],
       scrolls: s.scrollWidth > s.clientWidth,
+      mode: document.compatMode,
     };
   });
   assert.deepEqual(layout.unnamed, []);
   assert.deepEqual(layout.outside, []);
   assert.deepEqual(layout.canvas, [800, 600, 800, 'pixelated']);
   assert.ok(layout.scrolls);
+  assert.equal(layout.mode, 'CSS1Compat');
   const reached = new Set();
   await page.focus('#bvl');
   for (let i = 0; i < layout.ids.length + 2; i++) {

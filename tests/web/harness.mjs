@@ -139,11 +139,19 @@ export function runCli(args) {
   return execFileSync(cli, args, { maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
-/** The CLI's files of a run of `file` (null: the built-in system) at w x h. */
-export function cliRun(file, w, h, extra = []) {
+/**
+ * The CLI's files of a run of `file` (null: the built-in system) at w x h;
+ * with `faults`, a run that ends in a fault (exit status 1) is expected.
+ */
+export function cliRun(file, w, h, extra = [], faults = false) {
   const dir = mkdtempSync(join(tmpdir(), 'vexorbia-cli-'));
   const png = join(dir, 'p.png'), svg = join(dir, 's.svg');
-  runCli(['run', ...(file ? [file] : []), '--size', `${w}x${h}`, '--png', png, '--svg', svg, ...extra]);
+  try {
+    runCli(['run', ...(file ? [file] : []), '--size', `${w}x${h}`, '--png', png, '--svg', svg, ...extra]);
+    if (faults) throw new Error('the run did not fault');
+  } catch (e) {
+    if (!faults || e.status !== 1) throw e;
+  }
   const out = { png: readFileSync(png), svg: readFileSync(svg, 'utf8') };
   rmSync(dir, { recursive: true, force: true });
   return out;

@@ -4,7 +4,7 @@
 // the PNG and SVG downloads against the CLI's files.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { canvasPixels, cliRun, downloads, examples, launch, openPage, readPng, runCli, runsDone, serve } from './harness.mjs';
@@ -101,6 +101,27 @@ test("the module's log, trace, state and energy report equal the CLI's", async (
   assert.equal(mine.trace, readFileSync(join(dir, 't'), 'utf8'));
   assert.equal(mine.state, runCli(['run', file, '--size', '300x200', '--state']).toString());
   assert.equal(mine.energy, runCli(['run', file, '--size', '300x200', '--energy']).toString());
+  rmSync(dir, { recursive: true, force: true });
+  await page.close();
+});
+
+test('a fault after the first slices: the message, and what was drawn and reached, as the CLI has them', async () => {
+  // One body falls along the line of sight onto the eye: its projection
+  // divides 0 by 0 at step 100000, after two yields.
+  const text = '0.961 2 1 200000 4e+11 4e+11 0\r\n1 0 0 0 0 0 -4e+06\r\n0 1e+11 0 0 0 0 0\r\n0 0 0\r\n';
+  const dir = mkdtempSync(join(tmpdir(), 'vexorbia-fault-'));
+  const file = join(dir, 'fall.ssf');
+  writeFileSync(file, text);
+  const page = await openPage(browser, server, '?size=200x150');
+  await page.evaluate((t) => window.vexorbia.core.load(t, 'fall.ssf'), text);
+  await page.click('#btn_run');
+  await page.waitForSelector('#error_box[open]');
+  assert.equal(await page.$eval('#error_text', (e) => e.textContent), 'Invalid floating point operation.');
+  assert.ok(await page.evaluate(() => window.vexorbia.slicesSeen) >= 2);
+  let state = '';
+  try { runCli(['run', file, '--size', '200x150', '--state']); } catch (e) { state = e.stdout.toString(); }
+  assert.equal(await page.evaluate(() => window.vexorbia.core.state()), state);
+  assert.equal(differences(await canvasPixels(page), readPng(cliRun(file, 200, 150, [], true).png)), 0);
   rmSync(dir, { recursive: true, force: true });
   await page.close();
 });

@@ -301,6 +301,12 @@ canvas.addEventListener('pointerdown', (e) => {
   canvas.setPointerCapture(e.pointerId);
 });
 canvas.addEventListener('pointermove', dragged);
+// A touch that the browser takes for scrolling ends the drag where it got.
+canvas.addEventListener('pointercancel', () => {
+  if (!drag) return;
+  drag = null;
+  settle();
+});
 canvas.addEventListener('pointerup', (e) => {
   if (!drag) return;
   dragged(e);
@@ -323,7 +329,7 @@ function zoom(notches) {
 
 // A notch away from the user brings the eye closer.
 canvas.addEventListener('wheel', (e) => {
-  if (!e.deltaY) return;
+  if (!e.deltaY || core.running || !picture || drag) return;
   e.preventDefault();
   zoom(e.deltaY < 0 ? 1 : -1);
 }, { passive: false });
