@@ -39,21 +39,6 @@ const char* last_error() { return error.c_str(); }
 
 namespace {
 
-// Runs f; a fault becomes the error text and 0 is returned.
-template <class F>
-int guarded(F f)
-{
-    try {
-        f();
-        return 1;
-    } catch (const std::bad_alloc&) {
-        fail("Out of memory");
-    } catch (const std::exception& e) {
-        fail(e.what());
-    }
-    return 0;
-}
-
 TBody* body(std::int32_t i)
 {
     SystemState& s = the_state;

@@ -203,7 +203,7 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t vx_slice_steps(std::int32_t bodies)
 // drawing log, 4 the SVG trails, 8 the trace, 16 the energy report).
 EMSCRIPTEN_KEEPALIVE int vx_run_prepare(std::int32_t w, std::int32_t h, int wants)
 {
-    try {
+    return guarded([&] {
         Session& r = session;
         r.observer.reset();
         r.trace.reset();
@@ -221,13 +221,7 @@ EMSCRIPTEN_KEEPALIVE int vx_run_prepare(std::int32_t w, std::int32_t h, int want
         r.observer = std::make_unique<PageObserver>(r.slice, r.trace.get());
         r.start = copy_state(state());
         r.run_view = view_of(state());
-        return 1;
-    } catch (const std::bad_alloc&) {
-        fail("Out of memory");
-    } catch (const std::exception& e) {
-        fail(e.what());
-    }
-    return 0;
+    });
 }
 
 // Runs what vx_run_prepare made ready; asynchronous (it yields between
@@ -236,23 +230,17 @@ EMSCRIPTEN_KEEPALIVE int vx_run()
 {
     Session& r = session;
     SystemState& s = state();
-    int ending = whole;
-    try {
+    bool cancelled = false;
+    int ending = guarded([&] {
         if (r.drawing->wants & energy)
             r.before = invariants(s, true, &r.observer->stop);
-        const RunResult result = run_keeping_path(s, *r.drawing->fan_out, r.path,
-                                                  r.observer.get(), page_path_budget);
-        if (result.cancelled)
-            ending = stopped;
-    } catch (const std::bad_alloc&) {
-        fail("Out of memory");
-        ending = faulted;
-    } catch (const std::exception& e) {
-        fail(e.what());
-        ending = faulted;
-    }
+        cancelled = run_keeping_path(s, *r.drawing->fan_out, r.path, r.observer.get(),
+                                     page_path_budget)
+                        .cancelled;
+    }) ? (cancelled ? stopped : whole)
+       : faulted;
     r.has_run = true;
-    try {
+    const bool reported = guarded([&] {
         if (r.trace) {
             r.trace->finish();
             r.trace_text = file_bytes(trace_path);
@@ -264,11 +252,8 @@ EMSCRIPTEN_KEEPALIVE int vx_run()
             print_energy(r.before, after, out, warnings);
             r.energy_text = out.str() + warnings.str();
         }
-    } catch (const std::exception& e) {
-        fail(e.what());
-        ending = faulted;
-    }
-    return ending;
+    });
+    return reported ? ending : faulted;
 }
 
 // Asks the run under way to stop before its next body moves.
@@ -324,14 +309,10 @@ EMSCRIPTEN_KEEPALIVE const char* vx_palette()
 // the PNG's bytes counted by vx_given_size.
 EMSCRIPTEN_KEEPALIVE const char* vx_png()
 {
-    try {
-        const Drawing& d = *session.drawing;
-        write_picture(d.raster, picture_path, d.view, d.wants & colours);
-        return give(file_bytes(picture_path));
-    } catch (const std::exception& e) {
-        fail(e.what());
+    const Drawing& d = *session.drawing;
+    if (!guarded([&] { write_picture(d.raster, picture_path, d.view, d.wants & colours); }))
         return nullptr;
-    }
+    return give(file_bytes(picture_path));
 }
 EMSCRIPTEN_KEEPALIVE const char* vx_svg()
 {
@@ -371,19 +352,14 @@ EMSCRIPTEN_KEEPALIVE std::int32_t vx_run_view_angle(int axis)
 // Returns an Ending.
 EMSCRIPTEN_KEEPALIVE int vx_redraw(std::int32_t w, std::int32_t h, int wants)
 {
-    try {
+    bool complete = false;
+    const bool drawn = guarded([&] {
         auto d = std::make_unique<Drawing>(w, h, wants);
         d->view = view_of(state());
         session.drawing = std::move(d);
-        const RedrawResult result = redraw(session.path, session.drawing->view,
-                                           *session.drawing->fan_out);
-        return result.complete ? whole : partial;
-    } catch (const std::bad_alloc&) {
-        fail("Out of memory");
-    } catch (const std::exception& e) {
-        fail(e.what());
-    }
-    return faulted;
+        complete = redraw(session.path, session.drawing->view, *session.drawing->fan_out).complete;
+    });
+    return !drawn ? faulted : complete ? whole : partial;
 }
 
 } // extern "C"

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "sim/body.h"
@@ -22,6 +24,21 @@ std::size_t given_size();
 // it (with its full stop).
 void fail(const std::string& message);
 const char* last_error();
+
+// Runs f; a fault becomes the error text and false is returned.
+template <class F>
+bool guarded(F f)
+{
+    try {
+        f();
+        return true;
+    } catch (const std::bad_alloc&) {
+        fail("Out of memory");
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
+    return false;
+}
 
 // The text of the invalid operation fault, as the run raises it.
 const char* invalid_operation_message();
