@@ -24,7 +24,7 @@ if [ ! -x "$cli" ]; then
   cmake --build "$root/build-web/native" -j "$jobs" --target vexorbia-cli
   cli=$root/build-web/native/cli/vexorbia-cli
 fi
-emcmake cmake -S "$root" -B "$root/build-web" -DVEXORBIA_WEB=ON -DVEXORBIA_TESTS=ON \
+emcmake cmake -S "$root" -B "$root/build-web" -DVEXORBIA_WEB=ON -DCMAKE_BUILD_TYPE=Release -DVEXORBIA_TESTS=ON \
   -DVEXORBIA_CLI="$cli" > /dev/null
 cmake --build "$root/build-web" -j "$jobs"
 if ! npm ci --prefix "$root/build-web/node" --no-audit --no-fund --loglevel=error; then

@@ -13,7 +13,7 @@ if ! command -v emcmake > /dev/null; then
 fi
 # Debian's emscripten finds its acorn here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-emcmake cmake -S "$root" -B "$root/build-web" -DVEXORBIA_WEB=ON > /dev/null
+emcmake cmake -S "$root" -B "$root/build-web" -DVEXORBIA_WEB=ON -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$root/build-web" -j "$(nproc)"
 port=${PORT:-8080}
 echo "Vexorbia: http://127.0.0.1:$port/"
