@@ -204,6 +204,21 @@ function paint() {
   canvas.getContext('2d').putImageData(image, 0, 0);
 }
 
+// Before the first run the drawing area is white, at the size a run
+// would draw on.
+function blankArea() {
+  if (picture) return;
+  const { width, height } = areaSize();
+  canvas.width = width;
+  canvas.height = height;
+  canvas.style.width = `${width}px`;
+  canvas.style.height = `${height}px`;
+  const g = canvas.getContext('2d');
+  g.fillStyle = '#fff';
+  g.fillRect(0, 0, width, height);
+}
+window.addEventListener('resize', blankArea);
+
 function setBusy(busy) {
   for (const b of document.querySelectorAll('#Panel1 button, #Panel1 input, #picture_bar button, #picture_bar input, #picture_bar select'))
     b.disabled = busy;
@@ -527,6 +542,7 @@ async function start() {
   $('btn_help').onclick = () => { fillHelp(); showDialog($('help_box')); };
   $('chk_colours').addEventListener('change', () => { if (picture && core.pathStandsForRun()) follow(); else if (picture) paint(); });
   await loadExamples();
+  blankArea();
   // A system that the link names or carries is open before the page is
   // ready; run=1 then runs it.
   const link = readLink(location);
