@@ -100,7 +100,7 @@ test('the settings flow\'s messages: a body count that is no integer, a mass tha
   await page.close();
 });
 
-test('Save writes what the CLI writes; Open and drag and drop read a file; a malformed one is refused', async () => {
+test('Save writes what the CLI writes; Open, the examples menu and drag and drop read a file; a malformed one is refused', async () => {
   const page = await openPage(browser, server, '?size=200x150');
   const saved = await downloads(page);
   await page.click('#btn_save');
@@ -115,6 +115,11 @@ test('Save writes what the CLI writes; Open and drag and drop read a file; a mal
   const again = await saved.next();
   assert.equal(again.name, 'inner-planets.ssf');
   assert.deepEqual(again.bytes, readFileSync(join(examples, 'inner-planets.ssf')));
+
+  await page.select('#examples', 'figure-eight.ssf');
+  await page.waitForFunction(() => window.vexorbia.core.bodyCount === 3);
+  assert.equal(await value(page, 'ed_dt'), '250');
+  await page.evaluate(() => window.vexorbia.core.setDefaults());
 
   const dropped = readFileSync(join(examples, 'binary-star.ssf'), 'latin1');
   const drop = (text, name) => page.evaluate((t, n) => {
