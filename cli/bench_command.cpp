@@ -71,8 +71,16 @@ double default_run_seconds_per_step()
 
 int bench_command()
 {
+#ifdef VEXORBIA_ARITHMETIC_PORTABLE
+    // The portable arithmetic steps on one core, some ten times slower.
+    const std::int32_t sizes[] = {2, 3, 10, 100, 1000};
+    const std::int32_t thread_counts[] = {1};
+    std::cout << "extended arithmetic: portable (integers)\n";
+#else
     const std::int32_t sizes[] = {2, 3, 10, 100, 1000, 3000};
     const std::int32_t thread_counts[] = {1, 2, 4, 8};
+    std::cout << "extended arithmetic: x87\n";
+#endif
     std::cout << "ns per pair term (ratio to the plain transcription); ring of n bodies, no drawing\n";
     cli::print_to(std::cout, "%6s %10s", "bodies", "plain");
     for (std::int32_t t : thread_counts)
