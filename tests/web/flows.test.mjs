@@ -27,6 +27,11 @@ async function typeInto(page, selector, text) {
   await page.keyboard.press('Backspace');
   await page.keyboard.type(text);
 }
+// The picture once no redraw is under way.
+async function shown(page) {
+  await page.waitForFunction(() => !window.vexorbia.redrawing && !window.vexorbia.running);
+  return canvasPixels(page);
+}
 function samePixels(pixels, png) {
   const ref = readPng(png);
   assert.equal(pixels.width, ref.width);
@@ -156,19 +161,19 @@ test('drag turns, the wheel zooms and a double click restores, redrawn from the 
   // 2 pixels a degree: right turns oy up, up turns ox up; no new run.
   assert.deepEqual([await value(page, 'ed_ox'), await value(page, 'ed_oy')], ['-35', '-25']);
   assert.equal(await page.evaluate(() => window.vexorbia.runs), 1);
-  samePixels(await canvasPixels(page), cliRun(null, 320, 240, ['--set', 'ox=-35', '--set', 'oy=-25']).png);
+  samePixels(await shown(page), cliRun(null, 320, 240, ['--set', 'ox=-35', '--set', 'oy=-25']).png);
 
   await page.mouse.move(at.x, at.y);
   await page.mouse.wheel({ deltaY: -100 });
   await page.waitForFunction(() => document.getElementById('ed_xs').value === '3.200e+11');
   assert.equal(await value(page, 'ed_ys'), '3.200e+11');
-  samePixels(await canvasPixels(page),
+  samePixels(await shown(page),
     cliRun(null, 320, 240, ['--set', 'ox=-35', '--set', 'oy=-25', '--set', 'xs=3.2e11', '--set', 'ys=3.2e11']).png);
 
   await page.mouse.click(at.x, at.y, { clickCount: 2 });
   assert.deepEqual([await value(page, 'ed_xs'), await value(page, 'ed_ox'), await value(page, 'ed_oy')],
     ['4.000e+11', '-45', '-45']);
-  samePixels(await canvasPixels(page), cliRun(null, 320, 240).png);
+  samePixels(await shown(page), cliRun(null, 320, 240).png);
   assert.equal(await page.evaluate(() => window.vexorbia.runs), 1);
   await page.close();
 });
@@ -184,7 +189,7 @@ test('a run of a million steps yields between bounded slices and stops at Escape
   await page.waitForFunction(() => window.vexorbia.resume);
   const slice = await page.evaluate(() => window.vexorbia.slice);
   const bodies = 2;
-  assert.ok(slice >= 1 && slice * (bodies * bodies + bodies) <= 2 ** 18, `slice of ${slice} steps`);
+  assert.ok(slice >= 1 && slice * (bodies * bodies + bodies) <= 2 ** 15, `slice of ${slice} steps`);
   assert.ok(slice < 1e6 / 10);
   assert.match(await page.$eval('#run_info', (e) => e.textContent), /^kroki: \d+ · zostało ok\. \d+ s$/);
   await page.keyboard.press('Escape');

@@ -46,8 +46,8 @@ const char* invalid_operation_message()
 namespace {
 
 // Work between two yields, in pair terms (a step of n bodies is n * n of
-// them plus n projections): a few milliseconds, whatever the system.
-constexpr std::uint64_t slice_work = std::uint64_t{1} << 18;
+// them plus n projections): some 30 ms on the page, whatever the system.
+constexpr std::uint64_t slice_work = std::uint64_t{1} << 15;
 // The kept path's memory on the page.
 constexpr std::size_t page_path_budget = std::size_t{64} << 20;
 const char* const trace_path = "/tmp/trace.csv";
@@ -55,11 +55,16 @@ const char* const picture_path = "/tmp/picture.png";
 
 enum Want : int { colours = 1, log = 2, svg = 4, trace = 8, energy = 16 };
 
+// Steps of a slice that costs per_step a step.
+std::uint64_t steps_for(std::uint64_t per_step)
+{
+    return per_step == 0 || per_step >= slice_work ? 1 : slice_work / per_step;
+}
+
 std::uint64_t steps_a_slice(std::int32_t bodies)
 {
     const std::uint64_t n = bodies > 0 ? static_cast<std::uint64_t>(bodies) : 0;
-    const std::uint64_t per_step = n * n + n;
-    return per_step == 0 || per_step >= slice_work ? 1 : slice_work / per_step;
+    return steps_for(n * n + n);
 }
 
 // What a run or redraw draws into.
@@ -348,18 +353,25 @@ EMSCRIPTEN_KEEPALIVE std::int32_t vx_run_view_angle(int axis)
 }
 
 // The kept path drawn again under the view of the state as it stands, on a
-// new w x h drawing; synchronous (no physics, one projection a position).
-// Returns an Ending.
+// new w x h drawing: no physics, one projection a position, yielding as a
+// run does (a step of n bodies counted as n pair terms); vx_stop stops it.
+// Asynchronous; returns an Ending.
 EMSCRIPTEN_KEEPALIVE int vx_redraw(std::int32_t w, std::int32_t h, int wants)
 {
-    bool complete = false;
+    Session& r = session;
+    bool complete = false, cancelled = false;
     const bool drawn = guarded([&] {
         auto d = std::make_unique<Drawing>(w, h, wants);
         d->view = view_of(state());
-        session.drawing = std::move(d);
-        complete = redraw(session.path, session.drawing->view, *session.drawing->fan_out).complete;
+        r.drawing = std::move(d);
+        r.observer = std::make_unique<PageObserver>(
+            steps_for(static_cast<std::uint64_t>(r.path.body_count())), nullptr);
+        const RedrawResult result =
+            redraw(r.path, r.drawing->view, *r.drawing->fan_out, r.observer.get());
+        complete = result.complete;
+        cancelled = result.cancelled;
     });
-    return !drawn ? faulted : complete ? whole : partial;
+    return !drawn ? faulted : cancelled ? stopped : complete ? whole : partial;
 }
 
 } // extern "C"

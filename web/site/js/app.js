@@ -19,7 +19,7 @@ let settleDue = false;    // a gesture changed the view
 let lastRedraw = null;    // how the last redraw ended
 
 /** What the page shows to its tests and to assistive tools. */
-const page = (window.vexorbia = { ready: false, runs: 0, slicesSeen: 0, errors: [] });
+const page = (window.vexorbia = { ready: false, running: false, redrawing: false, runs: 0, slicesSeen: 0, errors: [] });
 
 // ---- Number texts that the program writes keep their exact value ----
 // As the window's edits: while a text stays as written, reading it back
@@ -145,7 +145,7 @@ $('grid').addEventListener('keydown', (e) => {
 
 // ---- The settings flow ----
 async function editSettings() {
-  if (core.running) return;
+  if (page.running) return;
   const oldCount = core.bodyCount;
   settingsToDialog();
   await showDialog($('f_lp'), $('ed_lp'));
@@ -237,8 +237,12 @@ function showProgress(startedAt) {
 }
 
 async function startRun() {
+  if (redrawing) {
+    redrawAgain = false;
+    core.stop();
+    await redrawing;
+  }
   if (core.running) return;
-  if (!core.canRun) { await errorBox(tr('Ta wersja strony nie uruchamia ruchu')); return; }
   const size = areaSize();
   const startedAt = performance.now();
   setBusy(true);
@@ -272,19 +276,39 @@ async function startRun() {
   if (result.ending === Ending.faulted) await errorBox(result.message);
 }
 
-function stopRun() { if (core.running) core.stop(); }
+function stopRun() { if (page.running && !redrawing) core.stop(); }
 
 // ---- Turning and zooming from the kept path ----
 const wrapped = (deg) => ((((deg + 180) % 360) + 360) % 360) - 180;
 
-function follow() {
+// One redraw at a time; a view asked for meanwhile stops it and is drawn
+// next, so the picture follows the latest view (the window's worker).
+let redrawing = null;     // the redraw under way
+let redrawAgain = false;  // the view changed while it went on
+
+async function follow() {
   if (!core.pathStandsForRun()) return;
-  lastRedraw = core.redraw({ ...{ width: core.width, height: core.height }, colours: $('chk_colours').checked });
+  if (redrawing) {
+    redrawAgain = true;
+    core.stop();
+    return;
+  }
+  page.redrawing = true;
+  do {
+    redrawAgain = false;
+    redrawing = core.redraw({ width: core.width, height: core.height, colours: $('chk_colours').checked });
+    lastRedraw = await redrawing;
+    redrawing = null;
+  } while (redrawAgain);
   paint();
+  page.redrawing = false;
+  settle();
 }
 
+// Once a gesture is over and its picture is in: a real run where the path
+// could not draw it all, or the fault a run would raise.
 async function settle() {
-  if (!settleDue || drag || core.running) return;
+  if (!settleDue || drag || page.running || redrawing) return;
   settleDue = false;
   if (!core.pathStandsForRun()) { await startRun(); return; }
   if (!lastRedraw) return;
@@ -311,7 +335,7 @@ function dragged(e) {
 }
 
 canvas.addEventListener('pointerdown', (e) => {
-  if (core.running || !picture || e.button !== 0) return;
+  if (page.running || !picture || e.button !== 0) return;
   drag = { x: e.clientX, y: e.clientY, ox: core.angle(0), oy: core.angle(1) };
   canvas.setPointerCapture(e.pointerId);
 });
@@ -330,7 +354,7 @@ canvas.addEventListener('pointerup', (e) => {
 });
 
 function zoom(notches) {
-  if (core.running || !picture || drag || notches === 0) return;
+  if (page.running || !picture || drag || notches === 0) return;
   let factor = 1;
   for (let i = 0; i < Math.abs(notches); i++) factor *= notches > 0 ? 0.8 : 1.25;
   for (const [name, value] of [['xs', core.xs * factor], ['ys', core.ys * factor]]) {
@@ -344,13 +368,13 @@ function zoom(notches) {
 
 // A notch away from the user brings the eye closer.
 canvas.addEventListener('wheel', (e) => {
-  if (!e.deltaY || core.running || !picture || drag) return;
+  if (!e.deltaY || page.running || !picture || drag) return;
   e.preventDefault();
   zoom(e.deltaY < 0 ? 1 : -1);
 }, { passive: false });
 
 function restoreView() {
-  if (core.running || !picture) return;
+  if (page.running || !picture) return;
   drag = null;
   settleDue = false;
   const v = core.runView();
@@ -364,7 +388,7 @@ canvas.addEventListener('dblclick', restoreView);
 // The keyboard's way: arrows turn by a degree, + and - zoom, Home restores.
 canvas.addEventListener('keydown', (e) => {
   const turn = { ArrowUp: [1, 0], ArrowDown: [-1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1] }[e.key];
-  if (turn && picture && !core.running) {
+  if (turn && picture && !page.running) {
     e.preventDefault();
     turnTo(wrapped(core.angle(0) + turn[0]), wrapped(core.angle(1) + turn[1]));
     settle();
@@ -416,11 +440,11 @@ pageEl.addEventListener('dragleave', () => pageEl.classList.remove('drop'));
 pageEl.addEventListener('drop', async (e) => {
   e.preventDefault();
   pageEl.classList.remove('drop');
-  if (!core.running) await openFile(e.dataTransfer.files[0]);
+  if (!page.running) await openFile(e.dataTransfer.files[0]);
 });
 
 function saveSystem() {
-  if (core.running) return;
+  if (page.running) return;
   download(core.fileBytes(), systemName, 'application/octet-stream');
   setCaption(systemName);
 }
@@ -512,7 +536,7 @@ document.addEventListener('keydown', (e) => {
   else if (e.key === 'F5' || (ctrl && key === 'r')) act = startRun;
   else if (ctrl && key === 'o') act = () => $('opd').click();
   else if (ctrl && key === 's') act = saveSystem;
-  else if (e.key === 'Escape' && core.running) act = stopRun;
+  else if (e.key === 'Escape' && page.running) act = stopRun;
   else if (e.key === 'F1') act = () => { fillHelp(); showDialog($('help_box')); };
   if (!act) return;
   e.preventDefault();

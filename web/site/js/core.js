@@ -12,7 +12,7 @@
 //   core.trace(); core.energy(); core.stop();
 //
 // A run yields to the page after every slice of bounded work
-// (sliceSteps(bodies) steps, about 2^18 pair terms), calling onSlice,
+// (sliceSteps(bodies) steps, about 2^15 pair terms), calling onSlice,
 // so that the page draws, shows the progress and takes its events.
 
 const encoder = new TextEncoder();
@@ -29,20 +29,40 @@ export class Core {
     this.m = module;
     this.running = false;
     this.onSlice = null;
+    // A message task, not a timer: timers nested this deep wait 4 ms.
+    const channel = new MessageChannel();
+    let wake = null;
+    channel.port1.onmessage = () => wake();
     module.onSlice = async () => {
       if (this.onSlice) await this.onSlice();
-      await new Promise((resolve) => setTimeout(resolve, 0));
+      await new Promise((resolve) => { wake = resolve; channel.port2.postMessage(0); });
     };
   }
 
   /** The program's version, "0.961". */
   get version() { return this.m.UTF8ToString(this.m._vx_version()); }
 
-  /** Whether this build can run systems (the core's arithmetic built). */
-  get canRun() { return typeof this.m._vx_run === 'function'; }
-
-  // Calls a C function taking and giving plain numbers and texts.
-  call(name, ret, types, args) { return this.m.ccall(name, ret, types, args); }
+  // Calls a C function taking and giving plain numbers and texts. Not
+  // through ccall: while a run or redraw waits between two slices, ccall
+  // would take any call for the resumption of that one.
+  call(name, ret, types, args) {
+    const held = [];
+    try {
+      const cargs = args.map((a, i) => {
+        if (types[i] !== 'string') return a;
+        const bytes = encoder.encode(a);
+        const ptr = this.m._malloc(bytes.length + 1);
+        this.m.HEAPU8.set(bytes, ptr);
+        this.m.HEAPU8[ptr + bytes.length] = 0;
+        held.push(ptr);
+        return ptr;
+      });
+      const r = this.m[`_${name}`](...cargs);
+      return ret === 'string' ? this.m.UTF8ToString(r) : r;
+    } finally {
+      for (const ptr of held) this.m._free(ptr);
+    }
+  }
   // Throws the module's message when a call returned 0.
   check(ok) { if (!ok) throw new Error(this.m.UTF8ToString(this.m._vx_last_error())); }
   // The bytes of the text a call gave (it may hold NUL bytes).
@@ -117,7 +137,6 @@ export class Core {
    */
   async run({ width, height, colours = false, log = false, svg = true, trace = false,
               energy = false, onSlice = null }) {
-    if (!this.canRun) throw new Error('This build of the page cannot run systems');
     const wants = (colours ? Want.colours : 0) | (log ? Want.log : 0) | (svg ? Want.svg : 0) |
                   (trace ? Want.trace : 0) | (energy ? Want.energy : 0);
     this.check(this.m._vx_run_prepare(width, height, wants));
@@ -125,7 +144,7 @@ export class Core {
     this.onSlice = onSlice;
     this.running = true;
     try {
-      const ending = await this.call('vx_run', 'number', [], [], { async: true });
+      const ending = await this.m.ccall('vx_run', 'number', [], [], { async: true });
       return { ending, message: ending === Ending.faulted ? this.lastError() : '' };
     } finally {
       this.running = false;
@@ -166,7 +185,7 @@ export class Core {
   state() { return this.givenText(this.m._vx_state()); }
 
   /** The kept path draws the system as it stands (bodies, dt, steps unchanged). */
-  pathStandsForRun() { return this.canRun && !!this.m._vx_path_stands_for_run(); }
+  pathStandsForRun() { return !!this.m._vx_path_stands_for_run(); }
   pathCancelled() { return !!this.m._vx_path_cancelled(); }
   /** The view of the last run: { xs, ys, ox, oy, oz }. */
   runView() {
@@ -174,12 +193,23 @@ export class Core {
              ox: this.m._vx_run_view_angle(0), oy: this.m._vx_run_view_angle(1),
              oz: this.m._vx_run_view_angle(2) };
   }
-  /** The kept path drawn under the current view; { ending, message }. */
-  redraw({ width, height, colours = false }) {
+  /**
+   * The kept path drawn under the current view, yielding as a run does
+   * (stop() stops it); resolves to { ending, message }.
+   */
+  async redraw({ width, height, colours = false, onSlice = null }) {
     const wants = (colours ? Want.colours : 0) | Want.svg;
-    const ending = this.m._vx_redraw(width, height, wants);
-    this.wants = wants;
-    return { ending, message: ending === Ending.faulted ? this.lastError() : '' };
+    this.onSlice = onSlice;
+    this.running = true;
+    try {
+      const ending = await this.m.ccall('vx_redraw', 'number', ['number', 'number', 'number'],
+                                        [width, height, wants], { async: true });
+      this.wants = wants;
+      return { ending, message: ending === Ending.faulted ? this.lastError() : '' };
+    } finally {
+      this.running = false;
+      this.onSlice = null;
+    }
   }
 }
 

@@ -14,7 +14,6 @@ const pageTexts = {
   'Zamknij': 'Close',
   'Obszar rysunku': 'Drawing area',
   'Nie można pobrać układu: %1': 'Cannot fetch the system: %1',
-  'Ta wersja strony nie uruchamia ruchu': 'This build of the page cannot run systems',
 };
 
 let english = new Map(Object.entries(pageTexts));
