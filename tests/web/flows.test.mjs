@@ -178,6 +178,24 @@ test('drag turns, the wheel zooms and a double click restores, redrawn from the 
   await page.close();
 });
 
+test('a drag over a long kept path: the redraws yield, follow the latest view, end in its picture', async () => {
+  const page = await openPage(browser, server, '?size=240x180');
+  await page.evaluate(() => window.vexorbia.core.set('steps', '200000'));
+  await page.click('#btn_run');
+  await runsDone(page, 1);
+  const box = await (await page.$('#bvl')).boundingBox();
+  await page.mouse.move(box.x + 50, box.y + 50);
+  await page.mouse.down();
+  // Each move comes while a redraw of 200000 steps waits between slices.
+  for (let i = 1; i <= 6; i++) await page.mouse.move(box.x + 50 + 6 * i, box.y + 50 + 2 * i);
+  await page.mouse.up();
+  const pixels = await shown(page);
+  assert.deepEqual([await value(page, 'ed_ox'), await value(page, 'ed_oy')], ['-51', '-27']);
+  assert.equal(await page.evaluate(() => window.vexorbia.runs), 1);
+  samePixels(pixels, cliRun(null, 240, 180, ['--set', 'steps=200000', '--set', 'ox=-51', '--set', 'oy=-27']).png);
+  await page.close();
+});
+
 test('a run of a million steps yields between bounded slices and stops at Escape', async () => {
   const page = await openPage(browser, server, '?size=200x150&lang=pl');
   await page.evaluate(() => window.vexorbia.core.set('steps', '1000000'));
