@@ -18,7 +18,10 @@ let drag = null;          // { x, y, ox, oy } while the mouse turns the view
 let settleDue = false;    // a gesture changed the view
 let lastRedraw = null;    // how the last redraw ended
 
-/** What the page shows to its tests and to assistive tools. */
+/**
+ * The page's state as its tests read it (window.vexorbia); `onSlice`, when
+ * set, is awaited between two slices of a run.
+ */
 const page = (window.vexorbia = { ready: false, running: false, redrawing: false, runs: 0, slicesSeen: 0, errors: [] });
 
 // ---- Number texts that the program writes keep their exact value ----
