@@ -72,7 +72,8 @@ double default_run_seconds_per_step()
 int bench_command()
 {
 #ifdef VEXORBIA_ARITHMETIC_PORTABLE
-    // The portable arithmetic steps on one core, some ten times slower.
+    // The portable arithmetic steps on one core at some 400 ns a pair term:
+    // no thread columns, and no ring too large to step in seconds.
     const std::int32_t sizes[] = {2, 3, 10, 100, 1000};
     const std::int32_t thread_counts[] = {1};
     std::cout << "extended arithmetic: portable (integers)\n";

@@ -3,8 +3,8 @@
 # qemu-user and the arm64 libraries, cross-builds the core, the CLI and the
 # core's tests (no window) into build-cross/aarch64, runs the tests under
 # qemu-aarch64, and checks that the ARM64 CLI writes the very bytes the x86
-# CLI (x87 arithmetic, build-cross/x86) writes for the built-in system and
-# every example: drawing log, state, PNG, SVG and trace.
+# CLI (x87 arithmetic) writes for the built-in system and every example:
+# drawing log, state, PNG, SVG and trace. About 4 minutes on 2 cores.
 # Under qemu the core's tests run at -O3 only and without four file tests
 # that have no arithmetic and that qemu cannot hold (an endless FIFO,
 # minutes of emulated parsing; an address-space limit, which qemu-user does
@@ -39,22 +39,28 @@ cmake -S "$root" -B "$build/aarch64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXORBIA_GUI=OFF -DVEXORBIA_BENCH=OFF \
   -DVEXORBIA_TESTS=ON > /dev/null
 cmake --build "$build/aarch64" -j "$jobs" --target vexorbia-cli extended_tests core_tests golden_O3native
-cmake -S "$root" -B "$build/x86" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXORBIA_GUI=OFF \
-  -DVEXORBIA_BENCH=OFF -DVEXORBIA_TESTS=OFF > /dev/null
-cmake --build "$build/x86" -j "$jobs" --target vexorbia-cli
+# The x86 CLI: the README's test build when it has the x87 arithmetic (as in
+# CI, where it has just been built), else one of its own.
+x86=$root/build
+if ! grep -qx 'VEXORBIA_ARITHMETIC:STRING=x87' "$x86/CMakeCache.txt" 2> /dev/null; then
+  x86=$build/x86
+  cmake -S "$root" -B "$x86" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXORBIA_GUI=OFF \
+    -DVEXORBIA_BENCH=OFF -DVEXORBIA_TESTS=OFF > /dev/null
+fi
+cmake --build "$x86" -j "$jobs" --target vexorbia-cli
 
-status=0
+# The tests under qemu and every CLI run at once (qemu is single-threaded),
+# then their verdicts in order.
 arm() { qemu-aarch64 "$@"; }
-for t in extended_tests "core_tests --gtest_filter=-SystemFileDir.EndlessInputs*:SystemFileDir.OutOfMemory*:AtomicFileDir.AbandonedOrFailedWrites*:AtomicFileDir.ReadOnlyFileIsRefused*" \
-         golden_O3native; do
+tests=(extended_tests
+       "core_tests --gtest_filter=-SystemFileDir.EndlessInputs*:SystemFileDir.OutOfMemory*:AtomicFileDir.AbandonedOrFailedWrites*:AtomicFileDir.ReadOnlyFileIsRefused*"
+       golden_O3native)
+pids=()
+for t in "${tests[@]}"; do
   # shellcheck disable=SC2086 # the filter is a word of its own
   set -- $t
-  if (cd "$build/aarch64/tests" && arm "./$1" "${@:2}" --gtest_brief=1 > "$1.log" 2>&1); then
-    echo "ARM64 $1: $(grep -E '^\[  PASSED' "$build/aarch64/tests/$1.log")"
-  else
-    echo "ARM64 $1: FAILED, see $build/aarch64/tests/$1.log"
-    status=1
-  fi
+  (cd "$build/aarch64/tests" && arm "./$1" "${@:2}" --gtest_brief=1 > "$1.log" 2>&1) &
+  pids+=($!)
 done
 
 # Each CLI's outputs for a system; the file names are the same in both.
@@ -67,12 +73,28 @@ outputs() { # OUTDIR CLI... [FILE]
 }
 compare="$build/compare"
 rm -rf "$compare"
-for system in built-in "$root"/examples/*.ssf; do
+systems=(built-in "$root"/examples/*.ssf)
+for system in "${systems[@]}"; do
   name=$(basename "$system" .ssf)
   file=()
   [ "$system" = built-in ] || file=("$system")
-  outputs "$compare/x86/$name" "$build/x86/cli/vexorbia-cli" run "${file[@]}"
-  outputs "$compare/arm64/$name" arm "$build/aarch64/cli/vexorbia-cli" run "${file[@]}"
+  outputs "$compare/x86/$name" "$x86/cli/vexorbia-cli" run "${file[@]}" &
+  outputs "$compare/arm64/$name" arm "$build/aarch64/cli/vexorbia-cli" run "${file[@]}" &
+done
+
+status=0
+for k in "${!tests[@]}"; do
+  t=${tests[$k]%% *}
+  if wait "${pids[$k]}"; then
+    echo "ARM64 $t: $(grep -E '^\[  PASSED' "$build/aarch64/tests/$t.log")"
+  else
+    echo "ARM64 $t: FAILED, see $build/aarch64/tests/$t.log"
+    status=1
+  fi
+done
+wait
+for system in "${systems[@]}"; do
+  name=$(basename "$system" .ssf)
   if diff -r "$compare/x86/$name" "$compare/arm64/$name" > /dev/null; then
     echo "ARM64 CLI, $name: log, state, PNG, SVG and trace the same bytes as on x86"
   else

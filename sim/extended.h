@@ -296,6 +296,9 @@ private:
         return v;
     }
 
+    // Normal (not zero, denormal, infinite or NaN): the common case.
+    constexpr bool is_normal() const { return exponent_field() - 1u < max_exponent_field - 1u; }
+
     static constexpr bool magnitude_less(Extended a, Extended b)
     {
         return a.exponent_field() < b.exponent_field() ||
@@ -310,7 +313,7 @@ private:
     };
     constexpr Unpacked unpack() const
     {
-        if (exponent_field() != 0)
+        if (exponent_field() != 0) [[likely]]
             return {negative(), exponent_field() - bias, sig_};
         const int lz = std::countl_zero(sig_);
         return {negative(), 1 - bias - lz, sig_ << lz};
@@ -373,6 +376,14 @@ constexpr Extended Extended::from_double(double d)
 constexpr Extended::operator double() const
 {
     const std::uint64_t sign = negative() ? 1ull << 63 : 0;
+    const std::int32_t exponent = exponent_field() - bias;
+    if (exponent >= -1022 && exponent <= 1023) {
+        // A normal double (the common case): a carry out of the rounded
+        // significand runs into the exponent, up to an infinity.
+        const std::uint64_t keep = sig_ >> 11, rest = sig_ & 0x7ff;
+        const std::uint64_t r = keep + (rest > 0x400 || (rest == 0x400 && (keep & 1)));
+        return std::bit_cast<double>(sign | ((static_cast<std::uint64_t>(exponent + 1022) << 52) + r));
+    }
     if (exponent_field() == max_exponent_field) {
         const std::uint64_t payload = is_nan() ? (1ull << 51) | ((sig_ >> 11) & ((1ull << 52) - 1)) : 0;
         return std::bit_cast<double>(sign | (0x7ffull << 52) | payload);
@@ -382,24 +393,15 @@ constexpr Extended::operator double() const
     const Unpacked u = unpack();
     if (u.e > 1023)
         return std::bit_cast<double>(sign | (0x7ffull << 52));
-    // Keep 53 bits (fewer for a subnormal double), round on the rest.
-    const int shift = u.e >= -1022 ? 11 : 11 + (-1022 - u.e);
+    // Below the normal doubles: keep what bits of the subnormal there are.
+    const int shift = 11 + (-1022 - u.e);
     if (shift > 64)
         return std::bit_cast<double>(sign);
     const std::uint64_t keep = shift == 64 ? 0 : u.m >> shift;
     const std::uint64_t rest = shift == 64 ? u.m : u.m << (64 - shift);
     std::uint64_t r = keep + (rest > integer_bit || (rest == integer_bit && (keep & 1)));
-    if (u.e < -1022) // subnormal: a carry into bit 52 makes the smallest normal
-        return std::bit_cast<double>(sign | r);
-    std::int32_t e = u.e;
-    if (r >> 53) {
-        r >>= 1;
-        ++e;
-    }
-    if (e > 1023)
-        return std::bit_cast<double>(sign | (0x7ffull << 52));
-    return std::bit_cast<double>(sign | (static_cast<std::uint64_t>(e + 1023) << 52) |
-                                 (r & ((1ull << 52) - 1)));
+    // A subnormal double: a carry into bit 52 makes the smallest normal.
+    return std::bit_cast<double>(sign | r);
 }
 
 constexpr std::int64_t Extended::truncate() const
@@ -413,19 +415,23 @@ constexpr std::int64_t Extended::truncate() const
 
 constexpr Extended Extended::add(Extended a, Extended b, bool subtract)
 {
-    if (a.is_nan() || b.is_nan())
-        return propagate(a, b);
-    if (subtract)
+    if (!a.is_normal() || !b.is_normal()) [[unlikely]] {
+        if (a.is_nan() || b.is_nan())
+            return propagate(a, b);
+        if (subtract)
+            b.se_ ^= 0x8000;
+        if (a.is_inf() || b.is_inf()) {
+            if (a.is_inf() && b.is_inf() && a.negative() != b.negative())
+                return default_nan();
+            return a.is_inf() ? a : b;
+        }
+        if (a.is_zero())
+            return b.is_zero() ? zero(a.negative() && b.negative()) : b;
+        if (b.is_zero())
+            return a;
+    } else if (subtract) {
         b.se_ ^= 0x8000;
-    if (a.is_inf() || b.is_inf()) {
-        if (a.is_inf() && b.is_inf() && a.negative() != b.negative())
-            return default_nan();
-        return a.is_inf() ? a : b;
     }
-    if (a.is_zero())
-        return b.is_zero() ? zero(a.negative() && b.negative()) : b;
-    if (b.is_zero())
-        return a;
     Unpacked x = a.unpack(), y = b.unpack();
     if (x.e < y.e || (x.e == y.e && x.m < y.m)) {
         const Unpacked t = x;
@@ -449,16 +455,18 @@ constexpr Extended Extended::add(Extended a, Extended b, bool subtract)
 
 constexpr Extended operator*(Extended a, Extended b)
 {
-    if (a.is_nan() || b.is_nan())
-        return Extended::propagate(a, b);
     const bool neg = a.negative() != b.negative();
-    if (a.is_inf() || b.is_inf()) {
+    if (!a.is_normal() || !b.is_normal()) [[unlikely]] {
+        if (a.is_nan() || b.is_nan())
+            return Extended::propagate(a, b);
+        if (a.is_inf() || b.is_inf()) {
+            if (a.is_zero() || b.is_zero())
+                return Extended::default_nan();
+            return Extended::infinity(neg);
+        }
         if (a.is_zero() || b.is_zero())
-            return Extended::default_nan();
-        return Extended::infinity(neg);
+            return Extended::zero(neg);
     }
-    if (a.is_zero() || b.is_zero())
-        return Extended::zero(neg);
     const Extended::Unpacked x = a.unpack(), y = b.unpack();
     const wide::U128 p = wide::mul(x.m, y.m);
     const int lz = wide::countl_zero(p);

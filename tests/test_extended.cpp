@@ -90,6 +90,32 @@ TEST(VX_EXTENDED_SUITE, KnownRoundingsAndEdges)
         EXPECT_TRUE(same(static_cast<double>(c.value), c.expected)) << c.name;
 }
 
+#if LDBL_MANT_DIG > 64
+// Where long double is wider (binary128 on ARM64) it is rounded once to 64
+// bits; the view's sines come this way until they are our own.
+TEST(VX_EXTENDED_SUITE, WiderLongDoubleRoundsOnce)
+{
+    struct Case {
+        const char* name;
+        long double value;
+        Extended expected;
+    } cases[] = {
+        {"1 + 2^-64 ties to even", 1.0L + 0x1p-64L, Extended(1.0)},
+        {"1 + 2^-64 + 2^-100 rounds up", 1.0L + 0x1p-64L + 0x1p-100L,
+         Extended::from_parts(false, 0, (1ull << 63) + 1)},
+        {"1 + 3 2^-64 ties up to even", 1.0L + 0x3p-64L, Extended::from_parts(false, 0, (1ull << 63) + 2)},
+        {"2 - 2^-65 carries into 2", 2.0L - 0x1p-65L, Extended(2.0)},
+        {"-2^-16400 is an extended denormal", -0x1p-16400L, Extended::from_parts(true, -16400, 1ull << 63)},
+        {"2^-16446 ties to zero", 0x1p-16446L, Extended::zero()},
+        {"rounding up past the largest value overflows", 0x1.ffffffffffffffff8p16383L, Extended::infinity()},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(same(Extended(c.value), c.expected) &&
+                    Extended(c.value).sign_exponent() == c.expected.sign_exponent())
+            << c.name << ": " << text(Extended(c.value)) << ", not " << text(c.expected);
+}
+#endif
+
 #if LDBL_MANT_DIG == 64
 TEST(VX_EXTENDED_SUITE, SameBitsAsTheX87Unit)
 {
