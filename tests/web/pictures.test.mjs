@@ -84,6 +84,12 @@ test('a link carries the system: #ssf1= with run=1 draws it, and "copy a link" m
   assert.deepEqual(Buffer.from(bytes), readFileSync(file));
   assert.equal(differences(await canvasPixels(linked), readPng(cliRun(file, 320, 240).png)), 0);
   await linked.close();
+  // A link whose system does not decompress says so, and runs nothing.
+  const broken = await openPage(browser, server, `?lang=en&run=1${link.hash.slice(0, 12)}`);
+  await broken.waitForSelector('#error_box[open]');
+  assert.match(await broken.$eval('#error_text', (e) => e.textContent), /^The link carries no system: .+\.$/);
+  assert.equal(await broken.evaluate(() => window.vexorbia.runs), 0);
+  await broken.close();
 });
 
 test("the module's log, trace, state and energy report equal the CLI's", async () => {

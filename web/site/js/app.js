@@ -580,7 +580,7 @@ async function start() {
       bytes = await decodeSystem(link.fragment);
     } catch (e) {
       page.ready = true;
-      await errorBox(`${tr('Nie można pobrać układu: %1', e.message)}.`);
+      await errorBox(`${tr('Odnośnik nie niesie układu: %1', e.message)}.`);
     }
     const opened = bytes !== null && (await openBytes(bytes, 'system.ssf'));
     run = run && opened;

@@ -14,6 +14,7 @@ const pageTexts = {
   'Zamknij': 'Close',
   'Obszar rysunku': 'Drawing area',
   'Nie można pobrać układu: %1': 'Cannot fetch the system: %1',
+  'Odnośnik nie niesie układu: %1': 'The link carries no system: %1',
 };
 
 let english = new Map(Object.entries(pageTexts));
