@@ -231,7 +231,7 @@ test('both languages: the browser\'s, and the switch', async () => {
     document.getElementById('btn_run').getAttribute('aria-label'),
     document.querySelector('label[for=ed_xs]').textContent,
     document.getElementById('f_lp_caption').textContent, document.title]);
-  assert.deepEqual(await texts(), ['Settings', 'Set in motion!', 'observed area', 'Please...',
+  assert.deepEqual(await texts(), ['Settings', 'Set in motion!', 'observed area', 'System settings',
     'Vexorbia v. 0.961 [5.XI.2k] – simulation of bodies moving under gravity']);
   await page.select('#language', 'pl');
   assert.deepEqual(await texts(), ['Ustawienia', 'Zapuść w ruch!', 'obszar obserwacji', 'Uprzejmie proszę...',

@@ -98,6 +98,7 @@ public:
 
     bool keep_going(const RunProgress& p) override
     {
+        reached = true;
         progress = p;
         if (trace_)
             trace_->after_step(p.steps_done);
@@ -111,6 +112,7 @@ public:
     const std::atomic<bool>* stop_flag() const override { return &stop; }
 
     RunProgress progress;
+    bool reached = false; // keep_going was called: at least one step ran
     std::atomic<bool> stop{false};
     std::uint64_t slices = 0;
 
@@ -252,9 +254,12 @@ EMSCRIPTEN_KEEPALIVE int vx_run()
         }
         r.state_text = state_lines(s);
         if (r.drawing->wants & energy) {
-            const Invariants after = invariants(s, false, &r.observer->stop);
+            // A fault before the first step leaves no end to compare, as in the CLI.
+            const bool no_step = ending == faulted && !r.observer->reached;
+            const Invariants after =
+                no_step ? Invariants{} : invariants(s, false, &r.observer->stop);
             std::ostringstream out, warnings;
-            print_energy(r.before, after, out, warnings);
+            print_energy(r.before, no_step ? nullptr : &after, out, warnings);
             r.energy_text = out.str() + warnings.str();
         }
     });
