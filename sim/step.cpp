@@ -17,7 +17,7 @@
 #include "sim/physics_formulas.h"
 #include "sim/pair_step.h"
 #include "sim/pair_terms.h"
-#include "sim/x87_pieces.h"
+#include "sim/x87_layout.h"
 
 namespace vx {
 
