@@ -204,9 +204,9 @@ PairStepper::PairStepper(const PixelView& view, double dt, double first_mass,
     : scratch_(new Scratch)
 {
     // Each Work holds the pull of the body the other one is.
-    scratch_->work[0].other_neg_gm = static_cast<ext>(neg_gravity) * second_mass;
+    scratch_->work[0].other_neg_gm = neg_gm_of(second_mass);
     scratch_->work[1].other_neg_gm = scratch_->work[0].other_neg_gm;
-    scratch_->work[2].other_neg_gm = static_cast<ext>(neg_gravity) * first_mass;
+    scratch_->work[2].other_neg_gm = neg_gm_of(first_mass);
     turn_c_ = fill(scratch_->c, view, dt);
 }
 

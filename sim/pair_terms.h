@@ -70,7 +70,7 @@ inline bool stage_c(const Source& o, Term& t)
     // masked in the processor; the program's faults are raised by code).
     const double q = static_cast<double>(o.neg_gm / t.r3);
     t.k = (bits << 1) == 0 ? 0.0 : q;
-    return (bits & exponent_mask) != exponent_mask;
+    return x87::finite(t.r3);
 }
 
 inline bool pair_term(double x, double y, double z, const Source& o, Term& t)

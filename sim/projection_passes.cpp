@@ -182,7 +182,7 @@ bool pixels_unchecked(const Vec3* pos, std::size_t count, const ViewRotation& ro
                      rot.sin_c);
         divide(k, n, xs, ys);
         for (std::size_t i = 0; i < n; ++i)
-            ok &= __builtin_isfinite(k.z2[i]);
+            ok &= x87::finite(k.z2[i]);
         ok &= pixels(k, n, map, px + at, py + at);
     }
     return ok;

@@ -5,6 +5,7 @@
 // .cpp files include.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,13 @@
 namespace vx::x87 {
 
 inline constexpr std::uint64_t exponent_mask = 0x7FF0000000000000u;
+
+// True when v is neither an infinity nor a NaN: its exponent bits are not
+// all set. The one test of finiteness of the fast ways.
+inline bool finite(double v)
+{
+    return (std::bit_cast<std::uint64_t>(v) & exponent_mask) != exponent_mask;
+}
 
 // The bound below which a pixel's value truncates exactly and to_pixel does
 // not fault: the passes and the two-body step test |v| against it.
