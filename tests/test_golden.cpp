@@ -9,11 +9,11 @@
 
 #include "sim/run.h"
 #include "draw/raster.h"
+#include "tests/support/bits.h"
 
 namespace vx {
 namespace {
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 TEST(Golden, HundredStepsOfTheBuiltInSystem)
 {
