@@ -562,9 +562,6 @@ private:
             if (quit_.load(std::memory_order_relaxed))
                 return;
             seen = generation_.load(std::memory_order_acquire);
-            // A lane with no body this step takes no part in it.
-            if (t >= lanes_used_)
-                continue;
             lane_bodies(t);
             finished_.fetch_add(1, std::memory_order_release);
             finished_.notify_all();
@@ -653,10 +650,9 @@ private:
         error_ = nullptr;
         step_base_ = done_.load(std::memory_order_relaxed);
         const std::uint32_t finished_before = finished_.load(std::memory_order_relaxed);
-        lanes_used_ = static_cast<std::int32_t>(std::min<std::size_t>(na, threads_));
         publish(generation_, generation_.load(std::memory_order_relaxed) + 1);
         lane_bodies(0);
-        wait_until(finished_, finished_before + static_cast<std::uint32_t>(lanes_used_ - 1), spin_);
+        wait_until(finished_, finished_before + static_cast<std::uint32_t>(threads_ - 1), spin_);
         // Every lane has stopped: done_ counts the bodies that finished
         // (moved, or halted the step), in order.
         const std::size_t finished = done_.load(std::memory_order_acquire) - step_base_;
@@ -724,9 +720,6 @@ private:
     std::atomic<std::uint32_t> done_{0};
     std::atomic<bool> quit_{false};
     std::uint32_t step_base_ = 0;
-    // The lanes that own a body in this step (active body a is lane a's
-    // while a < threads_), set before the step is published.
-    std::int32_t lanes_used_ = 0;
     // Waits spin: every thread has a core of its own. Between steps only
     // while the threads are the faster way: else the next step is likely on
     // one core, and a spinning worker would only take time from it.
