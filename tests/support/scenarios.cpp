@@ -322,13 +322,14 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
          {make_body(1, {6e307, 6e307, 6e307}, {0, 0, 0}, true),
           make_body(1, {6e307, 6e307, 6e307}, {1e8, 1e8, 1e8}, true)},
          1e299, 2, overflow, 129, -127},
-        // Just in front of the eye (depth + ys about 1e-9) and far to the
-        // side, where the pixels are some 1e17 and one unit in the last
-        // place of any rounding of the projection moves them.
-        {"far off the screen, where every rounding shows",
-         {make_body(1, {1e5, 2e5, -1 + 0x1p-30}, {1, -1, 0}, true),
-          make_body(1, {-3e5, 1e5, -1 + 0x1p-30}, {-1, 2, 0}, true)},
-         1, 20, "", 0, 0, 1},
+        // Face on, the first body's pixel value runs from 2^54 + 100 to
+        // 2^54 + 500, whose low 32 bits (what to_pixel keeps) lie on the
+        // screen: one unit in the last place of its world point moves it by
+        // 4 pixels, so that any rounding of the projection shows.
+        {"the first's pixel wrapped from 2^54 onto the screen",
+         {make_body(1e-20, {(0x1p54 - 300) * 5e8, 0, 0}, {1e8, 0, 0}, true),
+          make_body(1e-20, {0, 0, 0}, {0, 0, 0}, true)},
+         100, 20, "", 0, 0},
     };
     for (const EdgeCase& t : two_bodies)
         for (std::int32_t oz : {0, 30}) {
