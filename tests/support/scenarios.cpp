@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "io/system_file.h"
+#include "sim/projection.h"
 
 namespace vx {
 
@@ -154,6 +155,22 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
         bodies.push_back(make_body(1, {4e102, 0, 0}, {0, 0, 0}, true));
         bodies.push_back(make_body(1, {-4e102, 0, 0}, {0, 0, 0}, true));
         return bodies;
+    };
+    // A body whose x2 and y2 under the view (0, 0, 30) are about
+    // (2^54 - 300) 5e8 and (2^54 + 100) / 1.5e-9, so that with the default
+    // view size its pixel values lie some 100 to 500 above 2^54 and below
+    // -2^54, and whose velocity moves it along x2 alone by some 20 pixels a
+    // step of 100 s.
+    const auto wrapped_through_turn_c = [] {
+        const ViewRotation r = make_view_rotation(0, 0, 30);
+        const ext c = r.cos_c, sn = r.sin_c;
+        // x2 = c x - s y, y2 = c y + s x2: solved for x and y.
+        const ext x2 = (0x1p54L - 300) * 5e8L, y2 = (0x1p54L + 100) / 1.5e-9L;
+        const ext y = (y2 - sn * x2) / c, x = (x2 + sn * y) / c;
+        const ext step = 1e8L; // d x2 per second, with d y2 = 0
+        const ext vy = -sn * step / c, vx = (step + sn * vy) / c;
+        return make_body(1e-20, {static_cast<double>(x), static_cast<double>(y), 0},
+                         {static_cast<double>(vx), static_cast<double>(vy), 0}, true);
     };
     const struct EdgeCase {
         const char* name;
@@ -330,6 +347,11 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
          {make_body(1e-20, {(0x1p54 - 300) * 5e8, 0, 0}, {1e8, 0, 0}, true),
           make_body(1e-20, {0, 0, 0}, {0, 0, 0}, true)},
          100, 20, "", 0, 0},
+        // The same in both coordinates through the turn about OZ (its
+        // roundings show only where it is made: oz 30).
+        {"the first's pixel wrapped onto the screen through the turn about OZ",
+         {wrapped_through_turn_c(), make_body(1e-20, {0, 0, 0}, {0, 0, 0}, true)}, 100, 20, "",
+         0, 0},
     };
     for (const EdgeCase& t : two_bodies)
         for (std::int32_t oz : {0, 30}) {
