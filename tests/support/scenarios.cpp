@@ -347,6 +347,13 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
          {make_body(1e-20, {(0x1p54 - 300) * 5e8, 0, 0}, {1e8, 0, 0}, true),
           make_body(1e-20, {0, 0, 0}, {0, 0, 0}, true)},
          100, 20, "", 0, 0},
+        // dt is the smallest double, whose half rounds to 0: the kick's
+        // ((a/2) dt) dt, from a pull of 4.5e304, is then all that lifts
+        // v dt, half the smallest double, off a tie.
+        {"a dt whose half is no double",
+         {make_body(1, {0, 0, 0}, {0.5, 0, 0}, true),
+          make_body(1.7e308, {5e-4, 0, 0}, {0, 0, 0}, true)},
+         5e-324, 3, ""},
         // The same in both coordinates through the turn about OZ (its
         // roundings show only where it is made: oz 30).
         {"the first's pixel wrapped onto the screen through the turn about OZ",
