@@ -134,7 +134,7 @@ private:
 };
 
 // A chosen thread count against the default on a busy machine, by turns so
-// that a change of the load hits both: `ratio` is the chosen count's time
+// that a change of the load hits both (1 shows the noise of the figure): `ratio` is the chosen count's time
 // over the default's, which must stay below 1.5 (the threads' waits yield
 // and sleep, and the engine falls back to one core where they lose).
 void BM_ThreadsOnBusyMachine(benchmark::State& state)
@@ -143,12 +143,16 @@ void BM_ThreadsOnBusyMachine(benchmark::State& state)
     const auto n = static_cast<std::int32_t>(state.range(0));
     const auto threads = static_cast<std::int32_t>(state.range(1));
     SystemState s = ring_system(n);
-    s.steps = n >= 1000 ? 50 : n >= 10 ? 100000 : 1000000;
+    s.steps = n >= 1000 ? 200 : n >= 10 ? 100000 : 1000000;
     NullSurface surface;
     const BusyMachine busy;
     double chosen = 0, by_default = 0;
+    bool default_first = true;
     for (auto _ : state) {
-        for (const std::int32_t t : {0, threads}) {
+        // Each first by turns: the second run of a pair tends to be faster.
+        const std::int32_t order[2] = {default_first ? 0 : threads, default_first ? threads : 0};
+        default_first = !default_first;
+        for (const std::int32_t t : order) {
             const auto t0 = clock::now();
             benchmark::DoNotOptimize(
                 run_simulation(s, surface, nullptr, {t, StepKernel::pipelined}));
@@ -163,7 +167,7 @@ void BM_ThreadsOnBusyMachine(benchmark::State& state)
 }
 BENCHMARK(BM_ThreadsOnBusyMachine)
     ->ArgsProduct({{2, 10, 1000}, {1, 2, std::max<std::int64_t>(2, std::thread::hardware_concurrency())}})
-    ->Iterations(3)
+    ->Iterations(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

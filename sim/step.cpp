@@ -34,31 +34,26 @@ inline bool reached(std::uint32_t a, std::uint32_t b)
 
 inline void pause() { __builtin_ia32_pause(); }
 
-// A wait's spin: pauses (some 30 ns each on the machines measured, so about
-// 60 us), then yields, which let the thread waited for run where it shares
-// this core after all (a machine busy with other work); then the futex
-// behind std::atomic::wait. A hand-off through the futex costs tens of
-// microseconds on a busy machine, more than a large system's body takes,
-// hence the spin first, where it pays.
-constexpr int spin_pauses = 2048;
-constexpr int spin_yields = 64;
+// A wait's spin: some 10000 pauses (30 ns each on the machines measured,
+// so about 0.3 ms), yielding every 512, which lets the thread waited for
+// run where it shares this core after all (a machine busy with other
+// work); then the futex behind std::atomic::wait. A hand-off through the
+// futex costs tens of microseconds on a busy machine, more than a large
+// system's body takes, hence the spin first, where it pays.
+constexpr int spin_pauses = 10000;
+constexpr int yield_every = 512;
 
-// Waits until v has reached target: with `spin` the spin and the yields,
-// then the futex.
+// Waits until v has reached target: with `spin` the spin, then the futex.
 void wait_until(const std::atomic<std::uint32_t>& v, std::uint32_t target, bool spin)
 {
-    if (spin) {
-        for (int i = 0; i < spin_pauses; ++i) {
+    if (spin)
+        for (int i = 1; i <= spin_pauses; ++i) {
             if (reached(v.load(std::memory_order_acquire), target))
                 return;
             pause();
+            if (i % yield_every == 0)
+                std::this_thread::yield();
         }
-        for (int i = 0; i < spin_yields; ++i) {
-            if (reached(v.load(std::memory_order_acquire), target))
-                return;
-            std::this_thread::yield();
-        }
-    }
     for (;;) {
         const std::uint32_t seen = v.load(std::memory_order_acquire);
         if (reached(seen, target))
@@ -254,7 +249,9 @@ private:
     // Of every 64 steps the first times the threads and the 33rd one core.
     // Until one core has been timed the threads go on, at least for
     // startup_steps, so that a short run of a large system pays for no step
-    // on one core, and at most until they have taken startup_budget in all.
+    // on one core, and at most until they have taken startup_budget in all;
+    // then sooner where a step on them took over slow_pair_seconds a pair
+    // term, four times one core's anywhere measured (a busy machine).
     // Once the threads have lost, they are timed again only when one core
     // has run for retry_factor times their step since: threads far slower
     // than one core (a few bodies on many threads, a machine busy with other
@@ -262,6 +259,7 @@ private:
     static constexpr std::uint64_t timing_period = 64;
     static constexpr std::uint64_t startup_steps = 4;
     static constexpr double startup_budget = 0.01;
+    static constexpr double slow_pair_seconds = 40e-9;
     static constexpr double retry_factor = 20;
 
     Outcome faster_of_both(StepHook& hook, const std::atomic<bool>* stop)
@@ -271,10 +269,12 @@ private:
         const bool threads_faster = threads_seconds_ < 0.9 * single_seconds_;
         bool timed = true;
         bool threads = threads_faster;
-        if (single_seconds_ == HUGE_VAL)
+        if (single_seconds_ == HUGE_VAL) {
+            const double pairs = static_cast<double>(index_.size() * index_.size());
             threads = phase != timing_period / 2 &&
-                      !(phase >= startup_steps && startup_seconds_ > startup_budget);
-        else if (phase == 0 && (threads_faster || single_since_ >= retry_factor * threads_seconds_))
+                      !(startup_seconds_ > startup_budget &&
+                        (phase >= startup_steps || threads_seconds_ > slow_pair_seconds * pairs));
+        } else if (phase == 0 && (threads_faster || single_since_ >= retry_factor * threads_seconds_))
             threads = true;
         else if (phase == timing_period / 2)
             threads = false;
