@@ -3,7 +3,6 @@
 // move with the optimisation level or the processor.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 

@@ -1,6 +1,5 @@
 #include "tests/support/scenarios.h"
 
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
