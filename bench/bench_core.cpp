@@ -4,12 +4,14 @@
 // term and per step (bench/plot_speed.py makes the table of
 // docs/performance.md, with the ratios to the plain transcription, and the
 // plot). The stop-flag case shows what reading a stop before every body
-// costs.
+// costs. The busy-machine case shows what a chosen thread count costs
+// against the default while every core also runs other work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "draw/raster.h"
@@ -103,6 +105,71 @@ BENCHMARK(BM_StopFlagCost)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", smallest);
+
+// A machine busy with other work: one thread spinning on every core the
+// process may use, for as long as this lives.
+class BusyMachine {
+public:
+    BusyMachine()
+    {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i)
+            spinners_.emplace_back([this] {
+                while (!quit_.load(std::memory_order_relaxed))
+                    benchmark::DoNotOptimize(quit_);
+            });
+    }
+    ~BusyMachine()
+    {
+        quit_.store(true);
+        for (std::thread& t : spinners_)
+            t.join();
+    }
+    BusyMachine(const BusyMachine&) = delete;
+    BusyMachine& operator=(const BusyMachine&) = delete;
+
+private:
+    std::atomic<bool> quit_{false};
+    std::vector<std::thread> spinners_;
+};
+
+// A chosen thread count against the default on a busy machine, by turns so
+// that a change of the load hits both (1 shows the noise of the figure): `ratio` is the chosen count's time
+// over the default's, which must stay below 1.5 (the threads' waits yield
+// and sleep, and the engine falls back to one core where they lose).
+void BM_ThreadsOnBusyMachine(benchmark::State& state)
+{
+    using clock = std::chrono::steady_clock;
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const auto threads = static_cast<std::int32_t>(state.range(1));
+    SystemState s = ring_system(n);
+    s.steps = n >= 1000 ? 200 : n >= 10 ? 100000 : 1000000;
+    NullSurface surface;
+    const BusyMachine busy;
+    double chosen = 0, by_default = 0;
+    bool default_first = true;
+    for (auto _ : state) {
+        // Each first by turns: the second run of a pair tends to be faster.
+        const std::int32_t order[2] = {default_first ? 0 : threads, default_first ? threads : 0};
+        default_first = !default_first;
+        for (const std::int32_t t : order) {
+            const auto t0 = clock::now();
+            benchmark::DoNotOptimize(
+                run_simulation(s, surface, nullptr, {t, StepKernel::pipelined}));
+            (t == 0 ? by_default : chosen) +=
+                std::chrono::duration<double>(clock::now() - t0).count();
+        }
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["ms_default"] = by_default / runs * 1e3;
+    state.counters["ms_chosen"] = chosen / runs * 1e3;
+    state.counters["ratio"] = chosen / by_default;
+}
+BENCHMARK(BM_ThreadsOnBusyMachine)
+    ->ArgsProduct({{2, 10, 1000}, {1, 2, std::max<std::int64_t>(2, std::thread::hardware_concurrency())}})
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_DefaultRun(benchmark::State& state)
 {

@@ -11,30 +11,24 @@ namespace {
 
 using namespace x87;
 
+// The pull's three components, and the step's: each the same formula.
+#define VX_ACC3(B) VX_ACC(B, x) VX_ACC(B, y) VX_ACC(B, z)
+#define VX_POS3(B) VX_POS(B, x) VX_POS(B, y) VX_POS(B, z)
+#define VX_VEL3(B) VX_VEL(B, x) VX_VEL(B, y) VX_VEL(B, z)
+
 // The first body's pull and step, from where the second stands.
 #define VX_FIRST(B, O, FLAG)                                                               \
-    VX_D(B, O, "0", "48")                                                                  \
-    VX_D(B, O, "8", "56")                                                                  \
-    VX_D(B, O, "16", "64")                                                                 \
-    VX_R2(B)                                                                               \
-    VX_R3(B)                                                                               \
-    VX_K(B, FLAG)                                                                          \
-    VX_ACC(B, "48", "96")                                                                  \
-    VX_ACC(B, "56", "104")                                                                 \
-    VX_ACC(B, "64", "112")                                                                 \
-    VX_POS(B, "0", "24", "96", "120")                                                      \
-    VX_POS(B, "8", "32", "104", "128")                                                     \
-    VX_POS(B, "16", "40", "112", "136")                                                    \
-    VX_VEL(B, "24", "96", "144")                                                           \
-    VX_VEL(B, "32", "104", "152")                                                          \
-    VX_VEL(B, "40", "112", "160")                                                          \
+    VX_PULL(B, O, FLAG, , , , , )                                                          \
+    VX_ACC3(B)                                                                             \
+    VX_POS3(B)                                                                             \
+    VX_VEL3(B)                                                                             \
     VX_S2(B)                                                                               \
     VX_LIGHT(B, FLAG)
 
 #define VX_MINUS_ZERO_TESTS(B, FLAG)                                                       \
-    VX_NOT_MINUS_ZERO(B, "96", FLAG)                                                       \
-    VX_NOT_MINUS_ZERO(B, "104", FLAG)                                                      \
-    VX_NOT_MINUS_ZERO(B, "112", FLAG)
+    VX_NOT_MINUS_ZERO(B, x, FLAG)                                                          \
+    VX_NOT_MINUS_ZERO(B, y, FLAG)                                                          \
+    VX_NOT_MINUS_ZERO(B, z, FLAG)
 #define VX_NO_TESTS(B, FLAG)
 
 // One body's pull and step (flags to PF; TESTS after the pull) with, piece
@@ -43,80 +37,63 @@ using namespace x87;
 // is the fastest found for the built-in system: the projection's first
 // turn starts once the pull has formed r2.
 #define VX_WITH_PIXEL(S, O, PF, TESTS, F, QF)                                              \
-    VX_D(S, O, "0", "48")                                                                  \
-    VX_D(S, O, "8", "56")                                                                  \
-    VX_D(S, O, "16", "64")                                                                 \
-    VX_R2(S)                                                                               \
-    VX_QA1(F)                                                                              \
-    VX_R3(S)                                                                               \
-    VX_QB1(F)                                                                              \
-    VX_K(S, PF)                                                                            \
+    VX_PULL(S, O, PF, , , , VX_QA1(F), VX_QB1(F))                                          \
     VX_QA2(F)                                                                              \
-    VX_ACC(S, "48", "96")                                                                  \
+    VX_ACC(S, x)                                                                           \
     VX_QA3(F)                                                                              \
-    VX_ACC(S, "56", "104")                                                                 \
+    VX_ACC(S, y)                                                                           \
     VX_QA4(F)                                                                              \
-    VX_ACC(S, "64", "112")                                                                 \
+    VX_ACC(S, z)                                                                           \
     TESTS(S, PF)                                                                           \
     VX_QB2(F)                                                                              \
-    VX_POS(S, "0", "24", "96", "120")                                                      \
+    VX_POS(S, x)                                                                           \
     VX_QB3(F)                                                                              \
-    VX_POS(S, "8", "32", "104", "128")                                                     \
-    VX_POS(S, "16", "40", "112", "136")                                                    \
+    VX_POS(S, y)                                                                           \
+    VX_POS(S, z)                                                                           \
     VX_QB4(F)                                                                              \
-    VX_VEL(S, "24", "96", "144")                                                           \
-    VX_VEL(S, "32", "104", "152")                                                          \
-    VX_DIVIDE(F, "200", "184", QF)                                                         \
-    VX_VEL(S, "40", "112", "160")                                                          \
+    VX_VEL(S, x)                                                                           \
+    VX_VEL(S, y)                                                                           \
+    VX_DIVIDE(F, x1, y1, QF)                                                               \
+    VX_VEL(S, z)                                                                           \
     VX_S2(S)                                                                               \
-    VX_PIXEL(F, "240", "136", "144", "256", QF)                                            \
+    VX_PIXEL_X(F, QF)                                                                      \
     VX_LIGHT(S, PF)                                                                        \
-    VX_PIXEL(F, "248", "152", "160", "264", QF)
+    VX_PIXEL_Y(F, QF)
 
 // The same with the turn about OZ, its pieces spread as measured best there.
 #define VX_WITH_PIXEL_TURNED(S, O, PF, TESTS, F, QF)                                       \
-    VX_D(S, O, "0", "48")                                                                  \
-    VX_QA1(F)                                                                              \
-    VX_D(S, O, "8", "56")                                                                  \
-    VX_QB1(F)                                                                              \
-    VX_D(S, O, "16", "64")                                                                 \
-    VX_QA2(F)                                                                              \
-    VX_R2(S)                                                                               \
-    VX_QA3(F)                                                                              \
-    VX_R3(S)                                                                               \
-    VX_QA4(F)                                                                              \
-    VX_K(S, PF)                                                                            \
-    VX_ACC(S, "48", "96")                                                                  \
+    VX_PULL(S, O, PF, VX_QA1(F), VX_QB1(F), VX_QA2(F), VX_QA3(F), VX_QA4(F))               \
+    VX_ACC(S, x)                                                                           \
     VX_QB2(F)                                                                              \
-    VX_ACC(S, "56", "104")                                                                 \
+    VX_ACC(S, y)                                                                           \
     VX_QB3(F)                                                                              \
-    VX_ACC(S, "64", "112")                                                                 \
+    VX_ACC(S, z)                                                                           \
     TESTS(S, PF)                                                                           \
     VX_QB4(F)                                                                              \
-    VX_POS(S, "0", "24", "96", "120")                                                      \
-    VX_QC1(F) VX_QC2(F) VX_QC3(F) VX_QC4(F)                                                \
-    VX_POS(S, "8", "32", "104", "128")                                                     \
-    VX_DIVIDE(F, "224", "232", QF)                                                         \
-    VX_POS(S, "16", "40", "112", "136")                                                    \
-    VX_VEL(S, "24", "96", "144")                                                           \
-    VX_PIXEL(F, "240", "136", "144", "256", QF)                                            \
-    VX_VEL(S, "32", "104", "152")                                                          \
-    VX_VEL(S, "40", "112", "160")                                                          \
-    VX_PIXEL(F, "248", "152", "160", "264", QF)                                            \
+    VX_POS(S, x)                                                                           \
+    VX_QC(F)                                                                               \
+    VX_POS(S, y)                                                                           \
+    VX_DIVIDE(F, x2, y2, QF)                                                               \
+    VX_POS(S, z)                                                                           \
+    VX_VEL(S, x)                                                                           \
+    VX_PIXEL_X(F, QF)                                                                      \
+    VX_VEL(S, y)                                                                           \
+    VX_VEL(S, z)                                                                           \
+    VX_PIXEL_Y(F, QF)                                                                      \
     VX_S2(S)                                                                               \
     VX_LIGHT(S, PF)
 
 // The first body's new state as the state its next step starts from.
-#define VX_COPY(F, G, off, to)                                                             \
-    "movq " off "(" F "), %%rax\n\t"                                                       \
-    "movq %%rax, " to "(" G ")\n\t"
+#define VX_COPY(F, G, from, to)                                                            \
+    "movq " VX_W(from) "(" F "), %%rax\n\t"                                                \
+    "movq %%rax, " VX_W(to) "(" G ")\n\t"
 #define VX_CARRY(F, G)                                                                     \
-    VX_COPY(F, G, "120", "0")                                                              \
-    VX_COPY(F, G, "128", "8")                                                              \
-    VX_COPY(F, G, "136", "16")                                                             \
-    VX_COPY(F, G, "144", "24")                                                             \
-    VX_COPY(F, G, "152", "32")                                                             \
-    VX_COPY(F, G, "160", "40")
+    VX_COPY(F, G, nx, x)                                                                   \
+    VX_COPY(F, G, ny, y)                                                                   \
+    VX_COPY(F, G, nz, z)                                                                   \
+    VX_COPY(F, G, nvx, vx)                                                                 \
+    VX_COPY(F, G, nvy, vy)                                                                 \
+    VX_COPY(F, G, nvz, vz)
 
 // A step from the second body on (the first has moved, into F): its pull
 // and step with the first's projection, then the first body's next step
@@ -168,14 +145,13 @@ void load_state(Work& w, const TBody& b)
 }
 
 // One pixel alone, the turn about OZ left out where TURN_C is VX_NO_TURN.
-#define VX_TURN_C(B) VX_QC1(B) VX_QC2(B) VX_QC3(B) VX_QC4(B)
 #define VX_NO_TURN(B)
 #define VX_PIXEL_ALONE(TURN_C, X2, Y2)                                                     \
     VX_QA1("%[w]") VX_QB1("%[w]") VX_QA2("%[w]") VX_QA3("%[w]") VX_QA4("%[w]")             \
     VX_QB2("%[w]") VX_QB3("%[w]") VX_QB4("%[w]") TURN_C("%[w]")                            \
     VX_DIVIDE("%[w]", X2, Y2, "bad")                                                       \
-    VX_PIXEL("%[w]", "240", "136", "144", "256", "bad")                                    \
-    VX_PIXEL("%[w]", "248", "152", "160", "264", "bad")                                    \
+    VX_PIXEL_X("%[w]", "bad")                                                              \
+    VX_PIXEL_Y("%[w]", "bad")                                                              \
     : [bad] "+q"(bad)                                                                      \
     : [w] "r"(&w), [c] "r"(&c), [mask] "r"(exponent_mask)                                  \
     : "rax", "rcx", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)",       \
@@ -206,9 +182,9 @@ bool PixelPlacer::place(const Vec3& pos, std::int32_t& px, std::int32_t& py)
     w.nz = pos.z;
     std::uint8_t bad = 0;
     if (turn_c_)
-        __asm__ volatile(VX_PIXEL_ALONE(VX_TURN_C, "224", "232"));
+        __asm__ volatile(VX_PIXEL_ALONE(VX_QC, x2, y2));
     else
-        __asm__ volatile(VX_PIXEL_ALONE(VX_NO_TURN, "200", "184"));
+        __asm__ volatile(VX_PIXEL_ALONE(VX_NO_TURN, x1, y1));
     if (bad != 0)
         return false;
     px = static_cast<std::int32_t>(w.px);
@@ -228,9 +204,9 @@ PairStepper::PairStepper(const PixelView& view, double dt, double first_mass,
     : scratch_(new Scratch)
 {
     // Each Work holds the pull of the body the other one is.
-    scratch_->work[0].other_neg_gm = static_cast<ext>(neg_gravity) * second_mass;
+    scratch_->work[0].other_neg_gm = neg_gm_of(second_mass);
     scratch_->work[1].other_neg_gm = scratch_->work[0].other_neg_gm;
-    scratch_->work[2].other_neg_gm = static_cast<ext>(neg_gravity) * first_mass;
+    scratch_->work[2].other_neg_gm = neg_gm_of(first_mass);
     turn_c_ = fill(scratch_->c, view, dt);
 }
 

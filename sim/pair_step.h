@@ -5,8 +5,7 @@
 // rounded where the formulas of the pull, the step, the projection and
 // to_pixel round it, and nowhere else, so that when it succeeds the bits
 // are those of the checked way. Cost: two pair terms, two steps and two
-// projections a step, about 400 cycles on one core, of which the chain of
-// the two pulls, each waiting for the other body's new position, is 350.
+// projections a step (docs/performance.md has the measured figures).
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 
 #include "sim/fp.h"
 #include "sim/physics.h"
-#include "sim/x87_pieces.h"
+#include "sim/x87_layout.h"
 
 namespace vx::pass {
 
@@ -70,7 +70,7 @@ inline bool stage_c(const Source& o, Term& t)
     // masked in the processor; the program's faults are raised by code).
     const double q = static_cast<double>(o.neg_gm / t.r3);
     t.k = (bits << 1) == 0 ? 0.0 : q;
-    return (bits & exponent_mask) != exponent_mask;
+    return x87::finite(t.r3);
 }
 
 inline bool pair_term(double x, double y, double z, const Source& o, Term& t)
@@ -88,26 +88,34 @@ inline void add_pull(const Term& t, double& ax, double& ay, double& az)
     az = static_cast<double>(static_cast<ext>(t.k) * t.dz + az);
 }
 
+// The entries past the na active bodies that a pass reads and writes: it
+// forms stage A four pairs ahead of C.
+inline constexpr std::size_t pass_padding = 4;
+// The iterations over which a pass places a pixel, one piece of the
+// projection each: na must exceed them.
+inline constexpr std::size_t pass_pixel_pieces = 15;
+
 // One pass over the na active bodies for the body at (x, y, z): its pair
 // terms with each of them into out, and the pull of the body before it
 // summed from sums into (ax, ay, az) in index order. Each pair term goes
 // through the three stages two pairs apart, so that each stage finds its
 // inputs ready and the processor overlaps the long chains of several pairs.
-// src and out hold four entries more than na (copies of a real body), whose
-// results are not used. The loop is x87 code written out, so that every value is
-// rounded exactly where the formulas round it and at no other place,
-// whatever the optimisation; it does what the stage functions do. With
+// src and out hold pass_padding entries more than na (copies of a real
+// body), whose results are not used. The loop is x87 code written out, so
+// that every value is rounded exactly where the formulas round it and at no
+// other place, whatever the optimisation; it does what the stage functions do. With
 // `pixel`, the first iterations also place the pixel of pixel->nx, ny, nz,
 // one piece of the projection an iteration, so that its chain runs beside
-// the pass instead of holding up the next one (na must exceed the 15
-// pieces); pixel_bad is then nonzero where that pixel may fault.
+// the pass instead of holding up the next one (na must exceed
+// pass_pixel_pieces); pixel_bad is then nonzero where that pixel may fault.
 bool fused_pass(double x, double y, double z, const Source* src, std::size_t na, Term* out,
                 const Term* sums, double& ax, double& ay, double& az, x87::Work* pixel,
                 const x87::Constants* view, bool turn_c, std::uint8_t& pixel_bad);
 
 // The pair terms of the body at (x, y, z) with active bodies begin .. end-1
-// into out, staged as in fused_pass but reading nothing outside the range
-// (other threads may be moving the bodies beyond it).
+// into out, in the three stages one pair apart (fused_pass's are two apart),
+// reading nothing outside the range (other threads may be moving the bodies
+// beyond it).
 bool staged_range(double x, double y, double z, const Source* src, std::size_t begin,
                   std::size_t end, Term* out);
 

@@ -5,11 +5,16 @@
 #pragma once
 
 #include "sim/body.h"
+#include "sim/fp.h"
 
 namespace vx {
 
 // G held negated: the double nearest to -6.672e-11 (m^3 kg^-1 s^-2).
 inline constexpr double neg_gravity = -6.672e-11;
+// -G m of a body of mass m in extended precision, as the pair term forms
+// it: (-G) m, rounded to extended only.
+inline ext neg_gm_of(double mass) { return static_cast<ext>(neg_gravity) * mass; }
+
 // m/s; a body faster than this after its step stops taking part.
 inline constexpr double light_speed = 300000000.0;
 

@@ -35,8 +35,6 @@ constexpr std::size_t row = chunk * sizeof(double);
 static_assert(offsetof(Chunk, x2) == 4 * row && offsetof(Chunk, y2) == 5 * row &&
               offsetof(Chunk, wx) == 6 * row && offsetof(Chunk, wy) == 7 * row &&
               offsetof(Chunk, whole) == 8 * row);
-static_assert(offsetof(TScreenMap, origin_x) == 8 && offsetof(TScreenMap, scale_y) == 16 &&
-              offsetof(TScreenMap, origin_y) == 24);
 
 // One turn of n > 0 positions, as project_position forms y1 and z1 (x1 and
 // z2, x2 and y2): first = round(round(c a) - s b), second = round(c b +
@@ -107,12 +105,12 @@ void divide(Chunk& k, std::size_t n, const double& xs, const double& ys)
 }
 
 // The pixel of a world coordinate W in the chunk, as to_pixel makes it:
-// v = scale W + origin (map fields at S and O), truncated into (P, i, 4);
-// `bad` is nonzero where to_pixel may fault.
-#define VX_CHUNK_PIXEL(W, S, O, P)                                                     \
+// v = scale W + origin (the map's fields SCALE and ORIGIN), truncated into
+// (P, i, 4); `bad` is nonzero where to_pixel may fault.
+#define VX_CHUNK_PIXEL(W, SCALE, ORIGIN, P)                                             \
     "fldl %c[" W "](%[k],%[i],8)\n\t"                                                  \
-    "fmull " S "(%[m])\n\t"                                                            \
-    "faddl " O "(%[m])\n\t"                                                            \
+    "fmull %c[" SCALE "](%[m])\n\t"                                                    \
+    "faddl %c[" ORIGIN "](%[m])\n\t"                                                   \
     VX_TRUNCATE("%c[whole](%[k])", "%[limit]", "orb %%dl, %b[bad]\n\t")               \
     "movl %c[whole](%[k]), %%eax\n\t"                                                   \
     "movl %%eax, (%[" P "],%[i],4)\n\t"
@@ -124,18 +122,22 @@ bool pixels(Chunk& k, std::size_t n, const TScreenMap& map, std::int32_t* px,
 {
     std::size_t i = 0;
     std::uint64_t bad = 0;
-    const double limit = 0x1p62;
+    const double limit = x87::pixel_limit;
     __asm__ volatile(
         "1:\n\t"
-        VX_CHUNK_PIXEL("wx", "0", "8", "px")
-        VX_CHUNK_PIXEL("wy", "16", "24", "py")
+        VX_CHUNK_PIXEL("wx", "scale_x", "origin_x", "px")
+        VX_CHUNK_PIXEL("wy", "scale_y", "origin_y", "py")
         "incq %[i]\n\t"
         "cmpq %[n], %[i]\n\t"
         "jne 1b\n\t"
         : [i] "+r"(i), [bad] "+r"(bad)
         : [k] "r"(&k), [n] "r"(n), [m] "r"(&map), [px] "r"(px), [py] "r"(py),
           [wx] "i"(offsetof(Chunk, wx)), [wy] "i"(offsetof(Chunk, wy)),
-          [whole] "i"(offsetof(Chunk, whole)), [limit] "m"(limit)
+          [whole] "i"(offsetof(Chunk, whole)), [limit] "m"(limit),
+          [scale_x] "i"(offsetof(TScreenMap, scale_x)),
+          [origin_x] "i"(offsetof(TScreenMap, origin_x)),
+          [scale_y] "i"(offsetof(TScreenMap, scale_y)),
+          [origin_y] "i"(offsetof(TScreenMap, origin_y))
         : "rax", "rcx", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)",
           "st(5)", "st(6)", "st(7)");
     return bad == 0;
@@ -180,7 +182,7 @@ bool pixels_unchecked(const Vec3* pos, std::size_t count, const ViewRotation& ro
                      rot.sin_c);
         divide(k, n, xs, ys);
         for (std::size_t i = 0; i < n; ++i)
-            ok &= __builtin_isfinite(k.z2[i]);
+            ok &= x87::finite(k.z2[i]);
         ok &= pixels(k, n, map, px + at, py + at);
     }
     return ok;

@@ -65,8 +65,8 @@ struct RunResult {
 // chosen. The default is the program's: the fastest exact kernel, with the
 // thread count picked from the number of bodies.
 struct StepOptions {
-    // 0: default_step_threads(body count), and one thread for the steps in
-    // which the threads turn out slower (a busy machine).
+    // 0: default_step_threads(body count). Any count takes one thread for
+    // the steps in which the threads turn out slower (a busy machine).
     std::int32_t threads = 0;
     StepKernel kernel = StepKernel::pipelined;
 };

@@ -3,7 +3,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -17,13 +16,14 @@
 #include "sim/physics_formulas.h"
 #include "sim/pair_step.h"
 #include "sim/pair_terms.h"
-#include "sim/x87_pieces.h"
+#include "sim/x87_layout.h"
 
 namespace vx {
 
 namespace {
 
 using namespace pass;
+using x87::finite;
 
 // True when a - b >= 0 on a counter that wraps around.
 inline bool reached(std::uint32_t a, std::uint32_t b)
@@ -33,22 +33,24 @@ inline bool reached(std::uint32_t a, std::uint32_t b)
 
 inline void pause() { __builtin_ia32_pause(); }
 
-// Waits until v has reached target: a spin of some 0.1 to 0.3 ms (only
-// when every thread has a core of its own, so it takes no time from the
-// thread it waits for, and yielding now and then), then the futex behind
-// std::atomic::wait. A hand-off
-// through the futex costs tens of microseconds on a busy machine, more than
-// a large system's body takes.
+// A wait's spin: some 10000 pauses (30 ns each on the machines measured,
+// so about 0.3 ms), yielding every 512, which lets the thread waited for
+// run where it shares this core after all (a machine busy with other
+// work); then the futex behind std::atomic::wait. A hand-off through the
+// futex costs tens of microseconds on a busy machine, more than a large
+// system's body takes, hence the spin first, where it pays.
+constexpr int spin_pauses = 10000;
+constexpr int yield_every = 512;
+
+// Waits until v has reached target: with `spin` the spin, then the futex.
 void wait_until(const std::atomic<std::uint32_t>& v, std::uint32_t target, bool spin)
 {
     if (spin)
-        for (int i = 1; i <= 10000; ++i) {
+        for (int i = 1; i <= spin_pauses; ++i) {
             if (reached(v.load(std::memory_order_acquire), target))
                 return;
             pause();
-            // On a machine busy with other work the thread waited for may
-            // share this core after all: let it run.
-            if (i % 512 == 0)
+            if (i % yield_every == 0)
                 std::this_thread::yield();
         }
     for (;;) {
@@ -63,11 +65,6 @@ void publish(std::atomic<std::uint32_t>& v, std::uint32_t value)
 {
     v.store(value, std::memory_order_release);
     v.notify_all();
-}
-
-inline bool finite(double v)
-{
-    return (std::bit_cast<std::uint64_t>(v) & exponent_mask) != exponent_mask;
 }
 
 // The plain transcription: each active body's pull and step with no checks.
@@ -97,16 +94,21 @@ std::int32_t usable_cores()
 
 } // namespace
 
+// Below this many bodies the default takes one core, and two threads
+// below the second size.
+constexpr std::int32_t threads_pay_from = 800;
+constexpr std::int32_t two_threads_pay_from = 2500;
+
 std::int32_t default_step_threads(std::int32_t n)
 {
     // Measured on a 15-core machine: below about 800 bodies the hand-offs
     // between threads cost more than the threads gain; from there eight
     // threads are best; two pay only from about 2500, if at all.
     const std::int32_t cores = usable_cores();
-    std::int32_t wanted = n >= 800 ? 8 : 1;
+    std::int32_t wanted = n >= threads_pay_from ? 8 : 1;
     if (wanted > cores)
         wanted = cores;
-    if (wanted == 2 && n < 2500)
+    if (wanted == 2 && n < two_threads_pay_from)
         wanted = 1;
     return wanted < 1 ? 1 : wanted;
 }
@@ -118,25 +120,25 @@ std::int32_t default_step_threads(std::int32_t n)
 class StepEngine::Impl {
 public:
     Impl(SystemState& s, StepKernel kernel, std::int32_t threads)
-        : s_(s), kernel_(kernel), threads_(threads > 0 ? threads : default_step_threads(s.body_count)),
-          adaptive_(threads <= 0)
+        : s_(s), kernel_(kernel), threads_(threads > 0 ? threads : default_step_threads(s.body_count))
     {
         const std::size_t n = s.body_count > 0 ? static_cast<std::size_t>(s.body_count) : 0;
         if (kernel == StepKernel::pipelined) {
             try {
                 index_.reserve(n);
-                src_.resize(n + 4);
-                row_a_.resize(n + 4);
-                row_b_.resize(n + 4);
+                src_.resize(n + pass_padding);
+                row_a_.resize(n + pass_padding);
+                row_b_.resize(n + pass_padding);
             } catch (const std::bad_alloc&) {
                 throw OutOfMemoryError();
             }
             gather();
             if (threads_ > 1)
                 start_threads();
-            else if (s.body_count <= small_system)
+            if (s.body_count <= small_system)
                 saved_.resize(n);
-            two_bodies_ = threads_ == 1 && s.body_count == 2 && PairStepper::takes(s.dt);
+            pair_takes_ = s.body_count == 2 && PairStepper::takes(s.dt);
+            two_bodies_ = threads_ == 1 && pair_takes_;
         } else {
             threads_ = 1;
         }
@@ -170,7 +172,7 @@ public:
             break;
         }
         if (threads_ > 1)
-            return adaptive_ ? faster_of_both(hook, stop) : wavefront(hook, stop);
+            return faster_of_both(hook, stop);
         if (s_.body_count <= small_system)
             return small_step(hook, stop);
         return pipelined(hook, stop);
@@ -192,10 +194,10 @@ private:
                 o.y = bodies[i].pos.y;
                 o.z = bodies[i].pos.z;
                 o.mass = bodies[i].mass;
-                o.neg_gm = static_cast<ext>(neg_gravity) * bodies[i].mass;
+                o.neg_gm = neg_gm_of(bodies[i].mass);
             }
         if (!index_.empty())
-            for (std::size_t pad = index_.size(); pad < index_.size() + 4; ++pad)
+            for (std::size_t pad = index_.size(); pad < index_.size() + pass_padding; ++pad)
                 src_[pad] = src_[0];
     }
 
@@ -206,7 +208,7 @@ private:
         src_[a].y = p.y;
         src_[a].z = p.z;
         if (a == 0)
-            for (std::size_t pad = index_.size(); pad < index_.size() + 4; ++pad)
+            for (std::size_t pad = index_.size(); pad < index_.size() + pass_padding; ++pad)
                 src_[pad] = src_[0];
     }
 
@@ -242,23 +244,87 @@ private:
 
     // A step on the threads or on one core, whichever the last timing of
     // both found faster (the threads by a tenth at least: a busy machine's
-    // timings scatter). Of every 64 steps the first times the threads and
-    // the 33rd one core; until one core has been timed the threads go on,
-    // so that a short run of a large system pays for no step on one core.
+    // timings scatter), for the default thread count and a chosen one alike.
+    // Of every 64 steps the first times the threads and the 33rd one core.
+    // Until one core has been timed the threads go on, at least for
+    // startup_steps, so that a short run of a large system pays for no step
+    // on one core, and at most until they have taken startup_budget in all;
+    // then sooner where a step on them took over slow_pair_seconds a pair
+    // term, four times one core's anywhere measured (a busy machine).
+    // Once the threads have lost, they are timed again only when one core
+    // has run for retry_factor times their step since: threads far slower
+    // than one core (a few bodies on many threads, a machine busy with other
+    // work) then cost about a twentieth more.
+    static constexpr std::uint64_t timing_period = 64;
+    static constexpr std::uint64_t startup_steps = 4;
+    static constexpr double startup_budget = 0.01;
+    static constexpr double slow_pair_seconds = 40e-9;
+    static constexpr double retry_factor = 20;
+
     Outcome faster_of_both(StepHook& hook, const std::atomic<bool>* stop)
     {
         using clock = std::chrono::steady_clock;
-        const std::uint64_t phase = steps_done_++ % 64;
-        const bool threads =
-            phase == 0 || (phase != 32 && threads_seconds_ < 0.9 * single_seconds_);
+        const std::uint64_t phase = steps_done_++ % timing_period;
+        const bool threads_faster = threads_seconds_ < 0.9 * single_seconds_;
+        bool timed = true;
+        bool threads = threads_faster;
+        if (single_seconds_ == HUGE_VAL) {
+            const double pairs = static_cast<double>(index_.size() * index_.size());
+            threads = phase != timing_period / 2 &&
+                      !(startup_seconds_ > startup_budget &&
+                        (phase >= startup_steps || threads_seconds_ > slow_pair_seconds * pairs));
+        } else if (phase == 0 && (threads_faster || single_since_ >= retry_factor * threads_seconds_))
+            threads = true;
+        else if (phase == timing_period / 2)
+            threads = false;
+        else
+            timed = false;
+        linger_.store(threads_faster, std::memory_order_relaxed);
+        if (!timed) {
+            if (threads)
+                return on_threads(hook, stop);
+            single_since_ += single_seconds_;
+            return one_core(hook, stop);
+        }
         const clock::time_point start = clock::now();
-        const Outcome out = threads ? wavefront(hook, stop) : pipelined(hook, stop);
+        const Outcome out = threads ? on_threads(hook, stop) : one_core(hook, stop);
         const double seconds = std::chrono::duration<double>(clock::now() - start).count();
-        if (phase == 0)
+        if (threads) {
             threads_seconds_ = seconds;
-        else if (phase == 32)
+            startup_seconds_ += seconds;
+            single_since_ = 0;
+        } else {
             single_seconds_ = seconds;
+            single_since_ += seconds;
+        }
         return out;
+    }
+
+    // The step on the threads, from arrays brought up to date where the one
+    // core's way for small systems has stepped the records alone; the
+    // two-body piece starts afresh after it.
+    Outcome on_threads(StepHook& hook, const std::atomic<bool>* stop)
+    {
+        if (arrays_stale_) {
+            gather();
+            arrays_stale_ = false;
+        }
+        pair_.reset();
+        return wavefront(hook, stop);
+    }
+
+    // The step on one core, as the engine of one thread takes it.
+    Outcome one_core(StepHook& hook, const std::atomic<bool>* stop)
+    {
+        if (pair_takes_ && s_.bodies[0].active && s_.bodies[1].active) {
+            arrays_stale_ = true;
+            return pair(hook, stop);
+        }
+        if (s_.body_count <= small_system) {
+            arrays_stale_ = true;
+            return small_step(hook, stop);
+        }
+        return pipelined(hook, stop);
     }
 
     // Small systems: the whole step unchecked, straight on the records,
@@ -296,7 +362,7 @@ private:
                 src.x = o.pos.x;
                 src.y = o.pos.y;
                 src.z = o.pos.z;
-                src.neg_gm = static_cast<ext>(neg_gravity) * o.mass;
+                src.neg_gm = neg_gm_of(o.mass);
                 Term t;
                 bad |= !pair_term(b.pos.x, b.pos.y, b.pos.z, src, t);
                 add_pull(t, ax, ay, az);
@@ -376,7 +442,7 @@ private:
             bool next_ok = true;
             // The body before places its pixel in this body's pass.
             x87::Work* const pixel =
-                a > 0 && a + 1 < na && na > pass_pieces ? pass_pixel(hook, a - 1) : nullptr;
+                a > 0 && a + 1 < na && na > pass_pixel_pieces ? pass_pixel(hook, a - 1) : nullptr;
             std::uint8_t pixel_bad = 0;
             if (__builtin_expect(cur_ok, 1)) {
                 if (a + 1 < na) {
@@ -427,9 +493,6 @@ private:
         show(hook, na - 1);
         return {true, static_cast<std::int32_t>(na)};
     }
-
-    // The projection's pieces that a pass spreads over its first iterations.
-    static constexpr std::size_t pass_pieces = 15;
 
     // The work in which the next pass places active body a's pixel: its
     // position, and the hook's view the first time; none on a processor
@@ -494,7 +557,7 @@ private:
     {
         std::uint32_t seen = 0;
         for (;;) {
-            wait_until(generation_, seen + 1, spin_);
+            wait_until(generation_, seen + 1, spin_ && linger_.load(std::memory_order_relaxed));
             if (quit_.load(std::memory_order_relaxed))
                 return;
             seen = generation_.load(std::memory_order_acquire);
@@ -621,9 +684,11 @@ private:
     SystemState& s_;
     StepKernel kernel_;
     std::int32_t threads_;
-    bool adaptive_;
     std::uint64_t steps_done_ = 0;
     double threads_seconds_ = 0, single_seconds_ = HUGE_VAL;
+    // One core's time since the threads were last timed (its steps counted
+    // at its last timing), and the threads' time until one core was first.
+    double single_since_ = 0, startup_seconds_ = 0;
     std::vector<std::int32_t> index_;
     std::vector<Source> src_;
     std::vector<Term> row_a_, row_b_;
@@ -639,8 +704,11 @@ private:
     x87::Constants pass_view_{};
     bool pass_view_ready_ = false;
     bool pass_turn_c_ = true;
-    // Two bodies stepped one core's way, which the two-body piece can take.
+    // Two bodies, which the two-body piece can take; stepped one core's way.
+    bool pair_takes_ = false;
     bool two_bodies_ = false;
+    // The arrays of the active bodies are behind the records.
+    bool arrays_stale_ = false;
 
     // The threads and what they share; made once, when the engine is.
     std::vector<std::thread> workers_;
@@ -651,7 +719,11 @@ private:
     std::atomic<std::uint32_t> done_{0};
     std::atomic<bool> quit_{false};
     std::uint32_t step_base_ = 0;
+    // Waits spin: every thread has a core of its own. Between steps only
+    // while the threads are the faster way: else the next step is likely on
+    // one core, and a spinning worker would only take time from it.
     bool spin_ = false;
+    std::atomic<bool> linger_{true};
     StepHook* hook_ = nullptr;
     const std::atomic<bool>* stop_ = nullptr;
     std::exception_ptr error_;

@@ -68,12 +68,12 @@ std::int32_t default_step_threads(std::int32_t n);
 
 class StepEngine {
 public:
-    // threads: only the pipelined kernel uses more than one. 0 picks
-    // default_step_threads and then, every 64 steps, times a step on the
-    // threads and (32 steps later) one on a single core and goes on with
-    // the faster (the bits are the same either way), so that a busy machine
-    // never makes the threads a loss. Throws OutOfMemoryError when the
-    // arrays cannot be had.
+    // threads: only the pipelined kernel uses more than one; 0 picks
+    // default_step_threads. With more than one it times, now and then, a
+    // step on the threads and one on a single core and goes on with the
+    // faster (the bits are the same either way), so that neither a busy
+    // machine nor a thread count too high for the system makes the threads
+    // a loss. Throws OutOfMemoryError when the arrays cannot be had.
     StepEngine(SystemState& s, StepKernel kernel, std::int32_t threads);
     ~StepEngine();
     StepEngine(const StepEngine&) = delete;

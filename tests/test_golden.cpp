@@ -3,17 +3,16 @@
 // move with the optimisation level or the processor.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "sim/run.h"
 #include "draw/raster.h"
+#include "tests/support/bits.h"
 
 namespace vx {
 namespace {
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 TEST(Golden, HundredStepsOfTheBuiltInSystem)
 {

@@ -55,22 +55,6 @@ Outcome run_with(const Scenario& sc, StepOptions options)
     return out;
 }
 
-bool same_records(const std::vector<TBody>& a, const std::vector<TBody>& b, std::string& where)
-{
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char* field = !same_bits(a[i].pos, b[i].pos)   ? "pos"
-                            : !same_bits(a[i].vel, b[i].vel) ? "vel"
-                            : !same_bits(a[i].acc, b[i].acc) ? "acc"
-                            : a[i].active != b[i].active     ? "active"
-                                                             : nullptr;
-        if (field) {
-            where = "body " + std::to_string(i) + " " + field;
-            return false;
-        }
-    }
-    return a.size() == b.size();
-}
-
 TEST(Kernels, SameBitsLinesAndFaultsAsTheCheckedTranscription)
 {
     const std::int32_t all = static_cast<std::int32_t>(std::thread::hardware_concurrency());
@@ -94,9 +78,12 @@ TEST(Kernels, SameBitsLinesAndFaultsAsTheCheckedTranscription)
             EXPECT_EQ(out.cut_at, ref.cut_at) << what << ": where the fault cut the step short";
             ASSERT_EQ(out.steps.size(), ref.steps.size()) << what;
             std::string where;
-            for (std::size_t k = 0; k < ref.steps.size(); ++k)
-                ASSERT_TRUE(same_records(out.steps[k], ref.steps[k], where))
+            for (std::size_t k = 0; k < ref.steps.size(); ++k) {
+                ASSERT_EQ(out.steps[k].size(), ref.steps[k].size()) << what;
+                ASSERT_TRUE(same_bodies(out.steps[k].data(), ref.steps[k].data(),
+                                        static_cast<std::int32_t>(ref.steps[k].size()), &where))
                     << what << ": step " << k + 1 << ", " << where;
+            }
             EXPECT_TRUE(same_state(out.final_state, ref.final_state, &where))
                 << what << ": after the run, " << where;
             EXPECT_TRUE(out.ops == ref.ops) << what << ": the lines differ";

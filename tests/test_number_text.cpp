@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "tests/support/bits.h"
 #include "tests/support/message_of.h"
 #include "text/number_text.h"
 
@@ -20,7 +20,6 @@ constexpr double dbl_max = std::numeric_limits<double>::max();
 constexpr double dbl_min = std::numeric_limits<double>::min();
 constexpr double denorm_min = std::numeric_limits<double>::denorm_min();
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 // ---------------------------------------------------------------- format_number
 

@@ -9,12 +9,12 @@
 #include "sim/fp.h"
 #include "sim/physics.h"
 #include "sim/physics_formulas.h"
+#include "tests/support/bits.h"
 #include "tests/support/scenarios.h"
 
 namespace vx {
 namespace {
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();

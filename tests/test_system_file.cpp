@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "io/system_file.h"
+#include "tests/support/bits.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/message_of.h"
 #include "tests/support/state_dump.h"
@@ -39,7 +40,6 @@ const std::string default_text = "0.961 2 8640 3640 4e+11 4e+11 0\r\n"
                                  "6e+24 1.5e+11 0 0 0 30000 0\r\n"
                                  "-45 -45 0\r\n";
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 SystemState defaults()
 {

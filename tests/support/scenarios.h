@@ -9,6 +9,7 @@
 
 #include "sim/body.h"
 #include "sim/sample_systems.h"
+#include "tests/support/bits.h"
 
 namespace vx {
 
@@ -34,11 +35,10 @@ struct Scenario {
 // 300 bodies and the edge cases, each with a few steps.
 std::vector<Scenario> step_scenarios(const std::string& examples_dir);
 
-// True when the bits of two values (or of every component) are the same:
-// tells -0 from 0 and compares NaNs by pattern.
-bool same_bits(double a, double b);
-bool same_bits(const Vec3& a, const Vec3& b);
-// Every run-state field of every record: pos, vel, acc, active.
+// Every run-state field of n records, to the bit: pos, vel, acc, active;
+// where they differ, `where` names the first body and field.
+bool same_bodies(const TBody* a, const TBody* b, std::int32_t n, std::string* where = nullptr);
+// The same for every record of two states of as many bodies.
 bool same_state(const SystemState& a, const SystemState& b, std::string* where = nullptr);
 
 } // namespace vx
