@@ -39,7 +39,12 @@ namespace {
 
 class StopOnInterrupt : public RunObserver {
 public:
-    bool keep_going(const RunProgress&) override { return !InterruptCatcher::interrupted(); }
+    bool keep_going(const RunProgress&) override
+    {
+        reached = true;
+        return !InterruptCatcher::interrupted();
+    }
+    bool reached = false; // a step ran
 };
 
 // The row of grid point k: index, varied values, summary.
@@ -56,7 +61,9 @@ std::vector<std::string> run_point(const SystemState& base, const Grid& g, std::
     const Invariants start = invariants(s, true);
     NullSurface surface(size.w, size.h);
     StopOnInterrupt observer;
-    const RunEnding end = run_catching([&] { return run_simulation(s, surface, &observer); });
+    RunEnding end = run_catching([&] { return run_simulation(s, surface, &observer); });
+    // A fault before the first step leaves no end to compare, as in `run`.
+    end.no_step = !end.fault.empty() && !end.refused() && !observer.reached;
     for (std::string& f : summary_fields(summarize(s, start, end)))
         row.push_back(std::move(f));
     return row;

@@ -87,6 +87,19 @@ TEST_F(Sweep, RowsAreTheSummariesOfSingleRuns)
     }
 }
 
+TEST_F(Sweep, AFaultBeforeTheFirstStepComputesNoDrift)
+{
+    // xs = 0 faults in the view, before any body moves: nothing to compare.
+    const auto rows = csv(sweep("--set xs=0 --vary dt=8640:86400:2", "nostep.csv"));
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k][2], "0");
+        EXPECT_EQ(rows[k][7], "division_by_zero");
+        EXPECT_EQ(rows[k][8], "nan");
+        EXPECT_EQ(rows[k][9], "nan");
+    }
+}
+
 TEST_F(Sweep, JobsAndPartsGiveTheSameFile)
 {
     const std::string whole = sweep(grid + " --jobs 1", "one.csv");
