@@ -22,19 +22,24 @@ double expected_steps(const SystemState& s)
 }
 } // namespace
 
+std::uint64_t trace_spacing(const SystemState& s, std::uint64_t every)
+{
+    if (every != 0)
+        return every;
+    // Beyond 2^64 steps the spacing is the largest there is: the rows stay
+    // about 10000 for any step count (at most the first and last for an
+    // endless run).
+    const double k = std::ceil(expected_steps(s) / 10000);
+    return !(k >= 1) ? 1 : k < 0x1p64 ? static_cast<std::uint64_t>(k) : UINT64_MAX;
+}
+
 Trace::Trace(OutputFile& out, const SystemState& s, std::uint64_t every, TraceFormat format,
              std::size_t copy_limit)
     : s_(s), every_(every), format_(format), out_(out), copy_limit_(copy_limit)
 {
     if (copy_limit_ > 0)
         copy_.emplace();
-    if (every_ == 0) {
-        // Beyond 2^64 steps the spacing is the largest there is: the rows
-        // stay about 10000 for any step count (at most the first and last
-        // for an endless run).
-        const double k = std::ceil(expected_steps(s) / 10000);
-        every_ = !(k >= 1) ? 1 : k < 0x1p64 ? static_cast<std::uint64_t>(k) : UINT64_MAX;
-    }
+    every_ = trace_spacing(s, every);
     for (std::int32_t i = 0; i < s.body_count; ++i)
         if (s.bodies[i].active)
             traced_.push_back(i);
