@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,7 +55,8 @@ public:
         errno = 0;
         char* end = nullptr;
         const double v = std::strtod(word.c_str(), &end);
-        if (end == word.c_str() || *end != '\0' || errno == ERANGE)
+        // Underflow to a subnormal is exact for what this file writes.
+        if (end == word.c_str() || *end != '\0' || (errno == ERANGE && std::isinf(v)))
             fail("\"" + word + "\" is not a number");
         return v;
     }
@@ -155,7 +157,7 @@ SavedState parse_state_file(const std::string& text, const std::string& name)
     s.bodies = alloc_bodies(n);
     for (std::int32_t i = 0; i < n; ++i) {
         const std::vector<std::string> w = in.next("body", 9);
-        if (in.integer(w[0], 1, n) != i + 1)
+        if (in.integer(w[0], 1, INT32_MAX) != i + 1)
             in.fail("expected body " + std::to_string(i + 1));
         TBody& b = s.bodies[i];
         b.active = in.integer(w[1], 0, 1) == 1;
