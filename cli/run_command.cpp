@@ -209,8 +209,9 @@ int check_run_options(const RunOptions& o)
     if (o.every) {
         if (!parse_every(*o.every))
             return usage_error(every_range_message);
+        // The message of old, though --energy-trace and --plot take --every too.
         if (o.trace.empty() && o.energy_trace.empty() && o.plot.empty())
-            return usage_error("--every requires --trace, --energy-trace or --plot");
+            return usage_error("--every requires --trace");
     }
     if (const int extras = check_extra_options(o); extras != ok)
         return extras;
