@@ -22,7 +22,7 @@ namespace vx::cli {
 
 struct ExtraPaths {
     std::string energy_trace, plot, save_state, save_system; // empty: not asked for
-    std::uint64_t every = 0;   // the trace's spacing (trace_spacing)
+    std::uint64_t every = 0;   // the trace's spacing (sample_spacing)
     std::uint64_t frames = 0;  // 0: no frames
     std::string frame_png, frame_svg; // with %d, numbering the frame from 1
     bool colors = false;

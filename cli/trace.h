@@ -26,10 +26,6 @@ enum class TraceFormat { wide, long_rows };
 // copies, so the memory held is the bytes and at most one piece more.
 using TraceBytes = std::vector<std::string>;
 
-// The spacing of a run's samples: `every`, or for 0 the K that makes about
-// 10000 samples of s's run.
-std::uint64_t trace_spacing(const SystemState& s, std::uint64_t every);
-
 // Samples at step 0, then after every K-th step and after the last one.
 class Trace {
 public:
