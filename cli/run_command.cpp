@@ -305,17 +305,23 @@ int PreparedRun::run(SystemState& s, ViewDraw* draw, const TraceBytes* trace_byt
 
 std::optional<TraceBytes> PreparedRun::take_trace_copy() { return out_->take_trace_copy(); }
 
-int run_command(const RunOptions& o)
+int run_command(const RunOptions& given)
 {
-    if (const std::string clash = standard_output_clash(o); !clash.empty())
+    if (const std::string clash = standard_output_clash(given); !clash.empty())
         return usage_error(clash);
-    if (!o.views.empty() && !o.from_state.empty())
+    if (!given.views.empty() && !given.from_state.empty())
         return usage_error("--from-state takes no --view: a continued run keeps its view");
-    if (o.views.size() > 1 &&
-        (o.frames > 0 || !o.energy_trace.empty() || !o.plot.empty() || !o.save_state.empty() ||
-         !o.save_system.empty()))
+    const bool extras = given.frames > 0 || !given.energy_trace.empty() || !given.plot.empty() ||
+                        !given.save_state.empty() || !given.save_system.empty();
+    if (given.views.size() > 1 && extras)
         return usage_error("--frames, --energy-trace, --plot, --save-state and --save-system "
                            "take at most one --view");
+    // With these outputs one view is a run under that view, its paths as given.
+    const std::optional<ViewArg> one_view =
+        extras && given.views.size() == 1 ? parse_view(given.views[0]) : std::nullopt;
+    RunOptions o = given;
+    if (one_view)
+        o.views.clear();
     if (!o.views.empty())
         return run_views(o);
     if (const int usage = check_run_options(o); usage != ok)
@@ -324,6 +330,13 @@ int run_command(const RunOptions& o)
     if (!o.from_state.empty())
         saved = load_state(o);
     SystemState s = saved ? std::move(saved->system) : load_system(o); // before anything is drawn
+    if (one_view) {
+        s.ox = one_view->ox;
+        s.oy = one_view->oy;
+        s.oz = one_view->oz;
+        s.xs = one_view->xs.value_or(s.xs);
+        s.ys = one_view->ys.value_or(s.ys);
+    }
     // From here on a first stop signal is honoured: the run stops and what
     // was drawn is written; a second ends the program at once.
     const InterruptCatcher catcher;

@@ -46,6 +46,18 @@ TEST_F(CliFrames, LastFrameIsTheRunsPictureAndEarlierOnesShowLess)
     EXPECT_EQ(entries().size(), 10u); // no temporary left
 }
 
+// One --view is a run under that view: the frames' last is its picture.
+TEST_F(CliFrames, OneViewFramesThatView)
+{
+    const std::string d = dir.string();
+    const std::string run = "run --set steps=500 --size 160x120 --view 30,-60,0,5e11,5e11 ";
+    ASSERT_EQ(run_cli(run + "--png " + d + "/view.png").status, 0);
+    ASSERT_EQ(run_cli(run + "--frames 2 --png " + d + "/f%d.png").status, 0);
+    EXPECT_EQ(read(dir / "f2.png"), read(dir / "view.png"));
+    ASSERT_EQ(run_cli("run --set steps=500 --size 160x120 --png " + d + "/plain.png").status, 0);
+    EXPECT_NE(read(dir / "f2.png"), read(dir / "plain.png"));
+}
+
 TEST_F(CliFrames, UsageErrors)
 {
     const std::string d = dir.string();
