@@ -257,7 +257,7 @@ int PreparedRun::run(SystemState& s, ViewDraw* draw, const TraceBytes* trace_byt
     const RunOptions& o = o_;
     RunOutputs& out = *out_;
     out.begin(s, trace_bytes);
-    DrawSurface& surface = extras_->begin(s, out.surface());
+    DrawSurface& surface = extras_->begin(s, out.surface(), from);
     // The passes over every pair of bodies end at a stop, as the run does.
     const std::atomic<bool>* stop = InterruptCatcher::stop_flag();
     const Invariants before = needs_invariants(o)

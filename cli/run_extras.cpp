@@ -73,8 +73,13 @@ RunExtras::RunExtras(const ExtraPaths& paths, std::int32_t width, std::int32_t h
 
 RunExtras::~RunExtras() = default;
 
-DrawSurface& RunExtras::begin(const SystemState& s, DrawSurface& surface)
+DrawSurface& RunExtras::begin(const SystemState& s, DrawSurface& surface, const RunClock* from)
 {
+    // Where the progress stands before a continued run's first step, as
+    // RunProgress::elapsed counts it.
+    if (from)
+        base_ = s.dt > 0 && s.dt < 1 ? static_cast<double>(from->steps_done) * s.dt
+                                     : static_cast<double>(from->elapsed);
     if (energy_file_ || plot_file_)
         energy_ = std::make_unique<EnergyTrace>(energy_file_.get(), s, paths_.every);
     if (!frames_)
@@ -89,8 +94,13 @@ void RunExtras::after_step(const RunProgress& p)
 {
     if (energy_)
         energy_->after_step(p.steps_done);
-    if (frames_)
-        frames_->at(p.fraction());
+    if (!frames_)
+        return;
+    // The share of this part done: a continued run's frames span it alone.
+    RunProgress part = p;
+    part.elapsed -= base_;
+    part.total -= base_;
+    frames_->at(part.fraction());
 }
 
 bool RunExtras::write_all(const SystemState& s, const RunResult& result, bool whole)
@@ -121,9 +131,9 @@ bool RunExtras::write_all(const SystemState& s, const RunResult& result, bool wh
                 state_file_->commit();
             });
         } else {
+            // The run's own exit code says how it ended.
             std::cerr << "vexorbia-cli: " << state_file_->name()
                       << ": not written: the run did not end between two steps\n";
-            all = false;
         }
     }
     if (system_file_)

@@ -60,12 +60,13 @@ public:
 
     // Before the run: the energy trace's first sample. `surface` is what the
     // run draws into otherwise; the result draws there and into the frames.
-    DrawSurface& begin(const SystemState& s, DrawSurface& surface);
+    // `from` is the clock a continued run goes on from, null for a fresh run.
+    DrawSurface& begin(const SystemState& s, DrawSurface& surface, const RunClock* from);
     // After each whole step of the run.
     void after_step(const RunProgress& p);
     // After the run: writes each output, naming on standard error any that
-    // fails; the state only after a run that ended between two steps.
-    // Returns false when an output failed.
+    // fails; the state only after a run that ended between two steps (else
+    // a line says it is not written). Returns false when an output failed.
     bool write_all(const SystemState& s, const RunResult& result, bool whole);
 
 private:
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<EnergyTrace> energy_;
     std::unique_ptr<Frames> frames_;
     std::unique_ptr<SurfaceFanOut> fan_out_;
+    double base_ = 0; // the progress's elapsed before the first step
 };
 
 } // namespace vx::cli

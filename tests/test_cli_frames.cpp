@@ -92,6 +92,11 @@ TEST_F(CliFrames, ContinuedRunEndsAsOneLongerRun)
     EXPECT_EQ(shown.status, 0);
     const std::string end = read(dir / "end.ssf");
     EXPECT_EQ(end.substr(0, end.find('\n')), "0.961 5 300 5000 9.33333e+11 7e+11 0\r");
+    // A continued run's frames span its own part: each shows more than the last.
+    ASSERT_EQ(run_cli("run --from-state " + d + "/a.state --frames 3 --svg " + d + "/f%d.svg")
+                  .status, 0);
+    EXPECT_LT(read(dir / "f1.svg").size(), read(dir / "f2.svg").size());
+    EXPECT_LT(read(dir / "f2.svg").size(), read(dir / "f3.svg").size());
     // A state file read from standard input, continued for the saved steps again.
     const CliOutput again = run_cli("run --from-state - --summary < " + d + "/a.state");
     EXPECT_EQ(again.status, 0);
