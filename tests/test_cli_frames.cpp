@@ -97,6 +97,10 @@ TEST_F(CliFrames, ContinuedRunEndsAsOneLongerRun)
                   .status, 0);
     EXPECT_LT(read(dir / "f1.svg").size(), read(dir / "f2.svg").size());
     EXPECT_LT(read(dir / "f2.svg").size(), read(dir / "f3.svg").size());
+    // A run that faults inside a step has no state to go on from.
+    EXPECT_EQ(run_cli("run --set dt=1e300 --set steps=10 --save-state " + d + "/f.state "
+                      "2>/dev/null").status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "f.state"));
     // A state file read from standard input, continued for the saved steps again.
     const CliOutput again = run_cli("run --from-state - --summary < " + d + "/a.state");
     EXPECT_EQ(again.status, 0);
