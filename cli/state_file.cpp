@@ -1,5 +1,6 @@
 #include "cli/state_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -153,6 +154,9 @@ SavedState parse_state_file(const std::string& text, const std::string& name)
     s.oy = static_cast<std::int32_t>(in.integer(view[1], INT32_MIN, INT32_MAX));
     s.oz = static_cast<std::int32_t>(in.integer(view[2], INT32_MIN, INT32_MAX));
     const auto n = static_cast<std::int32_t>(in.integer(in.next("bodies", 1)[0], 0, 1 << 24));
+    // No memory for bodies whose lines are not there.
+    if (n > std::count(text.begin(), text.end(), '\n') + 1)
+        in.fail("\"bodies\" says more bodies than the file has lines");
     s.body_count = n;
     s.bodies = alloc_bodies(n);
     for (std::int32_t i = 0; i < n; ++i) {

@@ -52,6 +52,7 @@ TEST(Continuation, StateFileRefusesWhatItCannotRead)
         {with("body 2 1", "body 2 2"), "line 12: \"2\" is not a whole number from 0 to 1"},
         {good.substr(0, good.find("body 2")), "the file ends before \"body\""},
         {good + "body 3\n", "unexpected text after the last body"},
+        {with("bodies 2", "bodies 16000000"), "line 10: \"bodies\" says more bodies than"},
     };
     for (const auto& [text, message] : cases) {
         try {
