@@ -15,6 +15,7 @@
 
 #include "cli/outputs.h"
 #include "io/file_error.h"
+#include "io/system_file.h"
 
 namespace vx::cli {
 
@@ -177,18 +178,25 @@ SavedState parse_state_file(const std::string& text, const std::string& name)
 
 SavedState read_state_file(const std::string& path)
 {
-    std::string text;
-    if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), {});
-    } else {
-        std::ifstream f(path, std::ios::binary);
-        if (!f)
+    const std::string name = path == "-" ? standard_input : path;
+    std::ifstream file;
+    if (path != "-") {
+        file.open(path, std::ios::binary);
+        if (!file)
             throw FileError(path, std::string("cannot open: ") + std::strerror(errno));
-        text.assign(std::istreambuf_iterator<char>(f), {});
-        if (f.bad())
-            throw FileError(path, "cannot read");
     }
-    return parse_state_file(text, path == "-" ? standard_input : path);
+    std::istream& in = path == "-" ? std::cin : file;
+    // As long as a system file may be, so that /dev/zero or an endless pipe ends.
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > max_system_file_bytes)
+            throw FileError(name, "longer than a state file can be (128 MiB)");
+    }
+    if (in.bad())
+        throw FileError(name, "cannot read");
+    return parse_state_file(text, name);
 }
 
 SystemState final_system(const SystemState& s)

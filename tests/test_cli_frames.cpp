@@ -97,6 +97,8 @@ TEST_F(CliFrames, ContinuedRunEndsAsOneLongerRun)
                   .status, 0);
     EXPECT_LT(read(dir / "f1.svg").size(), read(dir / "f2.svg").size());
     EXPECT_LT(read(dir / "f2.svg").size(), read(dir / "f3.svg").size());
+    // A state file that never ends is refused at the size a system file may have.
+    EXPECT_EQ(run_cli("run --from-state /dev/zero 2>/dev/null").status, 3);
     // A run that faults inside a step has no state to go on from.
     EXPECT_EQ(run_cli("run --set dt=1e300 --set steps=10 --save-state " + d + "/f.state "
                       "2>/dev/null").status, 1);
