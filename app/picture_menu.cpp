@@ -73,9 +73,9 @@ void PictureMenu::update_actions()
         act_energy->setEnabled(picture && control_.last_run_start());
 }
 
+#ifdef VEXORBIA_HAVE_CHARTS
 void PictureMenu::show_energy()
 {
-#ifdef VEXORBIA_HAVE_CHARTS
     update_actions();
     const SystemState* start = control_.last_run_start();
     if (!act_energy->isEnabled() || !start)
@@ -86,8 +86,8 @@ void PictureMenu::show_energy()
     auto* dialog = new EnergyChartDialog(samples, parentWidget());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
-#endif
 }
+#endif
 
 void PictureMenu::show_at(QPoint global)
 {

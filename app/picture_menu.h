@@ -39,8 +39,10 @@ public:
 
 private:
     void save(QFileDialog& dialog, QString& last, bool svg);
+#ifdef VEXORBIA_HAVE_CHARTS
     // The chart of the last run's energy drift, in a dialog of its own.
     void show_energy();
+#endif
 
     ViewControl& control_;
     Prompts& prompts_;
