@@ -274,7 +274,8 @@ int PreparedRun::run(SystemState& s, ViewDraw* draw, const TraceBytes* trace_byt
     std::vector<std::string> left;
     // The state is the run's only between two whole steps.
     const bool whole = end.ending.fault.empty() && !end.result.stopped_inside_step;
-    const bool written = out.write_all(stops, left) && extras_->write_all(s, end.result, whole);
+    const bool outputs_written = out.write_all(stops, left);
+    const bool written = extras_->write_all(s, end.result, whole, stops, left) && outputs_written;
     if (InterruptCatcher::count() > stops) {
         // The reports come after the outputs: a stop among these leaves them too.
         const std::pair<const char*, bool> reports[] = {

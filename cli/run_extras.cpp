@@ -103,10 +103,15 @@ void RunExtras::after_step(const RunProgress& p)
     frames_->at(part.fraction());
 }
 
-bool RunExtras::write_all(const SystemState& s, const RunResult& result, bool whole)
+bool RunExtras::write_all(const SystemState& s, const RunResult& result, bool whole,
+                          int stops_seen, std::vector<std::string>& not_written)
 {
     bool all = true;
-    const auto attempt = [&](const std::function<void()>& write) {
+    const auto attempt = [&](const std::string& name, const std::function<void()>& write) {
+        if (InterruptCatcher::count() > stops_seen) {
+            not_written.push_back(name);
+            return;
+        }
         try {
             write();
         } catch (const ReaderGone&) {
@@ -117,16 +122,16 @@ bool RunExtras::write_all(const SystemState& s, const RunResult& result, bool wh
         }
     };
     if (frames_)
-        attempt([&] { frames_->finish(); });
+        attempt("the frames", [&] { frames_->finish(); });
     if (energy_file_)
-        attempt([&] { energy_->finish(); });
+        attempt(energy_file_->name(), [&] { energy_->finish(); });
     if (plot_file_)
-        attempt([&] {
+        attempt(plot_file_->name(), [&] {
             write_drift_plot(*plot_file_, paths_.plot, energy_->samples());
         });
     if (state_file_) {
         if (whole) {
-            attempt([&] {
+            attempt(state_file_->name(), [&] {
                 state_file_->write(state_file_text(s, result.clock));
                 state_file_->commit();
             });
@@ -137,7 +142,7 @@ bool RunExtras::write_all(const SystemState& s, const RunResult& result, bool wh
         }
     }
     if (system_file_)
-        attempt([&] {
+        attempt(system_file_->name(), [&] {
             system_file_->write(system_file_text(final_system(s)));
             system_file_->commit();
         });

@@ -66,8 +66,11 @@ public:
     void after_step(const RunProgress& p);
     // After the run: writes each output, naming on standard error any that
     // fails; the state only after a run that ended between two steps (else
-    // a line says it is not written). Returns false when an output failed.
-    bool write_all(const SystemState& s, const RunResult& result, bool whole);
+    // a line says it is not written). A stop signal while writing leaves
+    // the rest, named in `not_written`, as RunOutputs::write_all does.
+    // Returns false when an output failed.
+    bool write_all(const SystemState& s, const RunResult& result, bool whole, int stops_seen,
+                   std::vector<std::string>& not_written);
 
 private:
     ExtraPaths paths_;
