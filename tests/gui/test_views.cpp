@@ -421,6 +421,12 @@ private Q_SLOTS:
         VX_COMPARE_EXACT(samples.back().drift, 0.010146701962826583);
         dialog->close();
     }
+#else
+    void energy_over_time()
+    {
+        QSKIP("built without Qt Charts (Debian's qt6-charts-dev): the menu has no "
+              "\"Energy over time…\"");
+    }
 #endif
 
     // The menu's files are those of the CLI for the same system and view:
