@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QFileDialog>
 
+#ifdef VEXORBIA_HAVE_CHARTS
+#include <QGuiApplication>
+
+#include "app/energy_chart.h"
+#endif
 #include "app/file_dialogs.h"
 #include "app/view_control.h"
 #include "ui/prompts.h"
@@ -36,6 +41,10 @@ PictureMenu::PictureMenu(ViewControl& control, Prompts& prompts, QWidget* parent
                           tr("Ruch za długi, by go zachować: kolory i SVG tylko dla krótszego "
                              "ruchu lub w vexorbia-cli"));
     act_too_long->setEnabled(false);
+#ifdef VEXORBIA_HAVE_CHARTS
+    act_energy = action(*this, "act_energy", tr("Energia w czasie…"));
+    connect(act_energy, &QAction::triggered, this, [this] { show_energy(); });
+#endif
 
     svd_png = file_dialog(parent, "svd_png", tr("Zapisz obraz do pliku"),
                           tr("Obrazy PNG (*.png)"), true, QStringLiteral("png"));
@@ -60,7 +69,25 @@ void PictureMenu::update_actions()
                             (!control_.has_picture() || control_.can_redraw()));
     act_restore_view->setEnabled(picture);
     act_too_long->setVisible(!control_.running() && control_.path_over_budget());
+    if (act_energy)
+        act_energy->setEnabled(picture && control_.last_run_start());
 }
+
+#ifdef VEXORBIA_HAVE_CHARTS
+void PictureMenu::show_energy()
+{
+    update_actions();
+    const SystemState* start = control_.last_run_start();
+    if (!act_energy->isEnabled() || !start)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::vector<EnergySample> samples = energy_samples_of(*start);
+    QGuiApplication::restoreOverrideCursor();
+    auto* dialog = new EnergyChartDialog(samples, parentWidget());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+#endif
 
 void PictureMenu::show_at(QPoint global)
 {

@@ -8,6 +8,8 @@
 //   act_copy                    the picture as shown, to the clipboard
 //   act_colours                 checkable, off at start: the black pen
 //   act_restore_view            the view the run was made with
+//   act_energy                  the last run's energy drift over time in a
+//                               chart (built with Qt Charts only)
 //   act_too_long                disabled, shown only when the run's path
 //                               outgrew its memory: why the colours and
 //                               the SVG are not offered
@@ -37,6 +39,10 @@ public:
 
 private:
     void save(QFileDialog& dialog, QString& last, bool svg);
+#ifdef VEXORBIA_HAVE_CHARTS
+    // The chart of the last run's energy drift, in a dialog of its own.
+    void show_energy();
+#endif
 
     ViewControl& control_;
     Prompts& prompts_;
@@ -46,6 +52,7 @@ private:
     QAction* act_colours;
     QAction* act_restore_view;
     QAction* act_too_long;
+    QAction* act_energy = nullptr;
     QFileDialog* svd_png;
     QFileDialog* svd_svg;
     QString png_file_, svg_file_; // the file each dialog chose last

@@ -71,6 +71,8 @@ public:
     // The picture's own parts, for the menu and the tests.
     bool running() const { return running_; }
     bool has_picture() const { return picture_.has_value(); }
+    // The state the last run started from; null before the first.
+    const SystemState* last_run_start() const { return kept_ ? &kept_->start : nullptr; }
     bool can_redraw() const; // the kept path has positions to draw
     // The last run's positions outgrew the memory kept for them.
     bool path_over_budget() const;

@@ -21,6 +21,7 @@
 #include "cli/overrides.h"
 #include "cli/progress.h"
 #include "cli/run_command.h"
+#include "cli/run_extras_options.h"
 #include "cli/size.h"
 #include "cli/sweep_command.h"
 #include "cli/usage.h"
@@ -65,9 +66,9 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
         run->add_option("--trace", ro.trace, "Write time, positions and velocities every N-th step "
                                              "as CSV (s, m, m/s)")
             ->type_name("PATH");
-    run->add_option("--every", ro.every, "Trace every N-th step (default: about 10000 samples)")
-        ->type_name("N")
-        ->needs(trace);
+    run->add_option("--every", ro.every, "Trace every N-th step (default: about 10000 samples); "
+                                         "also the spacing of --energy-trace and --plot")
+        ->type_name("N");
     run->add_option_function<std::string>(
            "--trace-format", [&ro](const std::string& f) { ro.trace_long = f == "long"; },
            "wide: one row per sample (the default); long: one row per body and sample, "
@@ -103,6 +104,7 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
             ->type_name("OX,OY,OZ[,XS,YS]")
             ->allow_extra_args(false);
     json->excludes(view);
+    add_run_extras(*run, ro);
     run->footer("FILE may be - for standard input, and one output - for standard output; a "
                 "picture or a trace there goes alone, without the text reports and other views.\n"
                 "A run that faults prints the fault on standard error, writes what was drawn and "

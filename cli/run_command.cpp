@@ -11,7 +11,9 @@
 #include "cli/json_report.h"
 #include "cli/outputs.h"
 #include "cli/overrides.h"
+#include "cli/plot.h"
 #include "cli/progress.h"
+#include "cli/run_extras.h"
 #include "cli/size.h"
 #include "cli/summary.h"
 #include "cli/usage.h"
@@ -35,25 +37,50 @@ void print_state(const SystemState& s)
 struct RunEnd {
     int status;
     RunEnding ending;
+    RunResult result;
+};
+
+// The command line's observer, with the extra outputs sampled after each step.
+class ExtrasObserver : public RunObserver {
+public:
+    ExtrasObserver(CliObserver& inner, RunExtras& extras) : inner_(inner), extras_(extras) {}
+    bool keep_going(const RunProgress& p) override
+    {
+        extras_.after_step(p);
+        return inner_.keep_going(p);
+    }
+    void step_cut_short(const RunProgress& p, std::int32_t body) override
+    {
+        inner_.step_cut_short(p, body);
+    }
+    const std::atomic<bool>* stop_flag() const override { return inner_.stop_flag(); }
+
+private:
+    CliObserver& inner_;
+    RunExtras& extras_;
 };
 
 // Runs to the end, a fault or a stop signal and reports how it ended on
-// standard error.
-RunEnd run_once(SystemState& s, RunOutputs& out, ViewDraw* draw, std::int32_t threads)
+// standard error; with `from`, continues that clock.
+RunEnd run_once(SystemState& s, RunOutputs& out, RunExtras& extras, DrawSurface& surface,
+                ViewDraw* draw, std::int32_t threads, const RunClock* from)
 {
-    CliObserver observer(out.trace());
+    CliObserver cli_observer(out.trace());
+    ExtrasObserver observer(cli_observer, extras);
     const StepOptions options{threads, StepKernel::pipelined};
     RunResult result;
     RunEnding ending = run_catching([&] {
-        result = draw ? draw->draw(s, out.surface(), observer, options)
-                      : run_simulation(s, out.surface(), &observer, options);
+        result = draw   ? draw->draw(s, surface, observer, options)
+                 : from ? continue_simulation(s, surface, *from, &observer, options)
+                        : run_simulation(s, surface, &observer, options);
         return result;
     });
-    ending.no_step = !ending.fault.empty() && !ending.refused() && !observer.reached_steps();
-    observer.clear_line();
+    const CliObserver& observer_seen = cli_observer;
+    ending.no_step = !ending.fault.empty() && !ending.refused() && !observer_seen.reached_steps();
+    cli_observer.clear_line();
     if (ending.refused()) {
         std::cerr << "vexorbia-cli: " << ending.fault << '\n';
-        return {run_failed, ending};
+        return {run_failed, ending, result};
     }
     int status = ok;
     if (!ending.fault.empty()) {
@@ -70,13 +97,14 @@ RunEnd run_once(SystemState& s, RunOutputs& out, ViewDraw* draw, std::int32_t th
         std::cerr << "vexorbia-cli: stopped; writing what was drawn\n";
         status = InterruptCatcher::exit_code();
     }
-    return {status, ending};
+    return {status, ending, result};
 }
 
 bool asks_for_output(const RunOptions& o)
 {
     return !o.log.empty() || !o.png.empty() || !o.svg.empty() || !o.trace.empty() || o.state ||
-           o.energy || o.json;
+           o.energy || o.json || !o.energy_trace.empty() || !o.plot.empty() ||
+           !o.save_state.empty() || !o.save_system.empty();
 }
 
 // Whether the energy and momentum at the start and the end are needed:
@@ -110,7 +138,13 @@ void report(const RunOptions& o, const Size& size, const RunOutputs& out, const 
 std::string standard_output_clash(const RunOptions& o)
 {
     const std::pair<const char*, const std::string*> outputs[] = {
-        {"--log", &o.log}, {"--png", &o.png}, {"--svg", &o.svg}, {"--trace", &o.trace}};
+        {"--log", &o.log},
+        {"--png", &o.png},
+        {"--svg", &o.svg},
+        {"--trace", &o.trace},
+        {"--energy-trace", &o.energy_trace},
+        {"--save-state", &o.save_state},
+        {"--save-system", &o.save_system}};
     const std::pair<const char*, bool> reports[] = {
         {"--state", o.state}, {"--summary", o.summary}, {"--energy", o.energy}};
     for (const auto& [option, path] : outputs) {
@@ -127,6 +161,28 @@ std::string standard_output_clash(const RunOptions& o)
     return {};
 }
 
+// What is wrong with the options of continuing, the energy plot and the
+// frames, as a usage error; Exit::ok when nothing is.
+int check_extra_options(const RunOptions& o)
+{
+    if (!o.from_state.empty() && !o.file.empty())
+        return usage_error("--from-state takes no FILE: the state file holds the system");
+    if (!o.plot.empty() && (o.plot == "-" || !plot_path_known(o.plot)))
+        return usage_error("--plot needs a path ending in .svg or .png");
+    if (o.frames == 0)
+        return ok;
+    if (o.png.empty() && o.svg.empty())
+        return usage_error("--frames needs --png or --svg, the pictures it numbers");
+    for (const auto& [option, path] : {std::pair{"--png", &o.png}, std::pair{"--svg", &o.svg}})
+        if (!path->empty() && path->find("%d") == std::string::npos)
+            return usage_error(std::string(option) +
+                               " needs %d in its path with --frames, for the frame's number "
+                               "from 1");
+    if (o.frames > 100000)
+        return usage_error("--frames takes a whole number from 1 to 100000");
+    return ok;
+}
+
 } // namespace
 
 SystemState load_system(const RunOptions& o)
@@ -139,6 +195,13 @@ SystemState load_system(const RunOptions& o)
     return s;
 }
 
+SavedState load_state(const RunOptions& o)
+{
+    SavedState saved = read_state_file(o.from_state);
+    apply_overrides(saved.system, o.sets);
+    return saved;
+}
+
 int check_run_options(const RunOptions& o)
 {
     if (!parse_size(o.size))
@@ -146,11 +209,22 @@ int check_run_options(const RunOptions& o)
     if (o.every) {
         if (!parse_every(*o.every))
             return usage_error(every_range_message);
-        if (o.trace.empty())
-            return usage_error("--every needs --trace");
+        // The message of old, though --energy-trace and --plot take --every too.
+        if (o.trace.empty() && o.energy_trace.empty() && o.plot.empty())
+            return usage_error("--every requires --trace");
     }
+    if (const int extras = check_extra_options(o); extras != ok)
+        return extras;
     const std::string clash = clashing_paths(
-        o.file, {{"--log", o.log}, {"--png", o.png}, {"--svg", o.svg}, {"--trace", o.trace}});
+        o.from_state.empty() ? o.file : o.from_state,
+        {{"--log", o.log},
+         {"--png", o.png},
+         {"--svg", o.svg},
+         {"--trace", o.trace},
+         {"--energy-trace", o.energy_trace},
+         {"--plot", o.plot},
+         {"--save-state", o.save_state},
+         {"--save-system", o.save_system}});
     if (!clash.empty())
         return usage_error(clash);
     return ok;
@@ -160,26 +234,36 @@ PreparedRun::PreparedRun(const RunOptions& o, const View& view, std::size_t trac
     : o_(o)
 {
     const Size size = *parse_size(o.size);
+    const std::uint64_t every = o.every ? *parse_every(*o.every) : 0;
+    // With --frames, the picture paths number the frames instead.
+    const bool frames = o.frames > 0;
     out_ = std::make_unique<RunOutputs>(
-        RunOutputPaths{o.log, o.png, o.svg, o.trace, o.every ? *parse_every(*o.every) : 0,
+        RunOutputPaths{o.log, frames ? "" : o.png, frames ? "" : o.svg, o.trace, every,
                        o.trace_long ? TraceFormat::long_rows : TraceFormat::wide, o.colors,
                        o.json, picture_texts(size.w, size.h, view), trace_copy_limit},
+        size.w, size.h);
+    extras_ = std::make_unique<RunExtras>(
+        ExtraPaths{o.energy_trace, o.plot, o.save_state, o.save_system, every, o.frames,
+                   frames ? o.png : "", frames ? o.svg : "", o.colors,
+                   picture_texts(size.w, size.h, view)},
         size.w, size.h);
 }
 
 PreparedRun::~PreparedRun() = default;
 
-int PreparedRun::run(SystemState& s, ViewDraw* draw, const TraceBytes* trace_bytes)
+int PreparedRun::run(SystemState& s, ViewDraw* draw, const TraceBytes* trace_bytes,
+                     const RunClock* from)
 {
     const RunOptions& o = o_;
     RunOutputs& out = *out_;
     out.begin(s, trace_bytes);
+    DrawSurface& surface = extras_->begin(s, out.surface(), from);
     // The passes over every pair of bodies end at a stop, as the run does.
     const std::atomic<bool>* stop = InterruptCatcher::stop_flag();
     const Invariants before = needs_invariants(o)
                                    ? invariants(s, true, stop, "energy at the start")
                                    : Invariants{};
-    const RunEnd end = run_once(s, out, draw, o.threads);
+    const RunEnd end = run_once(s, out, *extras_, surface, draw, o.threads, from);
     const Size size = *parse_size(o.size);
     if (end.ending.refused()) {
         report(o, size, out, s, before, nullptr, end.ending);
@@ -188,7 +272,10 @@ int PreparedRun::run(SystemState& s, ViewDraw* draw, const TraceBytes* trace_byt
 
     const int stops = InterruptCatcher::count();
     std::vector<std::string> left;
-    const bool written = out.write_all(stops, left);
+    // The state is the run's only between two whole steps.
+    const bool whole = end.ending.fault.empty() && !end.result.stopped_inside_step;
+    const bool outputs_written = out.write_all(stops, left);
+    const bool written = extras_->write_all(s, end.result, whole, stops, left) && outputs_written;
     if (InterruptCatcher::count() > stops) {
         // The reports come after the outputs: a stop among these leaves them too.
         const std::pair<const char*, bool> reports[] = {
@@ -219,15 +306,38 @@ int PreparedRun::run(SystemState& s, ViewDraw* draw, const TraceBytes* trace_byt
 
 std::optional<TraceBytes> PreparedRun::take_trace_copy() { return out_->take_trace_copy(); }
 
-int run_command(const RunOptions& o)
+int run_command(const RunOptions& given)
 {
-    if (const std::string clash = standard_output_clash(o); !clash.empty())
+    if (const std::string clash = standard_output_clash(given); !clash.empty())
         return usage_error(clash);
+    if (!given.views.empty() && !given.from_state.empty())
+        return usage_error("--from-state takes no --view: a continued run keeps its view");
+    const bool extras = given.frames > 0 || !given.energy_trace.empty() || !given.plot.empty() ||
+                        !given.save_state.empty() || !given.save_system.empty();
+    if (given.views.size() > 1 && extras)
+        return usage_error("--frames, --energy-trace, --plot, --save-state and --save-system "
+                           "take at most one --view");
+    // With these outputs one view is a run under that view, its paths as given.
+    const std::optional<ViewArg> one_view =
+        extras && given.views.size() == 1 ? parse_view(given.views[0]) : std::nullopt;
+    RunOptions o = given;
+    if (one_view)
+        o.views.clear();
     if (!o.views.empty())
         return run_views(o);
     if (const int usage = check_run_options(o); usage != ok)
         return usage;
-    SystemState s = load_system(o); // before anything is drawn
+    std::optional<SavedState> saved;
+    if (!o.from_state.empty())
+        saved = load_state(o);
+    SystemState s = saved ? std::move(saved->system) : load_system(o); // before anything is drawn
+    if (one_view) {
+        s.ox = one_view->ox;
+        s.oy = one_view->oy;
+        s.oz = one_view->oz;
+        s.xs = one_view->xs.value_or(s.xs);
+        s.ys = one_view->ys.value_or(s.ys);
+    }
     // From here on a first stop signal is honoured: the run stops and what
     // was drawn is written; a second ends the program at once.
     const InterruptCatcher catcher;
@@ -236,7 +346,7 @@ int run_command(const RunOptions& o)
         std::cerr << "vexorbia-cli: stopped before the run; nothing written\n";
         return InterruptCatcher::exit_code();
     }
-    return run.run(s);
+    return run.run(s, nullptr, nullptr, saved ? &saved->clock : nullptr);
 }
 
 } // namespace vx::cli

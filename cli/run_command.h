@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/state_file.h"
 #include "cli/trace.h"
 #include "sim/body.h"
 #include "sim/path.h"
 
 namespace vx::cli {
 
+class RunExtras;
 class RunOutputs;
 class ViewDraw;
 
@@ -32,6 +34,9 @@ struct RunOptions {
     bool json = false;             // the JSON report alone on standard output
     std::vector<std::string> sets; // KEY=VALUE, applied after reading
     std::vector<std::string> views; // --view texts (cli/views.h)
+    std::string energy_trace, plot; // energy over time (CSV, "-" allowed) and its plot
+    std::string save_state, from_state, save_system; // continuing a run (cli/state_file.h)
+    std::uint64_t frames = 0;       // --frames N: --png and --svg number N pictures
 };
 
 // Returns the exit code (cli/usage.h); throws FileError for files that
@@ -41,6 +46,10 @@ int run_command(const RunOptions& o);
 
 // The system of o.file (the built-in one without it), --set applied.
 SystemState load_system(const RunOptions& o);
+
+// The system and clock of o.from_state, --set applied; with no --set steps
+// it runs for the saved run's steps again.
+SavedState load_state(const RunOptions& o);
 
 // Reports what is wrong with o's size, --every and paths as a usage error
 // and returns Exit::usage; Exit::ok when nothing is.
@@ -61,8 +70,10 @@ public:
 
     // Runs s (its view the one given above), or draws it through `draw`,
     // and writes every output and report; with `trace_bytes` the trace is
-    // those bytes. Returns the exit code.
-    int run(SystemState& s, ViewDraw* draw = nullptr, const TraceBytes* trace_bytes = nullptr);
+    // those bytes; with `from`, the run continues from that clock
+    // (continue_simulation). Returns the exit code.
+    int run(SystemState& s, ViewDraw* draw = nullptr, const TraceBytes* trace_bytes = nullptr,
+            const RunClock* from = nullptr);
 
     // After run(): the trace as it was written, when a copy was asked for
     // and fitted its limit.
@@ -71,6 +82,7 @@ public:
 private:
     RunOptions o_;
     std::unique_ptr<RunOutputs> out_;
+    std::unique_ptr<RunExtras> extras_;
 };
 
 } // namespace vx::cli

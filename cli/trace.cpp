@@ -1,26 +1,13 @@
 #include "cli/trace.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
 
-namespace vx {
+#include "sim/energy_samples.h"
 
-namespace {
-// A rough step count, only to space the trace rows: infinite for a run
-// that is endless by its settings, 0 when no step runs.
-double expected_steps(const SystemState& s)
-{
-    const double total = s.dt * s.steps;
-    if (!(total > 0))
-        return 0;
-    if (s.dt < 1)
-        return std::ceil(s.steps);
-    return std::ceil(total / std::floor(s.dt));
-}
-} // namespace
+namespace vx {
 
 Trace::Trace(OutputFile& out, const SystemState& s, std::uint64_t every, TraceFormat format,
              std::size_t copy_limit)
@@ -28,13 +15,7 @@ Trace::Trace(OutputFile& out, const SystemState& s, std::uint64_t every, TraceFo
 {
     if (copy_limit_ > 0)
         copy_.emplace();
-    if (every_ == 0) {
-        // Beyond 2^64 steps the spacing is the largest there is: the rows
-        // stay about 10000 for any step count (at most the first and last
-        // for an endless run).
-        const double k = std::ceil(expected_steps(s) / 10000);
-        every_ = !(k >= 1) ? 1 : k < 0x1p64 ? static_cast<std::uint64_t>(k) : UINT64_MAX;
-    }
+    every_ = sample_spacing(s, every); // about 10000 rows for 0
     for (std::int32_t i = 0; i < s.body_count; ++i)
         if (s.bodies[i].active)
             traced_.push_back(i);

@@ -49,6 +49,19 @@ Counting choose_counting(const SystemState& s)
     return Counting::by_steps;
 }
 
+// A continued run refuses what a fresh run of its own steps would, and
+// counts as the earlier part did: by steps when 0 < dt < 1.
+Counting choose_counting(const SystemState& s, const RunClock& from)
+{
+    (void)choose_counting(s);
+    if (!(s.dt > 0 && s.dt < 1))
+        return Counting::by_seconds;
+    if (!(static_cast<ext>(from.steps) + s.steps <= 0x1p63))
+        throw RunRefused("The run cannot end: a time step below 1 s with more "
+                         "than 2^63 steps");
+    return Counting::by_steps;
+}
+
 bool inside(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
 {
     return 0 < x && x < w && 0 < y && y < h;
@@ -194,13 +207,16 @@ public:
     StepClock(const SystemState& s, Counting counting)
         : dt_(s.dt), steps_(s.steps), counting_(counting), total_(round(mul(s.dt, s.steps)))
     {
-        // A whole dt below 2^53 s adds exactly: the counter may count in
-        // integers, where leaving the 64-bit range is the same fault.
-        if (dt_ > -0x1p53 && dt_ < 0x1p53) {
-            const auto whole = static_cast<std::int64_t>(dt_);
-            counts_whole_ = static_cast<double>(whole) == dt_;
-            whole_dt_ = whole;
-        }
+        count_whole();
+    }
+
+    // Goes on from `from`, towards its totals plus this part's.
+    StepClock(const SystemState& s, Counting counting, const RunClock& from)
+        : dt_(s.dt), steps_(round(add(from.steps, s.steps))), counting_(counting),
+          total_(round(add(from.total, mul(s.dt, s.steps)))), elapsed_(from.elapsed),
+          done_(from.steps_done), first_(from.steps_done)
+    {
+        count_whole();
     }
 
     bool more() const
@@ -221,12 +237,15 @@ public:
         ++done_;
     }
 
-    std::uint64_t done() const { return done_; }
+    // Steps of this part.
+    std::uint64_t done() const { return done_ - first_; }
+
+    RunClock clock() const { return {elapsed_, done_, total_, steps_}; }
 
     RunProgress progress() const
     {
         RunProgress p;
-        p.steps_done = done_;
+        p.steps_done = done_ - first_;
         p.total = total_;
         p.elapsed = counting_ == Counting::by_steps ? static_cast<double>(done_) * dt_
                                                     : static_cast<double>(elapsed_);
@@ -234,6 +253,17 @@ public:
     }
 
 private:
+    void count_whole()
+    {
+        // A whole dt below 2^53 s adds exactly: the counter may count in
+        // integers, where leaving the 64-bit range is the same fault.
+        if (dt_ > -0x1p53 && dt_ < 0x1p53) {
+            const auto whole = static_cast<std::int64_t>(dt_);
+            counts_whole_ = static_cast<double>(whole) == dt_;
+            whole_dt_ = whole;
+        }
+    }
+
     double dt_, steps_;
     Counting counting_;
     double total_;
@@ -241,23 +271,24 @@ private:
     // 64 bits let totals beyond 2147483647 s be reached.
     std::int64_t elapsed_ = 0;
     std::uint64_t done_ = 0;
+    std::uint64_t first_ = 0; // done_ when this part began
     bool counts_whole_ = false;
     std::int64_t whole_dt_ = 0;
 };
 
-} // namespace
-
-RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* observer,
-                         const StepOptions& options)
+// A fresh run (from null) or a continued one.
+RunResult run_from(SystemState& s, DrawSurface& surface, const RunClock* from,
+                   RunObserver* observer, const StepOptions& options)
 {
-    const Counting counting = choose_counting(s);
+    const Counting counting = from ? choose_counting(s, *from) : choose_counting(s);
     Trails trails(s, surface);
     reset_bodies(s, trails);
     const std::atomic<bool>* const stop = observer ? observer->stop_flag() : nullptr;
     RunResult result;
     RunProgress last_whole;
     try {
-        StepClock clock(s, counting);
+        StepClock clock = from ? StepClock(s, counting, *from) : StepClock(s, counting);
+        result.clock = clock.clock();
         last_whole = clock.progress();
         StepEngine engine(s, options.kernel, options.threads);
         while (clock.more()) {
@@ -272,6 +303,7 @@ RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* obse
             trails.end_step();
             clock.tick();
             result.steps = clock.done();
+            result.clock = clock.clock();
             if (observer) {
                 last_whole = clock.progress();
                 if (!observer->keep_going(last_whole)) {
@@ -286,6 +318,20 @@ RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* obse
         throw;
     }
     return result;
+}
+
+} // namespace
+
+RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* observer,
+                         const StepOptions& options)
+{
+    return run_from(s, surface, nullptr, observer, options);
+}
+
+RunResult continue_simulation(SystemState& s, DrawSurface& surface, const RunClock& from,
+                              RunObserver* observer, const StepOptions& options)
+{
+    return run_from(s, surface, &from, observer, options);
 }
 
 } // namespace vx

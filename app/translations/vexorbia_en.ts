@@ -319,7 +319,26 @@
     </message>
 </context>
 <context>
+    <name>vx::EnergyChartDialog</name>
+    <message>
+        <source>Energia w czasie</source>
+        <translation>Energy over time</translation>
+    </message>
+    <message>
+        <source>czas (s)</source>
+        <translation>time (s)</translation>
+    </message>
+    <message>
+        <source>względny dryf energii</source>
+        <translation>relative energy drift</translation>
+    </message>
+</context>
+<context>
     <name>vx::PictureMenu</name>
+    <message>
+        <source>Energia w czasie…</source>
+        <translation>Energy over time…</translation>
+    </message>
     <message>
         <source>Zapisz obraz jako PNG…</source>
         <translation>Save the picture as PNG…</translation>

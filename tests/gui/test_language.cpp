@@ -259,6 +259,9 @@ private Q_SLOTS:
              "Ruch za długi, by go zachować: kolory i SVG tylko dla krótszego ruchu lub w "
              "vexorbia-cli",
              "Too long to keep: colours and SVG need a shorter run, or vexorbia-cli"},
+#ifdef VEXORBIA_HAVE_CHARTS
+            {"act_energy", "Energia w czasie…", "Energy over time…"},
+#endif
         };
         for (const bool english : {false, true}) {
             start_in(english ? Language::english : Language::polish);

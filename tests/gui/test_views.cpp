@@ -18,6 +18,13 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#ifdef VEXORBIA_HAVE_CHARTS
+#include <QChartView>
+#include <QDialog>
+#include <QLineSeries>
+
+#include "app/energy_chart.h"
+#endif
 #include "app/drawing_area.h"
 #include "app/f_main.h"
 #include "app/redraw_worker.h"
@@ -393,6 +400,34 @@ private Q_SLOTS:
         f_main()->cancel_run();
         QVERIFY(fx.wait_for_run());
     }
+
+#ifdef VEXORBIA_HAVE_CHARTS
+    // "Energy over time…" charts the last run's drift, sample for sample
+    // (the built-in orbit gains 1.01 % of its energy in its year, as the
+    // CLI's --energy-trace says).
+    void energy_over_time()
+    {
+        fx.run();
+        QVERIFY(menu_action("act_energy")->isEnabled());
+        menu_action("act_energy")->trigger();
+        auto* dialog = component<QDialog>(f_main(), "dlg_energy");
+        auto* view = component<QChartView>(dialog, "chart_energy");
+        auto* series = qobject_cast<QLineSeries*>(view->chart()->series().front());
+        QVERIFY(series);
+        const std::vector<vx::EnergySample> samples =
+            vx::energy_samples_of(*view_control()->last_run_start());
+        QCOMPARE(series->count(), static_cast<int>(samples.size()));
+        VX_COMPARE_EXACT(series->at(series->count() - 1).y(), samples.back().drift);
+        VX_COMPARE_EXACT(samples.back().drift, 0.010146701962826583);
+        dialog->close();
+    }
+#else
+    void energy_over_time()
+    {
+        QSKIP("built without Qt Charts (Debian's qt6-charts-dev): the menu has no "
+              "\"Energy over time…\"");
+    }
+#endif
 
     // The menu's files are those of the CLI for the same system and view:
     // the PNG of the raster and the SVG of the trails of a fresh run.
