@@ -1,11 +1,13 @@
 // The settings flow of the main window and the five view edits, which
 // store their value at every change of their text.
-#include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include <QLineEdit>
 
 #include "app/f_main.h"
+#include "io/settings_entries.h"
+#include "sim/system_edits.h"
 #include "text/number_text.h"
 #include "ui/exact_text.h"
 #include "ui/f_dane.h"
@@ -22,24 +24,19 @@ void write_int(QLineEdit& edit, std::int32_t value)
     edit.setText(to_qstring(int_to_text(value)));
 }
 
-// The new array of the settings flow cannot be had: the old bodies and
-// their count stay, which keeps the state whole. The message is in the
-// window's language.
-class NoRoomForBodies : public std::runtime_error {
-public:
-    NoRoomForBodies(std::int32_t wanted, std::int32_t kept)
-        : std::runtime_error(
-              (kept == 1
-                   ? Tf_main::tr("Brak pamięci dla %1 ciał; układ zachowuje swoje jedyne ciało")
-                         .arg(wanted)
-                   : Tf_main::tr("Brak pamięci dla %1 ciał; układ zachowuje swoje ciała w "
-                                 "liczbie %2")
-                         .arg(wanted)
-                         .arg(kept))
-                  .toStdString())
-    {
-    }
-};
+// The core's message of a new array that cannot be had, in the window's
+// language.
+std::runtime_error no_room_message(const NoRoomForBodies& e)
+{
+    const QString text =
+        e.kept() == 1
+            ? Tf_main::tr("Brak pamięci dla %1 ciał; układ zachowuje swoje jedyne ciało")
+                  .arg(e.wanted())
+            : Tf_main::tr("Brak pamięci dla %1 ciał; układ zachowuje swoje ciała w liczbie %2")
+                  .arg(e.wanted())
+                  .arg(e.kept());
+    return std::runtime_error(text.toStdString());
+}
 
 } // namespace
 
@@ -64,15 +61,11 @@ void Tf_main::settings_to_dialog()
 
 void Tf_main::dialog_to_settings()
 {
-    // The count first: when it is rejected nothing at all is stored.
-    state.body_count = text_to_count(to_bytes(f_lp->body_count_edit().text()));
-    state.steps = read_real(f_lp->steps_edit());
-    state.dt = read_real(f_lp->time_step_edit());
-    state.xs = read_real(*ed_xs);
-    state.ys = read_real(*ed_ys);
-    state.ox = read_int(*ed_ox);
-    state.oy = read_int(*ed_oy);
-    state.oz = read_int(*ed_oz);
+    const std::string count = to_bytes(f_lp->body_count_edit().text());
+    const std::string ox = to_bytes(ed_ox->text()), oy = to_bytes(ed_oy->text()),
+                      oz = to_bytes(ed_oz->text());
+    store_settings(state, {count, read_real(f_lp->steps_edit()), read_real(f_lp->time_step_edit()),
+                           read_real(*ed_xs), read_real(*ed_ys), ox, oy, oz});
 }
 
 void Tf_main::edit_settings()
@@ -81,26 +74,14 @@ void Tf_main::edit_settings()
     settings_to_dialog();
     show_dialog(*f_lp);
     dialog_to_settings();
-    if (state.body_count < 1)
-        return;
-
-    // The new array is made before the old one goes, so that running out
-    // of memory leaves the old bodies in place. Nothing touches the bodies
-    // while the dialog is shown, so they serve as the copy to keep from.
-    BodyArray fresh;
+    // Nothing touches the bodies while the dialog is shown, so they serve as
+    // the copy to keep from.
     try {
-        fresh = alloc_bodies(state.body_count);
-    } catch (const OutOfMemoryError&) {
-        const std::int32_t wanted = state.body_count;
-        state.body_count = old_count;
-        throw NoRoomForBodies(wanted, std::max(old_count, 0));
+        if (!resize_bodies(state, old_count))
+            return;
+    } catch (const NoRoomForBodies& e) {
+        throw no_room_message(e);
     }
-    const std::int32_t kept = std::min(state.body_count, old_count);
-    for (std::int32_t i = 0; i < kept; ++i)
-        fresh[i] = state.bodies[i];
-    free_bodies(state);
-    state.bodies = std::move(fresh);
-
     bodies_to_grid();
     show_dialog(*f_dane);
     grid_to_bodies();

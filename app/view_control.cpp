@@ -1,6 +1,5 @@
 #include "app/view_control.h"
 
-#include <bit>
 #include <cmath>
 
 #include <QClipboard>
@@ -16,6 +15,7 @@
 #include "sim/fp.h"
 #include "sim/out_of_memory.h"
 #include "sim/redraw.h"
+#include "sim/system_edits.h"
 #include "text/number_text.h"
 #include "ui/exact_text.h"
 #include "ui/prompts.h"
@@ -31,31 +31,6 @@ std::int32_t wrapped(std::int64_t degrees)
 {
     const std::int64_t r = ((degrees + 180) % 360 + 360) % 360;
     return static_cast<std::int32_t>(r - 180);
-}
-
-bool same_bits(double a, double b)
-{
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-bool same_vec(const Vec3& a, const Vec3& b)
-{
-    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
-}
-
-// Everything of a system that a run reads, apart from the view.
-bool same_motion(const SystemState& a, const SystemState& b)
-{
-    if (a.body_count != b.body_count || !same_bits(a.dt, b.dt) || !same_bits(a.steps, b.steps))
-        return false;
-    for (std::int32_t i = 0; i < a.body_count; ++i) {
-        const TBody& p = a.bodies[i];
-        const TBody& q = b.bodies[i];
-        if (p.active != q.active || !same_bits(p.mass, q.mass) || !same_vec(p.pos0, q.pos0) ||
-            !same_vec(p.vel0, q.vel0))
-            return false;
-    }
-    return true;
 }
 
 // A "%.3e" text and the value it reads as.

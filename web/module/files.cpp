@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The module's system, file and number-text functions: what the page needs
-// to open, save and edit a system, and the settings flow's rules as the
-// window applies them (app/settings_flow.cpp), all on the C++ conversions.
-#include <cmath>
+// to open, save and edit a system, and the settings flow's rules, which
+// the window applies too (sim/system_edits.h, io/settings_entries.h).
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -11,7 +10,9 @@
 #include <emscripten.h>
 
 #include "cli/overrides.h"
+#include "io/settings_entries.h"
 #include "io/system_file.h"
+#include "sim/system_edits.h"
 #include "text/chars.h"
 #include "text/number_text.h"
 #include "vexorbia_version.h"
@@ -43,14 +44,6 @@ TBody* body(std::int32_t i)
 {
     SystemState& s = the_state;
     return i >= 0 && i < s.body_count ? &s.bodies[i] : nullptr;
-}
-
-// The body table's rows 2 .. 7: pos0 x, y, z and vel0 x, y, z.
-double& vector_field(TBody& b, int row)
-{
-    Vec3& v = row <= 4 ? b.pos0 : b.vel0;
-    const int axis = (row - 2) % 3;
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
 } // namespace
@@ -129,72 +122,30 @@ EMSCRIPTEN_KEEPALIVE int vx_dialog_to_settings(const char* count, double steps, 
                                                double xs, double ys, const char* ox,
                                                const char* oy, const char* oz)
 {
-    return guarded([&] {
-        SystemState& s = state();
-        s.body_count = text_to_count(count);
-        s.steps = steps;
-        s.dt = dt;
-        s.xs = xs;
-        s.ys = ys;
-        s.ox = text_to_int(ox);
-        s.oy = text_to_int(oy);
-        s.oz = text_to_int(oz);
-    });
+    return guarded([&] { store_settings(state(), {count, steps, dt, xs, ys, ox, oy, oz}); });
 }
 
-// The settings flow's new array for the count just read: the first
-// min(count, old_count) records kept whole, the rest cleared; the new array
-// is had before the old one goes, so running out of memory keeps the old
-// bodies and their count.
+// The settings flow's new array for the count just read, keeping the first
+// bodies that fit; running out of memory keeps the old bodies and count.
 EMSCRIPTEN_KEEPALIVE int vx_resize_bodies(std::int32_t old_count)
 {
-    return guarded([&] {
-        SystemState& s = state();
-        BodyArray fresh;
-        try {
-            fresh = alloc_bodies(s.body_count);
-        } catch (const OutOfMemoryError&) {
-            const std::int32_t wanted = s.body_count;
-            s.body_count = old_count;
-            const std::int32_t kept = old_count > 0 ? old_count : 0;
-            throw std::runtime_error("Out of memory for " + std::to_string(wanted) +
-                                     " bodies; the system keeps its " + std::to_string(kept) +
-                                     (kept == 1 ? " body" : " bodies"));
-        }
-        const std::int32_t kept = s.body_count < old_count ? s.body_count : old_count;
-        for (std::int32_t i = 0; i < kept; ++i)
-            fresh[i] = s.bodies[i];
-        free_bodies(s);
-        s.bodies = std::move(fresh);
-    });
+    return guarded([&] { resize_bodies(state(), old_count); });
 }
 
 // A body table cell (bodies_to_grid): row 1 the mass, 2 .. 7 pos0 and vel0.
 EMSCRIPTEN_KEEPALIVE double vx_body_field(std::int32_t i, int row)
 {
-    TBody* b = body(i);
-    if (!b || row < 1 || row > 7)
-        return 0;
-    return row == 1 ? b->mass : vector_field(*b, row);
+    const TBody* b = body(i);
+    return b && row >= 1 && row <= body_quantities ? body_quantity(*b, row) : 0;
 }
 
-// A cell read back (grid_to_bodies): a mass sets `active`, by a signalling
-// comparison with zero, so that a mass that is not a number is the invalid
-// operation fault, raised before anything of that cell is stored.
+// A cell read back (grid_to_bodies): a mass that is not a number is the
+// invalid operation fault, which ends the reading at its body.
 EMSCRIPTEN_KEEPALIVE int vx_set_body_field(std::int32_t i, int row, double value)
 {
     return guarded([&] {
-        TBody* b = body(i);
-        if (!b || row < 1 || row > 7)
-            return;
-        if (row > 1) {
-            vector_field(*b, row) = value;
-            return;
-        }
-        b->mass = value;
-        if (std::isnan(value))
-            throw std::runtime_error(invalid_operation_message());
-        b->active = value != 0;
+        if (TBody* b = body(i); b && row >= 1 && row <= body_quantities)
+            set_body_quantity(*b, row, value);
     });
 }
 

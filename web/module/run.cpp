@@ -6,7 +6,6 @@
 // and the redraw of that path under another view.
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -24,11 +23,11 @@
 #include "draw/svg_trails.h"
 #include "io/output_file.h"
 #include "io/picture.h"
-#include "sim/fp.h"
 #include "sim/path.h"
 #include "sim/redraw.h"
 #include "sim/run.h"
 #include "sim/surface_fan_out.h"
+#include "sim/system_edits.h"
 #include "web/module/session.h"
 
 // Hands the page a slice's end: it shows the picture and the progress and
@@ -36,12 +35,6 @@
 EM_ASYNC_JS(void, vx_page_slice, (), { await Module.onSlice(); });
 
 namespace vx::web {
-
-const char* invalid_operation_message()
-{
-    static const FloatingPointError invalid(FpFault::invalid);
-    return invalid.what();
-}
 
 namespace {
 
@@ -157,28 +150,6 @@ std::string state_lines(const SystemState& s)
                       b.active ? 1 : 0, b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z);
     }
     return out.str();
-}
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-bool same_vec(const Vec3& a, const Vec3& b)
-{
-    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
-}
-
-// Everything of a system that a run reads, apart from the view.
-bool same_motion(const SystemState& a, const SystemState& b)
-{
-    if (a.body_count != b.body_count || !same_bits(a.dt, b.dt) || !same_bits(a.steps, b.steps))
-        return false;
-    for (std::int32_t i = 0; i < a.body_count; ++i) {
-        const TBody& p = a.bodies[i];
-        const TBody& q = b.bodies[i];
-        if (p.active != q.active || !same_bits(p.mass, q.mass) || !same_vec(p.pos0, q.pos0) ||
-            !same_vec(p.vel0, q.vel0))
-            return false;
-    }
-    return true;
 }
 
 bool can_redraw()

@@ -40,7 +40,4 @@ bool guarded(F f)
     return false;
 }
 
-// The text of the invalid operation fault, as the run raises it.
-const char* invalid_operation_message();
-
 } // namespace vx::web
