@@ -29,6 +29,7 @@
 #include "cli/usage.h"
 #include "io/output_file.h"
 #include "io/system_file.h"
+#include "sim/frame.h"
 #include "sim/run.h"
 #include "sim/surface.h"
 #include "vexorbia_version.h"
@@ -42,9 +43,10 @@ public:
     bool keep_going(const RunProgress&) override { return !InterruptCatcher::interrupted(); }
 };
 
-// The row of grid point k: index, varied values, summary.
-std::vector<std::string> run_point(const SystemState& base, const Grid& g, std::uint64_t k,
-                                   Size size)
+// The row of grid point k: index, varied values, summary. The varied
+// values come after the --set ones, frame=com (`frame`) after them all.
+std::vector<std::string> run_point(const SystemState& base, const Overrides& frame, const Grid& g,
+                                   std::uint64_t k, Size size)
 {
     SystemState s = copy_state(base);
     std::vector<std::string> row{std::to_string(k)};
@@ -53,10 +55,18 @@ std::vector<std::string> run_point(const SystemState& base, const Grid& g, std::
         apply_value(s, g.axes[a].key, value, "--vary");
         row.push_back(value);
     }
+    // A point without a centre of mass is refused, as a run that could not start.
+    RunEnding end;
+    if (frame.centre_of_mass && !move_to_centre_of_mass(s)) {
+        end.fault_code = "refused";
+        end.fault = "frame=com: the active bodies' masses sum to 0";
+        end.no_step = true;
+    }
     const Invariants start = invariants(s, true);
     NullSurface surface(size.w, size.h);
     StopOnInterrupt observer;
-    const RunEnding end = run_catching([&] { return run_simulation(s, surface, &observer); });
+    if (!end.refused())
+        end = run_catching([&] { return run_simulation(s, surface, &observer); });
     for (std::string& f : summary_fields(summarize(s, start, end)))
         row.push_back(std::move(f));
     return row;
@@ -69,7 +79,8 @@ using RowOut = std::function<void(std::uint64_t, const std::vector<std::string>&
 // ahead of the next one to go out waits in memory, whatever the grid. When
 // a thread cannot be made the sweep goes on with those there are (with
 // none, on this thread alone). Returns early after a stop signal.
-void run_points(const SystemState& base, const Grid& g, PointRange range, Size size,
+void run_points(const SystemState& base, const Overrides& frame, const Grid& g, PointRange range,
+                Size size,
                 unsigned jobs, const RowOut& emit)
 {
     const bool tty = isatty(STDERR_FILENO) == 1;
@@ -107,7 +118,7 @@ void run_points(const SystemState& base, const Grid& g, PointRange range, Size s
             }
             bool wanted_next;
             try {
-                std::vector<std::string> row = run_point(base, g, k, size);
+                std::vector<std::string> row = run_point(base, frame, g, k, size);
                 const std::lock_guard<std::mutex> hold(lock);
                 slots[static_cast<std::size_t>(k % window)] = {true, std::move(row)};
                 wanted_next = k == written;
@@ -153,7 +164,7 @@ void run_points(const SystemState& base, const Grid& g, PointRange range, Size s
 
     if (threads.empty()) {
         for (std::uint64_t k = range.first; k < range.last && !InterruptCatcher::interrupted(); ++k) {
-            emit(k, run_point(base, g, k, size));
+            emit(k, run_point(base, frame, g, k, size));
             progress(k);
         }
     } else {
@@ -199,13 +210,15 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
     sweep->add_option("FILE", o.file, "System file (.ssf), - for standard input; without it the "
                                       "built-in system")
         ->type_name("PATH");
-    sweep->add_option("--vary", o.vary, "Vary a key (as --set takes it) over COUNT values from "
-                                        "FROM to TO; repeatable, the last one varies fastest")
+    sweep->add_option("--vary", o.vary, "Vary a key (as --set takes it, units too) over COUNT "
+                                        "values from FROM to TO, evenly, or geometrically with "
+                                        "KEY=FROM:TO:COUNT:log, or over the values KEY=V1,V2,...; "
+                                        "repeatable, the last one varies fastest")
         ->type_name("KEY=FROM:TO:COUNT")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
-    sweep->add_option("--set", o.sets, "Change a field after reading the file, before varying; "
-                                       "repeatable")
+    sweep->add_option("--set", o.sets, "Change a field after reading the file, before varying "
+                                       "(frame=com after varying); repeatable")
         ->type_name("KEY=VALUE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
@@ -344,7 +357,8 @@ SystemState base_system(const SweepOptions& o, const Grid& grid, SweepMeta& meta
         meta.system_sha256 = sha256_hex(bytes);
         base = parse_system_file(bytes, meta.system);
     }
-    apply_overrides(base, o.sets);
+    const Overrides sets = parse_overrides(o.sets);
+    apply_fields(base, sets);
     SystemState probe = copy_state(base);
     for (const Axis& a : grid.axes)
         apply_value(probe, a.key, a.values.front(), "--vary");
@@ -446,7 +460,9 @@ int sweep_command(const SweepOptions& o)
     const InterruptCatcher catcher;
     SweepOutputs outputs(o);
     outputs.out->write(csv_line(header(grid)));
-    run_points(base, grid, range, *size, jobs,
+    Overrides frame;
+    frame.centre_of_mass = parse_overrides(o.sets).centre_of_mass;
+    run_points(base, frame, grid, range, *size, jobs,
                [&](std::uint64_t, const std::vector<std::string>& row) {
                    outputs.out->write(csv_line(row));
                    if (map)

@@ -31,10 +31,7 @@ bool plain_real(const std::string& t)
 {
     if (t == "nan" || t == "-nan" || t == "inf" || t == "-inf")
         return true;
-    double v;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    return !t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size() &&
-           std::isfinite(v) && real_text(v) == t;
+    return is_real_text(t);
 }
 
 bool fault_code(const std::string& t)

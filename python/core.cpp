@@ -106,13 +106,13 @@ std::string value_text(const py::handle& v)
     if (py::hasattr(v, "__index__"))
         return py::str(py::int_(py::reinterpret_borrow<py::object>(v))).cast<std::string>();
     if (py::hasattr(v, "__float__"))
-        return cli::real_text(py::float_(py::reinterpret_borrow<py::object>(v)).cast<double>());
+        return real_text(py::float_(py::reinterpret_borrow<py::object>(v)).cast<double>());
     throw py::type_error("expected a number or a text, not " +
                          py::str(py::type::of(v).attr("__name__")).cast<std::string>());
 }
 
 // The text that sets a double to exactly its bits through the reader.
-std::string exact_text(double v) { return std::isfinite(v) ? cli::real_text(v) : format_real(v); }
+std::string exact_text(double v) { return std::isfinite(v) ? real_text(v) : format_real(v); }
 
 // The system the Python object holds: input only, as a file holds it.
 struct PySystem {

@@ -135,9 +135,9 @@ run --json --state|--state excludes --json
 run --json --summary|--json excludes --summary
 run --json --log -|--json and --log - both write to standard output
 run --set dt|--set dt: expected KEY=VALUE
-run --set foo=1|--set: unknown key "foo"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1)
-run --set body2.spin=1|--set: unknown key "body2.spin"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1)
-run --set body02.mass=1|--set: unknown key "body02.mass"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1)
+run --set foo=1|--set: unknown key "foo"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1), frame
+run --set body2.spin=1|--set: unknown key "body2.spin"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1), frame
+run --set body02.mass=1|--set: unknown key "body02.mass" (did you mean "body2.mass"?); the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1), frame
 run --set body0.mass=1|--set body0.mass: bodies are numbered from 1
 run --set body3.mass=1|--set body3.mass=1: there is no body 3; the system has 2 bodies
 run --set dt=1,5|--set dt=1,5: expected a real such as 8640, 1.5e+11 or -0.25
@@ -148,10 +148,10 @@ run --set ox=1.5|--set ox=1.5: expected an integer (decimal, 0x hexadecimal or 0
 run --set oy=0x|--set oy=0x: expected an integer (decimal, 0x hexadecimal or 0 octal)
 sweep --out x.csv|sweep needs --vary (or --merge)
 sweep --vary dt=1:2:3|--out is required
-sweep --vary dt=1:2 --out x.csv|--vary dt=1:2: expected KEY=FROM:TO:COUNT
+sweep --vary dt=1:2 --out x.csv|--vary dt=1:2: expected KEY=FROM:TO:COUNT, KEY=FROM:TO:COUNT:log or KEY=V1,V2,...
 sweep --vary dt=1:x:2 --out x.csv|--vary dt=1:x:2: FROM and TO must be finite reals
 sweep --vary dt=1:2:0 --out x.csv|--vary dt=1:2:0: COUNT must be a whole number from 1 to 999999
-sweep --vary spin=1:2:3 --out x.csv|--vary: unknown key "spin"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1)
+sweep --vary spin=1:2:3 --out x.csv|--vary: unknown key "spin"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1), frame
 sweep --vary body3.mass=1:2:2 --out x.csv|--vary body3.mass=1: there is no body 3; the system has 2 bodies
 sweep --vary dt=1:2:3 --index 3 --out x.csv|--index 3: the grid has 3 points, 0 to 2
 sweep --vary dt=1:2:3 --jobs 0 --out x.csv|--jobs: Value 0 not in range 1 to 4096
