@@ -151,7 +151,8 @@ double read_real_value(const OverrideKey& key, const std::string& value, const s
         return *v;
     const UnitSplit split = split_unit(value);
     const std::optional<Unit> unit = find_unit(split.unit);
-    if (!unit)
+    const std::optional<double> number = unit ? read_real_text(split.number) : std::nullopt;
+    if (!number)
         throw OverrideError(where + "expected a real such as 8640, 1.5e+11 or -0.25");
     const std::optional<Quantity> q = quantity_of(key);
     if (!q)
@@ -161,9 +162,6 @@ double read_real_value(const OverrideKey& key, const std::string& value, const s
         throw OverrideError(where + unit->symbol + " is " + quantity_name(unit->quantity) +
                             ", and " + key.text + " takes " + quantity_name(*q) + " (" +
                             unit_list(*q) + ")");
-    const std::optional<double> number = read_real_text(split.number);
-    if (!number)
-        throw OverrideError(where + "expected a real before the unit " + unit->symbol);
     // An SI unit changes nothing; nor does any factor an infinity or a NaN.
     if (unit->si() || !std::isfinite(*number))
         return *number;

@@ -103,7 +103,7 @@ Axis parse_vary(const std::string& text)
     for (int i = 0; i < count; ++i) {
         const double v = count == 1       ? from
                          : i == count - 1 ? to
-                         : log ? from * std::pow(to / from, static_cast<double>(i) / (count - 1))
+                         : log ? from * std::pow(10.0, std::log10(to / from) * i / (count - 1))
                                : from + (to - from) * i / (count - 1);
         if (!std::isfinite(v))
             throw OverrideError(where + "the values from " + parts[0] + " to " + parts[1] +

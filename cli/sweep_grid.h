@@ -27,9 +27,9 @@ struct Axis {
 };
 
 // KEY=FROM:TO:COUNT: COUNT values evenly from FROM to TO, both included
-// (FROM alone for a COUNT of 1); KEY=FROM:TO:COUNT:log: FROM x (TO /
-// FROM)^(i / (COUNT - 1)) for i from 0, FROM and TO themselves at the ends
-// (of one sign, not zero); KEY=V1,V2,...: the values listed. FROM, TO and
+// (FROM alone for a COUNT of 1); KEY=FROM:TO:COUNT:log: FROM x
+// 10^(log10(TO / FROM) x i / (COUNT - 1)) for i from 0 (exact for whole
+// decades), FROM and TO themselves at the ends (of one sign, not zero); KEY=V1,V2,...: the values listed. FROM, TO and
 // each V as --set reads them, units allowed; the values kept as the
 // shortest text of the real in SI units, whole numbers (nearest) for ox,
 // oy and oz. Throws OverrideError, quoting the text as typed.

@@ -180,8 +180,6 @@ const std::vector<Unit> unit_table = {
     {"Msun", Quantity::mass, 13271244, 29, 667430},  // 1.3271244e20 / 6.67430e-11
 };
 
-bool unit_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/'; }
-
 } // namespace
 
 const char* quantity_name(Quantity q)
@@ -210,10 +208,15 @@ UnitSplit split_unit(std::string_view text)
     std::size_t end = text.size();
     while (end > 0 && is_blank(text[end - 1]))
         --end;
-    std::size_t start = end;
-    while (start > 0 && unit_char(text[start - 1]))
-        --start;
-    return {text.substr(0, start), text.substr(start, end - start)};
+    const std::string_view t = text.substr(0, end);
+    std::string_view best;
+    for (const Unit& u : unit_table) {
+        const std::string_view symbol = u.symbol;
+        if (symbol.size() > best.size() && t.size() >= symbol.size() &&
+            t.substr(t.size() - symbol.size()) == symbol)
+            best = symbol;
+    }
+    return {t.substr(0, t.size() - best.size()), best};
 }
 
 std::optional<double> scaled_decimal(std::string_view t, const Unit& unit)

@@ -35,9 +35,9 @@ const std::vector<Unit>& units();
 // The unit of that symbol (case matters), nothing for any other text.
 std::optional<Unit> find_unit(std::string_view symbol);
 
-// A value text split into its number and its unit: the unit is the run of
-// letters and '/' that ends the text (white space after it and between the
-// two allowed); empty when the text ends otherwise.
+// A value text split into its number and its unit: the unit is the
+// longest symbol of the table that ends the text (white space after it and
+// between the two allowed), empty when none does.
 struct UnitSplit {
     std::string_view number, unit;
 };
