@@ -278,6 +278,7 @@ int main(int argc, char** argv)
     if (!extra.empty())
         return usage_error(extra);
     int code = file_error;
+    ro.arguments.assign(argv + 1, argv + argc);
     if (*run)
         code = reporting_failures([&] { return run_command(ro); }, ro.file);
     else if (*sweep)

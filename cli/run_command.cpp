@@ -12,11 +12,14 @@
 #include "cli/outputs.h"
 #include "cli/overrides.h"
 #include "cli/progress.h"
+#include "cli/sha256.h"
 #include "cli/size.h"
 #include "cli/summary.h"
+#include "cli/sweep_meta.h"
 #include "cli/usage.h"
 #include "cli/views.h"
 #include "io/picture.h"
+#include "io/system_file.h"
 #include "sim/run.h"
 
 namespace vx::cli {
@@ -99,7 +102,7 @@ void report(const RunOptions& o, const Size& size, const RunOutputs& out, const 
     if (o.summary || !asks_for_output(o))
         print_summary(summary, std::cout);
     if (o.json)
-        print_json({o.file, size.w, size.h, o.sets}, s, before, after, summary, out.box(),
+        print_json({o.file, size.w, size.h, o.sets, o.system_sha256, o.arguments}, s, before, after, summary, out.box(),
                    std::cout);
 }
 
@@ -129,12 +132,18 @@ std::string standard_output_clash(const RunOptions& o)
 
 } // namespace
 
-SystemState load_system(const RunOptions& o)
+SystemState load_system(const RunOptions& o, std::string* sha256)
 {
     SystemState s;
     set_defaults(s);
-    if (!o.file.empty())
+    if (sha256) {
+        const std::string bytes = o.file.empty() ? system_file_text(s) : system_bytes(o.file);
+        *sha256 = sha256_hex(bytes);
+        if (!o.file.empty())
+            s = parse_system_file(bytes, o.file == "-" ? standard_input : o.file);
+    } else if (!o.file.empty()) {
         read_input(o.file, s);
+    }
     apply_overrides(s, o.sets);
     return s;
 }
@@ -227,11 +236,12 @@ int run_command(const RunOptions& o)
         return run_views(o);
     if (const int usage = check_run_options(o); usage != ok)
         return usage;
-    SystemState s = load_system(o); // before anything is drawn
+    RunOptions with = o; // and the system's SHA-256 for the JSON
+    SystemState s = load_system(o, o.json ? &with.system_sha256 : nullptr); // before anything is drawn
     // From here on a first stop signal is honoured: the run stops and what
     // was drawn is written; a second ends the program at once.
     const InterruptCatcher catcher;
-    PreparedRun run(o, view_of(s));
+    PreparedRun run(with, view_of(s));
     if (InterruptCatcher::interrupted()) {
         std::cerr << "vexorbia-cli: stopped before the run; nothing written\n";
         return InterruptCatcher::exit_code();

@@ -32,6 +32,8 @@ struct RunOptions {
     bool json = false;             // the JSON report alone on standard output
     std::vector<std::string> sets; // KEY=VALUE, applied after reading
     std::vector<std::string> views; // --view texts (cli/views.h)
+    std::vector<std::string> arguments; // the command line after the program's name, for the JSON
+    std::string system_sha256;          // set by run_command for the JSON
 };
 
 // Returns the exit code (cli/usage.h); throws FileError for files that
@@ -39,8 +41,9 @@ struct RunOptions {
 // OverrideError for a --set that cannot be applied.
 int run_command(const RunOptions& o);
 
-// The system of o.file (the built-in one without it), --set applied.
-SystemState load_system(const RunOptions& o);
+// The system of o.file (the built-in one without it), --set applied; with
+// `sha256`, the SHA-256 of the bytes read (of `new`'s text for the built-in one).
+SystemState load_system(const RunOptions& o, std::string* sha256 = nullptr);
 
 // Reports what is wrong with o's size, --every and paths as a usage error
 // and returns Exit::usage; Exit::ok when nothing is.

@@ -302,45 +302,6 @@ std::string clashing_outputs(const SweepOptions& o)
     return clash;
 }
 
-// The bytes of the system file as the reader takes them (up to the end or
-// an 1A byte), in bounded memory; reading stops early after a control byte
-// that no system file holds (a NUL from /dev/zero), the parse naming it.
-std::string system_bytes(const std::string& file)
-{
-    const std::string name = file == "-" ? standard_input : file;
-    const int fd = file == "-" ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw SystemFileError(file, std::string("cannot open: ") + std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer()
-        {
-            if (fd != STDIN_FILENO)
-                ::close(fd);
-        }
-    } closer{fd};
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw SystemFileError(name, std::string("cannot read: ") + std::strerror(errno));
-        const std::string_view got(buf, static_cast<std::size_t>(n));
-        const std::size_t end = got.find('\x1a');
-        bytes.append(got.substr(0, end));
-        const bool control = std::any_of(got.begin(), got.end(), [](char c) {
-            return (c >= 0 && c < '\t') || (c > '\r' && c < ' ') || c == '\x7f';
-        });
-        if (n == 0 || end != std::string_view::npos || control)
-            return bytes;
-        if (bytes.size() > max_system_file_bytes)
-            throw SystemFileError(name, "cannot read: a system file holds at most " +
-                                            std::to_string(max_system_file_bytes >> 20) + " MiB");
-    }
-}
-
 // The system every point starts from: the file (or the built-in system)
 // with the --set changes, and the sidecar's record of it. A --vary key that
 // names no body of it fails here, before any run.

@@ -26,6 +26,11 @@ struct SweepMeta {
     PointRange rows;           // the points the file holds a row for
 };
 
+// The bytes of the system file as the reader takes them (up to the end or
+// an 1A byte), in bounded memory, "-" for standard input; what the
+// SHA-256 of a sidecar or a report is taken of. Throws SystemFileError.
+std::string system_bytes(const std::string& file);
+
 // The sidecar's path beside an output.
 std::string sidecar_path(const std::string& out);
 
