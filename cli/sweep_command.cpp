@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -38,9 +40,68 @@ namespace vx::cli {
 
 namespace {
 
-class StopOnInterrupt : public RunObserver {
+// Watches the active bodies after each step (and at the start) for the
+// measure columns: the closest approach of two of them and its first time,
+// and the largest distance of one from their centre of mass. Plain double;
+// stops the run on Ctrl-C.
+class Measures : public RunObserver {
 public:
-    bool keep_going(const RunProgress&) override { return !InterruptCatcher::interrupted(); }
+    explicit Measures(const SystemState& s) : s_(s) {}
+
+    void look(std::uint64_t step, bool start)
+    {
+        const auto at = [&](std::int32_t i) -> const Vec3& {
+            return start ? s_.bodies[i].pos0 : s_.bodies[i].pos;
+        };
+        double m = 0, cx = 0, cy = 0, cz = 0;
+        for (std::int32_t i = 0; i < s_.body_count; ++i) {
+            const TBody& b = s_.bodies[i];
+            if (!b.active)
+                continue;
+            const Vec3& p = at(i);
+            m += b.mass, cx += b.mass * p.x, cy += b.mass * p.y, cz += b.mass * p.z;
+            for (std::int32_t j = i + 1; j < s_.body_count; ++j) {
+                if (!s_.bodies[j].active)
+                    continue;
+                const Vec3& q = at(j);
+                const double d = distance(p.x - q.x, p.y - q.y, p.z - q.z);
+                if (!(d >= closest_)) { // NaN first, then any nearer
+                    closest_ = d;
+                    closest_time_ = static_cast<double>(step) * s_.dt;
+                }
+            }
+        }
+        if (m == 0)
+            return;
+        cx /= m, cy /= m, cz /= m;
+        for (std::int32_t i = 0; i < s_.body_count; ++i)
+            if (s_.bodies[i].active) {
+                const Vec3& p = at(i);
+                farthest_ = std::max(farthest_, distance(p.x - cx, p.y - cy, p.z - cz));
+            }
+    }
+
+    bool keep_going(const RunProgress& p) override
+    {
+        look(p.steps_done, false);
+        return !InterruptCatcher::interrupted();
+    }
+
+    // closest_m, closest_time_s, farthest_from_com_m; "nan" for what was
+    // never seen (fewer than two active bodies, a refused run).
+    std::vector<std::string> fields() const
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const bool pair = closest_ != std::numeric_limits<double>::infinity();
+        return {real_text(pair ? closest_ : nan), real_text(pair ? closest_time_ : nan),
+                real_text(farthest_ >= 0 ? farthest_ : nan)};
+    }
+
+private:
+    static double distance(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }
+    const SystemState& s_;
+    double closest_ = std::numeric_limits<double>::infinity(), closest_time_ = 0;
+    double farthest_ = -1;
 };
 
 // The row of grid point k: index, varied values, summary. The varied
@@ -64,10 +125,14 @@ std::vector<std::string> run_point(const SystemState& base, const Overrides& fra
     }
     const Invariants start = invariants(s, true);
     NullSurface surface(size.w, size.h);
-    StopOnInterrupt observer;
-    if (!end.refused())
+    Measures observer(s);
+    if (!end.refused()) {
+        observer.look(0, true);
         end = run_catching([&] { return run_simulation(s, surface, &observer); });
+    }
     for (std::string& f : summary_fields(summarize(s, start, end)))
+        row.push_back(std::move(f));
+    for (std::string& f : observer.fields())
         row.push_back(std::move(f));
     return row;
 }

@@ -184,6 +184,13 @@ PointRange parse_shard(const std::string& text, std::uint64_t points)
     return {k * points / n, (k + 1) * points / n};
 }
 
+const std::vector<std::string>& measure_columns()
+{
+    static const std::vector<std::string> columns = {"closest_m", "closest_time_s",
+                                                     "farthest_from_com_m"};
+    return columns;
+}
+
 std::vector<std::string> header(const Grid& g)
 {
     const std::vector<std::string>& summary = summary_columns();
@@ -193,6 +200,7 @@ std::vector<std::string> header(const Grid& g)
                         ? a.key.text
                         : "set_" + a.key.text);
     h.insert(h.end(), summary.begin(), summary.end());
+    h.insert(h.end(), measure_columns().begin(), measure_columns().end());
     return h;
 }
 

@@ -65,9 +65,15 @@ std::uint64_t grid_point(const std::string& text, const Grid& g);
 // grid, each point once. Throws OverrideError, quoting the text as typed.
 PointRange parse_shard(const std::string& text, std::uint64_t points);
 
+// The columns after the summary's: closest_m and closest_time_s (the
+// closest approach of two active bodies over the run, start included, and
+// when it first came), farthest_from_com_m (the largest distance of an
+// active body from their centre of mass); reals, nan when not seen.
+const std::vector<std::string>& measure_columns();
+
 // The header of the rows: index, one column per varied key (named by its
 // key; "set_steps" for steps, which the summary's steps made would clash
-// with), the summary's columns. Every name is there once.
+// with), the summary's columns, the measure columns. Every name is there once.
 std::vector<std::string> header(const Grid& g);
 
 } // namespace vx::cli

@@ -186,6 +186,9 @@ std::string row_fault(const std::vector<std::string>& fields, const std::vector<
     for (std::size_t c = 0; c < summary_columns().size(); ++c)
         if (!summary_field(c, fields[1 + g.axes.size() + c]))
             return field(1 + g.axes.size() + c) + " is not as a sweep writes it";
+    for (std::size_t c = 1 + g.axes.size() + summary_columns().size(); c < fields.size(); ++c)
+        if (!plain_real(fields[c]))
+            return field(c) + " is not as a sweep writes it";
     return "";
 }
 

@@ -30,6 +30,7 @@
 #include "cli/outputs.h"
 #include "cli/summary.h"
 #include "cli/sweep_command.h"
+#include "cli/sweep_grid.h"
 #include "cli/trace.h"
 #include "cli/usage.h"
 #include "draw/draw_log.h"
@@ -687,5 +688,6 @@ PYBIND11_MODULE(_core, m)
     });
     m.def("value_text", [](const py::object& v) { return value_text(v); });
     m.def("summary_columns", [] { return cli::summary_columns(); });
+    m.def("measure_columns", [] { return cli::measure_columns(); });
     m.def("_sweep_csv", &sweep_csv);
 }

@@ -157,7 +157,7 @@ sweep --vary dt=1:2:3 --index 3 --out x.csv|--index 3: the grid has 3 points, 0 
 sweep --vary dt=1:2:3 --jobs 0 --out x.csv|--jobs: Value 0 not in range 1 to 4096
 sweep --vary dt=1:2:3 --map m.png --out x.csv|--map requires --value
 sweep --vary dt=1:2:3 --map m.png --value fault --out x.csv|--map needs two varied keys; the sweep has 1
-sweep --vary dt=1:2:3 --vary ox=0:90:4 --map m.png --value drift --out x.csv|--value drift: no such column; the columns are dt, ox, steps, time_s, active, switched_off, escaping, fault, energy_drift, momentum_drift
+sweep --vary dt=1:2:3 --vary ox=0:90:4 --map m.png --value drift --out x.csv|--value drift: no such column; the columns are dt, ox, steps, time_s, active, switched_off, escaping, fault, energy_drift, momentum_drift, closest_m, closest_time_s, farthest_from_com_m
 EOF
 "$cli" --version > version.txt
 expect_rc 0 $? "--version"
