@@ -66,6 +66,11 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
         run->add_option("--trace", ro.trace, "Write time, positions and velocities every N-th step "
                                              "as CSV (s, m, m/s)")
             ->type_name("PATH");
+    run->add_option("--meta", ro.meta, "Where the trace's sidecar goes (JSON: version, system's "
+                                       "SHA-256, --set, the command line); default: beside "
+                                       "--trace as TRACE.meta.json, none for --trace -")
+        ->type_name("PATH")
+        ->needs(trace);
     run->add_option("--every", ro.every, "Trace every N-th step (default: about 10000 samples)")
         ->type_name("N")
         ->needs(trace);

@@ -18,9 +18,11 @@
 #include "cli/sweep_meta.h"
 #include "cli/usage.h"
 #include "cli/views.h"
+#include "io/atomic_file.h"
 #include "io/picture.h"
 #include "io/system_file.h"
 #include "sim/run.h"
+#include "vexorbia_version.h"
 
 namespace vx::cli {
 
@@ -132,6 +134,19 @@ std::string standard_output_clash(const RunOptions& o)
 
 } // namespace
 
+namespace {
+
+// Where the trace's sidecar goes: --meta, else beside a trace file; none
+// for a trace on standard output without --meta, nor without a trace.
+std::string trace_sidecar(const RunOptions& o)
+{
+    if (o.trace.empty())
+        return "";
+    return !o.meta.empty() ? o.meta : o.trace == "-" ? "" : sidecar_path(o.trace);
+}
+
+} // namespace
+
 SystemState load_system(const RunOptions& o, std::string* sha256)
 {
     SystemState s;
@@ -222,6 +237,19 @@ int PreparedRun::run(SystemState& s, ViewDraw* draw, const TraceBytes* trace_byt
     if (o.energy)
         print_energy(before, after_known ? &after : nullptr, std::cout, std::cerr);
     report(o, size, out, s, before, after_known ? &after : nullptr, end.ending);
+    // The trace's sidecar, once the trace is whole and the system's SHA-256
+    // known (a run of one view; not after a stop).
+    if (const std::string meta = trace_sidecar(o);
+        !meta.empty() && written && !o.system_sha256.empty() && !InterruptCatcher::interrupted())
+        write_file_atomically(meta,
+                              run_meta_json({program_version,
+                                             o.file.empty()  ? "built-in"
+                                             : o.file == "-" ? standard_input
+                                                             : o.file,
+                                             o.system_sha256, o.sets,
+                                             std::to_string(size.w) + "x" + std::to_string(size.h),
+                                             o.arguments}),
+                              NewFileMode::readable);
     // A stop after the run, during the passes, is still a stop.
     return combined_exit({written ? ok : file_error, stop_status(), end.status});
 }
@@ -236,8 +264,9 @@ int run_command(const RunOptions& o)
         return run_views(o);
     if (const int usage = check_run_options(o); usage != ok)
         return usage;
-    RunOptions with = o; // and the system's SHA-256 for the JSON
-    SystemState s = load_system(o, o.json ? &with.system_sha256 : nullptr); // before anything is drawn
+    RunOptions with = o; // and the system's SHA-256 for the JSON and the sidecar
+    const std::string meta = trace_sidecar(o);
+    SystemState s = load_system(o, o.json || !meta.empty() ? &with.system_sha256 : nullptr);
     // From here on a first stop signal is honoured: the run stops and what
     // was drawn is written; a second ends the program at once.
     const InterruptCatcher catcher;

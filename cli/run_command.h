@@ -33,7 +33,8 @@ struct RunOptions {
     std::vector<std::string> sets; // KEY=VALUE, applied after reading
     std::vector<std::string> views; // --view texts (cli/views.h)
     std::vector<std::string> arguments; // the command line after the program's name, for the JSON
-    std::string system_sha256;          // set by run_command for the JSON
+    std::string system_sha256;          // set by run_command for the JSON and the sidecar
+    std::string meta;                   // --meta: the trace's sidecar; empty: beside it
 };
 
 // Returns the exit code (cli/usage.h); throws FileError for files that

@@ -80,6 +80,18 @@ std::string meta_json(const SweepMeta& m)
     return j.dump(2, ' ', false, ordered::error_handler_t::replace) + '\n';
 }
 
+std::string run_meta_json(const RunMeta& m)
+{
+    using ordered = nlohmann::ordered_json;
+    const ordered j = {{"program", "vexorbia-cli"},
+                       {"version", m.version},
+                       {"system", {{"name", m.system}, {"sha256", m.system_sha256}}},
+                       {"set", m.sets},
+                       {"size", m.size},
+                       {"arguments", m.arguments}};
+    return j.dump(2, ' ', false, ordered::error_handler_t::replace) + '\n';
+}
+
 SweepMeta parse_meta(std::string_view text, const std::string& name)
 {
     json j;

@@ -36,6 +36,17 @@ std::string sidecar_path(const std::string& out);
 
 std::string meta_json(const SweepMeta& m);
 
+// The sidecar of a trace (or any CSV a run writes): program, version,
+// system (name, sha256), set, size and the command line, in the sweep
+// sidecar's form.
+struct RunMeta {
+    std::string version, system, system_sha256;
+    std::vector<std::string> sets;
+    std::string size;
+    std::vector<std::string> arguments;
+};
+std::string run_meta_json(const RunMeta& m);
+
 // Reads a sidecar's text; throws FileError naming `name` and the field
 // that is missing or wrong.
 SweepMeta parse_meta(std::string_view text, const std::string& name);

@@ -191,4 +191,31 @@ TEST_F(JsonProvenance, NamesItsInputsAndWritesEachRealInItsShortestForm)
     EXPECT_EQ(r.out.find(".0\n"), std::string::npos);
 }
 
+// A trace has its sidecar beside it, or where --meta says; one on standard
+// output has none without --meta.
+TEST_F(JsonProvenance, ATraceHasItsSidecar)
+{
+    const std::string path = (dir / "two.ssf").string();
+    ASSERT_EQ(run_cli("new " + path).status, 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string trace = (dir / "t.csv").string();
+    ASSERT_EQ(run_cli("run " + path + " --set steps=5 --set dt=1h --trace " + trace).status, 0);
+    std::ifstream side(trace + ".meta.json");
+    const json m = json::parse(side);
+    EXPECT_EQ(m["program"], "vexorbia-cli");
+    EXPECT_EQ(m["system"]["sha256"], vx::cli::sha256_hex(bytes));
+    EXPECT_EQ(m["set"], json::array({"steps=5", "dt=1h"}));
+    EXPECT_EQ(m["size"], "800x600");
+    EXPECT_EQ(m["arguments"].back(), trace);
+
+    std::filesystem::remove("-.meta.json");
+    ASSERT_EQ(run_cli("run --set steps=5 --trace -").status, 0);
+    EXPECT_FALSE(std::filesystem::exists("-.meta.json"));
+    const std::string meta = (dir / "m.json").string();
+    ASSERT_EQ(run_cli("run --set steps=5 --trace - --meta " + meta).status, 0);
+    std::ifstream given(meta);
+    EXPECT_EQ(json::parse(given)["system"]["name"], "built-in");
+}
+
 } // namespace
