@@ -109,6 +109,34 @@ TEST_F(Sweep, MeasuresAreThoseOfTheTraceOfTheRun)
     }
 }
 
+// frame=com comes after the varied values: each row is the single run with
+// the value set and then the frame moved; a point without a centre of mass
+// is refused, the others run.
+TEST_F(Sweep, FrameComComesAfterTheVariedKeys)
+{
+    // The built-in first body's mass is 1.9999999999999998e+30 kg.
+    const auto rows = csv(sweep("--set frame=com --set steps=50 "
+                                "--vary body2.mass=1e24,-1.9999999999999998e30,6Mearth",
+                                "f.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const vx::CliOutput single = run_cli("run --set steps=50 --set body2.mass=" + rows[r][1] +
+                                             " --set frame=com --json");
+        if (rows[r][1] == "-1.9999999999999998e+30") {
+            EXPECT_EQ(rows[r][7], "refused");
+            EXPECT_EQ(rows[r][10], "nan");
+            EXPECT_EQ(single.status, 2); // a usage error for one run
+            continue;
+        }
+        ASSERT_EQ(single.status, 0) << rows[r][1];
+        const json j = json::parse(single.out);
+        EXPECT_EQ(rows[r][7], "none");
+        EXPECT_EQ(std::stod(rows[r][8]), j["energy_and_momentum"]["energy_drift"].get<double>());
+        EXPECT_EQ(std::stod(rows[r][9]), j["energy_and_momentum"]["momentum_drift"].get<double>());
+    }
+    EXPECT_EQ(rows[3][1], "3.5833007206748275e+25"); // 6 x 3.986004e14 / 6.67430e-11, rounded once
+}
+
 TEST_F(Sweep, RowsAreTheSummariesOfSingleRuns)
 {
     const auto rows = csv(sweep(grid + " --jobs 4", "grid.csv"));
