@@ -73,6 +73,9 @@ version=$("$cli" --version | awk 'NR == 1 { print $2 }')
 for p in "$page" "$prefix/share/man/man1/vexorbia.1"; do
     [ ! -e "$p" ] || head -1 "$p" | grep -qF "\"Vexorbia $version\"" || fail "$p does not name version $version"
 done
+# FILES names the folders of the prefix the build was configured for.
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+grep -qF "$configured/share/vexorbia/examples/" "$page" || fail "vexorbia-cli(1) does not name $configured/share/vexorbia/examples"
 same "vexorbia-cli(1) global options" "$(help_options "$cli")" "$(man_options "$page" "GLOBAL OPTIONS")"
 same "vexorbia-cli(1) run" "$(help_options "$cli" run | grep -vx -- '-h\|--help')" "$(man_options "$page" RUN)"
 same "vexorbia-cli(1) sweep" "$(help_options "$cli" sweep | grep -vx -- '-h\|--help')" "$(man_options "$page" SWEEP)"
