@@ -126,6 +126,16 @@ bogus|unknown subcommand "bogus"
 --bogus|unknown option "--bogus"
 run --bogus|unknown option "--bogus" for run
 run a.ssf b.ssf|unexpected argument "b.ssf" for run
+rnu|unknown subcommand "rnu" (did you mean "run"?)
+swep --out x.csv|unknown subcommand "swep" (did you mean "sweep"?)
+--verison|unknown option "--verison" (did you mean "--version"?)
+run --pgn p.png|unknown option "--pgn" for run (did you mean "--png"?)
+run --colour|unknown option "--colour" for run (did you mean "--colors"?)
+run --tarce=t.csv|unknown option "--tarce=t.csv" for run (did you mean "--trace"?)
+sweep --vray dt=1:2:2 --out x.csv|unknown option "--vray" for sweep (did you mean "--vary"?)
+run -- a.ssf --png|unexpected argument "--png" for run
+run --set dt=1au|--set dt=1au: au is a length, and dt takes a time (s, min, h, d, yr)
+run --set frame=lab|--set frame=lab: the one frame is com (the centre of mass)
 run --size 0x5|--size: takes WxH, each side from 1 to 16384, not "0x5"
 run --size abc|--size: takes WxH, each side from 1 to 16384, not "abc"
 run --every 5|--every requires --trace
@@ -162,6 +172,14 @@ EOF
 "$cli" --version > version.txt
 expect_rc 0 $? "--version"
 [ "$(tr '\n' '|' < version.txt)" = "vexorbia-cli 0.961|system file format 0.961|" ] || fail "--version: $(cat version.txt)"
+"$cli" -V > short-version.txt
+expect_rc 0 $? "-V"
+cmp -s version.txt short-version.txt || fail "-V: $(cat short-version.txt)"
+# "--" ends the options: a file named like one is still the file.
+cp sys.ssf ./--summary
+"$cli" run --summary -- --summary > dashdash.txt
+expect_rc 0 $? "run -- --summary"
+cmp -s dashdash.txt <("$cli" run --summary sys.ssf) || fail "run -- FILE: $(cat dashdash.txt)"
 "$cli" --help > help.txt
 expect_rc 0 $? "--help"
 grep -q '^Usage: vexorbia-cli \[OPTIONS\] SUBCOMMAND' help.txt || fail "--help: $(cat help.txt)"
