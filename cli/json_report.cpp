@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/real_text.h"
+
 #include "vexorbia_version.h"
 
 namespace vx::cli {
@@ -57,6 +59,30 @@ json totals(const Invariants& t)
     return j;
 }
 
+// j as dump(2) writes it, but each real in real_text's form; a string's
+// bytes that are not UTF-8 replaced by U+FFFD.
+std::string json_text(const json& j, int depth)
+{
+    const std::string inner(2 * (depth + 1), ' '), outer(2 * depth, ' ');
+    if (j.is_number_float())
+        return real_text(j.get<double>());
+    if (j.is_object() && !j.empty()) {
+        std::string t = "{\n";
+        for (auto it = j.begin(); it != j.end(); ++it)
+            t += (it == j.begin() ? "" : ",\n") + inner +
+                 json(it.key()).dump(-1, ' ', false, json::error_handler_t::replace) + ": " +
+                 json_text(it.value(), depth + 1);
+        return t + "\n" + outer + "}";
+    }
+    if (j.is_array() && !j.empty()) {
+        std::string t = "[\n";
+        for (std::size_t i = 0; i < j.size(); ++i)
+            t += (i == 0 ? "" : ",\n") + inner + json_text(j[i], depth + 1);
+        return t + "\n" + outer + "]";
+    }
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 } // namespace
 
 void print_json(const JsonInputs& in, const SystemState& after, const Invariants& start,
@@ -78,6 +104,8 @@ void print_json(const JsonInputs& in, const SystemState& after, const Invariants
     j["program"] = "vexorbia-cli";
     j["version"] = program_version;
     j["inputs"] = {{"file", in.file.empty() ? json(nullptr) : json(in.file)},
+                   {"system_sha256", in.system_sha256},
+                   {"arguments", in.arguments},
                    {"size", {{"width", in.width}, {"height", in.height}}},
                    {"sets", in.sets},
                    {"dt_s", real(input.dt)},
@@ -119,7 +147,7 @@ void print_json(const JsonInputs& in, const SystemState& after, const Invariants
                             : json(nullptr);
     // A file name or a --set need not be UTF-8; JSON text must be: each
     // byte that is not is replaced by U+FFFD.
-    out << j.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+    out << json_text(j, 0) << '\n';
 }
 
 } // namespace vx::cli

@@ -1,6 +1,7 @@
 // `vexorbia-cli run --json`: one JSON object on standard output with the
-// inputs, how the run ended, the final state, energy and momentum, and the
-// bounding box of what was drawn. Bodies are numbered from 1; reals that are
+// inputs (with the SHA-256 of the system file's bytes and the command
+// line), how the run ended, the final state, energy and momentum, and the
+// bounding box of what was drawn. Reals in text/real_text.h's form. Bodies are numbered from 1; reals that are
 // not finite come out as null; bytes of a file name or a --set that are not
 // UTF-8 come out as U+FFFD.
 #pragma once
@@ -49,6 +50,8 @@ struct JsonInputs {
     std::string file; // empty for the built-in system
     std::int32_t width = 0, height = 0;
     std::vector<std::string> sets;
+    std::string system_sha256;          // of the bytes read (cli/sweep_meta.h's system_bytes)
+    std::vector<std::string> arguments; // the command line after the program's name
 };
 
 // `end` holds the invariants after the run, null for a refused run and one

@@ -4,6 +4,7 @@
 // exit codes are in cli/usage.h.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <exception>
@@ -66,6 +67,11 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
         run->add_option("--trace", ro.trace, "Write time, positions and velocities every N-th step "
                                              "as CSV (s, m, m/s)")
             ->type_name("PATH");
+    run->add_option("--meta", ro.meta, "Where the trace's sidecar goes (JSON: version, system's "
+                                       "SHA-256, --set, the command line); default: beside "
+                                       "--trace as TRACE.meta.json, none for --trace -")
+        ->type_name("PATH")
+        ->needs(trace);
     run->add_option("--every", ro.every, "Trace every N-th step (default: about 10000 samples); "
                                          "also the spacing of --energy-trace and --plot")
         ->type_name("N");
@@ -81,7 +87,10 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
                                          "double, beside the exact run)");
     run->add_option("--set", ro.sets, "Change a field after reading the file: dt, steps, xs, ys, "
                                       "ox, oy, oz, bodyN.mass, bodyN.pos0.x .. bodyN.vel0.z (N "
-                                      "from 1); read as the file reads it; repeatable")
+                                      "from 1); read as the file reads it, or with a unit (s, min, "
+                                      "h, d, yr; m, km, au; m/s, km/s; kg, Mearth, Mjup, Msun); "
+                                      "frame=com moves to the centre-of-mass frame after the "
+                                      "others; repeatable")
         ->type_name("KEY=VALUE")
         ->allow_extra_args(false); // one KEY=VALUE each time: FILE may follow
     CLI::Option* json =
@@ -149,12 +158,22 @@ std::string version_text()
 std::string extra_argument(const CLI::App& app)
 {
     for (const CLI::App* sub : app.get_subcommands()) {
+        // CLI11 keeps the "--" that ends the options among them: what follows
+        // it are arguments.
         const std::vector<std::string> extras = sub->remaining();
-        if (extras.empty())
+        const auto first = std::find_if(extras.begin(), extras.end(),
+                                        [](const std::string& e) { return e != "--"; });
+        if (first == extras.end())
             continue;
-        const std::string& a = extras.front();
-        if (a.size() > 1 && a[0] == '-')
-            return "unknown option \"" + a + "\" for " + sub->get_name();
+        const std::string& a = *first;
+        if (a.size() > 1 && a[0] == '-' && std::find(extras.begin(), first, "--") == first) {
+            std::vector<std::string> names;
+            for (const CLI::Option* o : sub->get_options())
+                for (const std::string& n : o->get_lnames())
+                    names.push_back("--" + n);
+            const std::string name = a.substr(0, a.find('='));
+            return "unknown option \"" + a + "\" for " + sub->get_name() + did_you_mean(name, names);
+        }
         return "unexpected argument \"" + a + "\" for " + sub->get_name();
     }
     return "";
@@ -167,14 +186,17 @@ std::string unknown_first_argument(const CLI::App& app, int argc, char** argv)
     if (argc < 2)
         return "";
     const std::string a = argv[1];
-    if (a == "-h" || a == "--help" || a == "--version")
+    if (a == "-h" || a == "--help" || a == "-V" || a == "--version")
         return "";
     if (a.size() > 1 && a[0] == '-')
-        return "unknown option \"" + a + "\"";
-    for (const CLI::App* sub : app.get_subcommands({}))
+        return "unknown option \"" + a + "\"" + did_you_mean(a, {"--help", "--version"});
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands({})) {
         if (sub->get_name() == a)
             return "";
-    return "unknown subcommand \"" + a + "\"";
+        names.push_back(sub->get_name());
+    }
+    return "unknown subcommand \"" + a + "\"" + did_you_mean(a, names);
 }
 
 // The exit code, once whatever went to standard output has arrived.
@@ -215,7 +237,7 @@ int main(int argc, char** argv)
     CLI::App app{"Vexorbia: runs a system of bodies under their mutual gravitation and draws "
                  "their trails, without a window."};
     app.name("vexorbia-cli");
-    app.set_version_flag("--version", version_text(),
+    app.set_version_flag("-V,--version", version_text(),
                          "Print the program's version and the system file format's, and exit");
     app.require_subcommand(1);
     app.allow_extras(); // extra_argument() names them
@@ -263,6 +285,7 @@ int main(int argc, char** argv)
     if (!extra.empty())
         return usage_error(extra);
     int code = file_error;
+    ro.arguments.assign(argv + 1, argv + argc);
     if (*run)
         code = reporting_failures([&] { return run_command(ro); }, ro.file);
     else if (*sweep)

@@ -14,12 +14,17 @@
 #include "cli/plot.h"
 #include "cli/progress.h"
 #include "cli/run_extras.h"
+#include "cli/sha256.h"
 #include "cli/size.h"
 #include "cli/summary.h"
+#include "cli/sweep_meta.h"
 #include "cli/usage.h"
 #include "cli/views.h"
+#include "io/atomic_file.h"
 #include "io/picture.h"
+#include "io/system_file.h"
 #include "sim/run.h"
+#include "vexorbia_version.h"
 
 namespace vx::cli {
 
@@ -127,7 +132,7 @@ void report(const RunOptions& o, const Size& size, const RunOutputs& out, const 
     if (o.summary || !asks_for_output(o))
         print_summary(summary, std::cout);
     if (o.json)
-        print_json({o.file, size.w, size.h, o.sets}, s, before, after, summary, out.box(),
+        print_json({o.file, size.w, size.h, o.sets, o.system_sha256, o.arguments}, s, before, after, summary, out.box(),
                    std::cout);
 }
 
@@ -185,12 +190,31 @@ int check_extra_options(const RunOptions& o)
 
 } // namespace
 
-SystemState load_system(const RunOptions& o)
+namespace {
+
+// Where the trace's sidecar goes: --meta, else beside a trace file; none
+// for a trace on standard output without --meta, nor without a trace.
+std::string trace_sidecar(const RunOptions& o)
+{
+    if (o.trace.empty())
+        return "";
+    return !o.meta.empty() ? o.meta : o.trace == "-" ? "" : sidecar_path(o.trace);
+}
+
+} // namespace
+
+SystemState load_system(const RunOptions& o, std::string* sha256)
 {
     SystemState s;
     set_defaults(s);
-    if (!o.file.empty())
+    if (sha256) {
+        const std::string bytes = o.file.empty() ? system_file_text(s) : system_bytes(o.file);
+        *sha256 = sha256_hex(bytes);
+        if (!o.file.empty())
+            s = parse_system_file(bytes, o.file == "-" ? standard_input : o.file);
+    } else if (!o.file.empty()) {
         read_input(o.file, s);
+    }
     apply_overrides(s, o.sets);
     return s;
 }
@@ -300,6 +324,19 @@ int PreparedRun::run(SystemState& s, ViewDraw* draw, const TraceBytes* trace_byt
     if (o.energy)
         print_energy(before, after_known ? &after : nullptr, std::cout, std::cerr);
     report(o, size, out, s, before, after_known ? &after : nullptr, end.ending);
+    // The trace's sidecar, once the trace is whole and the system's SHA-256
+    // known (a run of one view; not after a stop).
+    if (const std::string meta = trace_sidecar(o);
+        !meta.empty() && written && !o.system_sha256.empty() && !InterruptCatcher::interrupted())
+        write_file_atomically(meta,
+                              run_meta_json({program_version,
+                                             o.file.empty()  ? "built-in"
+                                             : o.file == "-" ? standard_input
+                                                             : o.file,
+                                             o.system_sha256, o.sets,
+                                             std::to_string(size.w) + "x" + std::to_string(size.h),
+                                             o.arguments}),
+                              NewFileMode::readable);
     // A stop after the run, during the passes, is still a stop.
     return combined_exit({written ? ok : file_error, stop_status(), end.status});
 }
@@ -327,10 +364,13 @@ int run_command(const RunOptions& given)
         return run_views(o);
     if (const int usage = check_run_options(o); usage != ok)
         return usage;
+    RunOptions with = o; // and the system's SHA-256 for the JSON and the sidecar
+    const std::string meta = trace_sidecar(o);
     std::optional<SavedState> saved;
     if (!o.from_state.empty())
         saved = load_state(o);
-    SystemState s = saved ? std::move(saved->system) : load_system(o); // before anything is drawn
+    SystemState s = saved ? std::move(saved->system) // before anything is drawn
+                          : load_system(o, o.json || !meta.empty() ? &with.system_sha256 : nullptr);
     if (one_view) {
         s.ox = one_view->ox;
         s.oy = one_view->oy;
@@ -341,7 +381,7 @@ int run_command(const RunOptions& given)
     // From here on a first stop signal is honoured: the run stops and what
     // was drawn is written; a second ends the program at once.
     const InterruptCatcher catcher;
-    PreparedRun run(o, view_of(s));
+    PreparedRun run(with, view_of(s));
     if (InterruptCatcher::interrupted()) {
         std::cerr << "vexorbia-cli: stopped before the run; nothing written\n";
         return InterruptCatcher::exit_code();

@@ -37,6 +37,9 @@ struct RunOptions {
     std::string energy_trace, plot; // energy over time (CSV, "-" allowed) and its plot
     std::string save_state, from_state, save_system; // continuing a run (cli/state_file.h)
     std::uint64_t frames = 0;       // --frames N: --png and --svg number N pictures
+    std::vector<std::string> arguments; // the command line after the program's name, for the JSON
+    std::string system_sha256;          // set by run_command for the JSON and the sidecar
+    std::string meta;                   // --meta: the trace's sidecar; empty: beside it
 };
 
 // Returns the exit code (cli/usage.h); throws FileError for files that
@@ -44,8 +47,9 @@ struct RunOptions {
 // OverrideError for a --set that cannot be applied.
 int run_command(const RunOptions& o);
 
-// The system of o.file (the built-in one without it), --set applied.
-SystemState load_system(const RunOptions& o);
+// The system of o.file (the built-in one without it), --set applied; with
+// `sha256`, the SHA-256 of the bytes read (of `new`'s text for the built-in one).
+SystemState load_system(const RunOptions& o, std::string* sha256 = nullptr);
 
 // The system and clock of o.from_state, --set applied; with no --set steps
 // it runs for the saved run's steps again.

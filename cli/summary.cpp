@@ -108,12 +108,6 @@ RunSummary summarize(const SystemState& s, const Invariants& start, const Invari
     return r;
 }
 
-std::string real_text(double v)
-{
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
-
 namespace {
 
 std::string body_list(const std::vector<std::int32_t>& bodies)

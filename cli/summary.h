@@ -13,6 +13,7 @@
 #include "cli/energy.h"
 #include "sim/body.h"
 #include "sim/run.h"
+#include "text/real_text.h"
 
 namespace vx::cli {
 
@@ -76,9 +77,5 @@ void print_summary(const RunSummary& r, std::ostream& out);
 // after Ctrl-C).
 const std::vector<std::string>& summary_columns();
 std::vector<std::string> summary_fields(const RunSummary& r);
-
-// The shortest text that reads back as the same double ("inf", "nan" for
-// the non-finite values).
-std::string real_text(double v);
 
 } // namespace vx::cli

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include "cli/usage.h"
 #include "io/output_file.h"
 #include "io/system_file.h"
+#include "sim/frame.h"
 #include "sim/run.h"
 #include "sim/surface.h"
 #include "vexorbia_version.h"
@@ -37,19 +40,76 @@ namespace vx::cli {
 
 namespace {
 
-class StopOnInterrupt : public RunObserver {
+// Watches the active bodies after each step (and at the start) for the
+// measure columns: the closest approach of two of them and its first time,
+// and the largest distance of one from their centre of mass. Plain double;
+// stops the run on Ctrl-C.
+class Measures : public RunObserver {
 public:
-    bool keep_going(const RunProgress&) override
+    explicit Measures(const SystemState& s) : s_(s) {}
+
+    void look(std::uint64_t step, bool start)
+    {
+        const auto at = [&](std::int32_t i) -> const Vec3& {
+            return start ? s_.bodies[i].pos0 : s_.bodies[i].pos;
+        };
+        double m = 0, cx = 0, cy = 0, cz = 0;
+        for (std::int32_t i = 0; i < s_.body_count; ++i) {
+            const TBody& b = s_.bodies[i];
+            if (!b.active)
+                continue;
+            const Vec3& p = at(i);
+            m += b.mass, cx += b.mass * p.x, cy += b.mass * p.y, cz += b.mass * p.z;
+            for (std::int32_t j = i + 1; j < s_.body_count; ++j) {
+                if (!s_.bodies[j].active)
+                    continue;
+                const Vec3& q = at(j);
+                const double d = distance(p.x - q.x, p.y - q.y, p.z - q.z);
+                if (!(d >= closest_)) { // NaN first, then any nearer
+                    closest_ = d;
+                    closest_time_ = static_cast<double>(step) * s_.dt;
+                }
+            }
+        }
+        if (m == 0)
+            return;
+        cx /= m, cy /= m, cz /= m;
+        for (std::int32_t i = 0; i < s_.body_count; ++i)
+            if (s_.bodies[i].active) {
+                const Vec3& p = at(i);
+                farthest_ = std::max(farthest_, distance(p.x - cx, p.y - cy, p.z - cz));
+            }
+    }
+
+    bool keep_going(const RunProgress& p) override
     {
         reached = true;
+        look(p.steps_done, false);
         return !InterruptCatcher::interrupted();
     }
     bool reached = false; // a step ran
+
+    // closest_m, closest_time_s, farthest_from_com_m; "nan" for what was
+    // never seen (fewer than two active bodies, a refused run).
+    std::vector<std::string> fields() const
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const bool pair = closest_ != std::numeric_limits<double>::infinity();
+        return {real_text(pair ? closest_ : nan), real_text(pair ? closest_time_ : nan),
+                real_text(farthest_ >= 0 ? farthest_ : nan)};
+    }
+
+private:
+    static double distance(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }
+    const SystemState& s_;
+    double closest_ = std::numeric_limits<double>::infinity(), closest_time_ = 0;
+    double farthest_ = -1;
 };
 
-// The row of grid point k: index, varied values, summary.
-std::vector<std::string> run_point(const SystemState& base, const Grid& g, std::uint64_t k,
-                                   Size size)
+// The row of grid point k: index, varied values, summary. The varied
+// values come after the --set ones, frame=com (`frame`) after them all.
+std::vector<std::string> run_point(const SystemState& base, const Overrides& frame, const Grid& g,
+                                   std::uint64_t k, Size size)
 {
     SystemState s = copy_state(base);
     std::vector<std::string> row{std::to_string(k)};
@@ -58,13 +118,25 @@ std::vector<std::string> run_point(const SystemState& base, const Grid& g, std::
         apply_value(s, g.axes[a].key, value, "--vary");
         row.push_back(value);
     }
+    // A point without a centre of mass is refused, as a run that could not start.
+    RunEnding end;
+    if (frame.centre_of_mass && !move_to_centre_of_mass(s)) {
+        end.fault_code = "refused";
+        end.fault = "frame=com: the active bodies' masses sum to 0";
+        end.no_step = true;
+    }
     const Invariants start = invariants(s, true);
     NullSurface surface(size.w, size.h);
-    StopOnInterrupt observer;
-    RunEnding end = run_catching([&] { return run_simulation(s, surface, &observer); });
-    // A fault before the first step leaves no end to compare, as in `run`.
-    end.no_step = !end.fault.empty() && !end.refused() && !observer.reached;
+    Measures observer(s);
+    if (!end.refused()) {
+        observer.look(0, true);
+        end = run_catching([&] { return run_simulation(s, surface, &observer); });
+        // A fault before the first step leaves no end to compare, as in `run`.
+        end.no_step = !end.fault.empty() && !end.refused() && !observer.reached;
+    }
     for (std::string& f : summary_fields(summarize(s, start, end)))
+        row.push_back(std::move(f));
+    for (std::string& f : observer.fields())
         row.push_back(std::move(f));
     return row;
 }
@@ -76,7 +148,8 @@ using RowOut = std::function<void(std::uint64_t, const std::vector<std::string>&
 // ahead of the next one to go out waits in memory, whatever the grid. When
 // a thread cannot be made the sweep goes on with those there are (with
 // none, on this thread alone). Returns early after a stop signal.
-void run_points(const SystemState& base, const Grid& g, PointRange range, Size size,
+void run_points(const SystemState& base, const Overrides& frame, const Grid& g, PointRange range,
+                Size size,
                 unsigned jobs, const RowOut& emit)
 {
     const bool tty = isatty(STDERR_FILENO) == 1;
@@ -114,7 +187,7 @@ void run_points(const SystemState& base, const Grid& g, PointRange range, Size s
             }
             bool wanted_next;
             try {
-                std::vector<std::string> row = run_point(base, g, k, size);
+                std::vector<std::string> row = run_point(base, frame, g, k, size);
                 const std::lock_guard<std::mutex> hold(lock);
                 slots[static_cast<std::size_t>(k % window)] = {true, std::move(row)};
                 wanted_next = k == written;
@@ -160,7 +233,7 @@ void run_points(const SystemState& base, const Grid& g, PointRange range, Size s
 
     if (threads.empty()) {
         for (std::uint64_t k = range.first; k < range.last && !InterruptCatcher::interrupted(); ++k) {
-            emit(k, run_point(base, g, k, size));
+            emit(k, run_point(base, frame, g, k, size));
             progress(k);
         }
     } else {
@@ -206,13 +279,15 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
     sweep->add_option("FILE", o.file, "System file (.ssf), - for standard input; without it the "
                                       "built-in system")
         ->type_name("PATH");
-    sweep->add_option("--vary", o.vary, "Vary a key (as --set takes it) over COUNT values from "
-                                        "FROM to TO; repeatable, the last one varies fastest")
+    sweep->add_option("--vary", o.vary, "Vary a key (as --set takes it, units too) over COUNT "
+                                        "values from FROM to TO, evenly, or geometrically with "
+                                        "KEY=FROM:TO:COUNT:log, or over the values KEY=V1,V2,...; "
+                                        "repeatable, the last one varies fastest")
         ->type_name("KEY=FROM:TO:COUNT")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
-    sweep->add_option("--set", o.sets, "Change a field after reading the file, before varying; "
-                                       "repeatable")
+    sweep->add_option("--set", o.sets, "Change a field after reading the file, before varying "
+                                       "(frame=com after varying); repeatable")
         ->type_name("KEY=VALUE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
@@ -296,45 +371,6 @@ std::string clashing_outputs(const SweepOptions& o)
     return clash;
 }
 
-// The bytes of the system file as the reader takes them (up to the end or
-// an 1A byte), in bounded memory; reading stops early after a control byte
-// that no system file holds (a NUL from /dev/zero), the parse naming it.
-std::string system_bytes(const std::string& file)
-{
-    const std::string name = file == "-" ? standard_input : file;
-    const int fd = file == "-" ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw SystemFileError(file, std::string("cannot open: ") + std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer()
-        {
-            if (fd != STDIN_FILENO)
-                ::close(fd);
-        }
-    } closer{fd};
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw SystemFileError(name, std::string("cannot read: ") + std::strerror(errno));
-        const std::string_view got(buf, static_cast<std::size_t>(n));
-        const std::size_t end = got.find('\x1a');
-        bytes.append(got.substr(0, end));
-        const bool control = std::any_of(got.begin(), got.end(), [](char c) {
-            return (c >= 0 && c < '\t') || (c > '\r' && c < ' ') || c == '\x7f';
-        });
-        if (n == 0 || end != std::string_view::npos || control)
-            return bytes;
-        if (bytes.size() > max_system_file_bytes)
-            throw SystemFileError(name, "cannot read: a system file holds at most " +
-                                            std::to_string(max_system_file_bytes >> 20) + " MiB");
-    }
-}
-
 // The system every point starts from: the file (or the built-in system)
 // with the --set changes, and the sidecar's record of it. A --vary key that
 // names no body of it fails here, before any run.
@@ -351,7 +387,8 @@ SystemState base_system(const SweepOptions& o, const Grid& grid, SweepMeta& meta
         meta.system_sha256 = sha256_hex(bytes);
         base = parse_system_file(bytes, meta.system);
     }
-    apply_overrides(base, o.sets);
+    const Overrides sets = parse_overrides(o.sets);
+    apply_fields(base, sets);
     SystemState probe = copy_state(base);
     for (const Axis& a : grid.axes)
         apply_value(probe, a.key, a.values.front(), "--vary");
@@ -453,7 +490,9 @@ int sweep_command(const SweepOptions& o)
     const InterruptCatcher catcher;
     SweepOutputs outputs(o);
     outputs.out->write(csv_line(header(grid)));
-    run_points(base, grid, range, *size, jobs,
+    Overrides frame;
+    frame.centre_of_mass = parse_overrides(o.sets).centre_of_mass;
+    run_points(base, frame, grid, range, *size, jobs,
                [&](std::uint64_t, const std::vector<std::string>& row) {
                    outputs.out->write(csv_line(row));
                    if (map)

@@ -6,6 +6,7 @@
 
 #include "cli/summary.h"
 #include "io/system_file.h"
+#include "text/units.h"
 
 namespace vx::cli {
 
@@ -26,32 +27,32 @@ bool whole_number(std::string_view t)
 Axis parse_vary(const std::string& text)
 {
     const std::string where = "--vary " + text + ": ";
+    const std::string forms = "expected KEY=FROM:TO:COUNT, KEY=FROM:TO:COUNT:log or KEY=V1,V2,...";
     const std::size_t eq = text.find('=');
     if (eq == std::string::npos)
-        throw OverrideError(where + "expected KEY=FROM:TO:COUNT");
+        throw OverrideError(where + forms);
     Axis axis{parse_key(text.substr(0, eq), "--vary"), text, {}};
+    if (axis.key.field == OverrideKey::frame)
+        throw OverrideError(where + "frame is not varied; give --set frame=com");
     const std::string range = text.substr(eq + 1);
-    const std::size_t c1 = range.find(':');
-    const std::size_t c2 = c1 == std::string::npos ? c1 : range.find(':', c1 + 1);
-    if (c2 == std::string::npos || range.find(':', c2 + 1) != std::string::npos)
-        throw OverrideError(where + "expected KEY=FROM:TO:COUNT");
-    const std::string from_text = range.substr(0, c1);
-    const std::string to_text = range.substr(c1 + 1, c2 - c1 - 1);
-    const std::optional<double> from = read_real_text(from_text);
-    const std::optional<double> to = read_real_text(to_text);
-    const std::string count_text = range.substr(c2 + 1);
-    if (!from || !to || !std::isfinite(*from) || !std::isfinite(*to))
-        throw OverrideError(where + "FROM and TO must be finite reals");
-    if (!whole_number(count_text) || count_text.size() > 6 || std::stoi(count_text) < 1)
-        throw OverrideError(where + "COUNT must be a whole number from 1 to 999999");
-    const int count = std::stoi(count_text);
-    for (int i = 0; i < count; ++i) {
-        const double v = count == 1       ? *from
-                         : i == count - 1 ? *to
-                                          : *from + (*to - *from) * i / (count - 1);
+    // One value as --set reads it (units allowed), as a real.
+    std::string bad = "the values must be reals";
+    const auto real = [&](const std::string& t) {
+        if (axis.key.is_integer()) {
+            // Read as reals and rounded, as the sweep always has.
+            const std::optional<double> v = read_real_text(t);
+            if (!v)
+                throw OverrideError(where + bad);
+            return *v;
+        }
+        // A number that is no real keeps the message of a range's ends.
+        if (!read_real_text(t) && !find_unit(split_unit(t).unit))
+            throw OverrideError(where + bad);
+        return read_real_value(axis.key, t, where);
+    };
+    const auto push = [&](double v) {
         if (!std::isfinite(v))
-            throw OverrideError(where + "the values from " + from_text + " to " + to_text +
-                                " overflow a double");
+            throw OverrideError(where + "the values must be finite");
         if (axis.key.is_integer()) {
             const double r = std::nearbyint(v);
             if (!(r >= INT32_MIN && r <= INT32_MAX))
@@ -60,6 +61,54 @@ Axis parse_vary(const std::string& text)
         } else {
             axis.values.push_back(real_text(v));
         }
+    };
+    if (range.find(':') == std::string::npos) {
+        // V1,V2,...: the values as listed.
+        std::size_t p = 0;
+        for (;;) {
+            const std::size_t comma = range.find(',', p);
+            const std::string v = range.substr(p, comma == std::string::npos ? comma : comma - p);
+            if (v.empty())
+                throw OverrideError(where + forms);
+            if (axis.values.size() >= 999999)
+                throw OverrideError(where + "at most 999999 values");
+            push(real(v));
+            if (comma == std::string::npos)
+                break;
+            p = comma + 1;
+        }
+        return axis;
+    }
+    std::vector<std::string> parts;
+    for (std::size_t p = 0;;) {
+        const std::size_t c = range.find(':', p);
+        parts.push_back(range.substr(p, c == std::string::npos ? c : c - p));
+        if (c == std::string::npos)
+            break;
+        p = c + 1;
+    }
+    if (parts.size() != 3 && !(parts.size() == 4 && parts[3] == "log"))
+        throw OverrideError(where + forms);
+    const bool log = parts.size() == 4;
+    bad = "FROM and TO must be finite reals";
+    const std::string& count_text = parts[2];
+    const double from = real(parts[0]), to = real(parts[1]);
+    if (!std::isfinite(from) || !std::isfinite(to))
+        throw OverrideError(where + "FROM and TO must be finite reals");
+    if (log && !((from > 0 && to > 0) || (from < 0 && to < 0)))
+        throw OverrideError(where + "log spacing needs FROM and TO of one sign, not zero");
+    if (!whole_number(count_text) || count_text.size() > 6 || std::stoi(count_text) < 1)
+        throw OverrideError(where + "COUNT must be a whole number from 1 to 999999");
+    const int count = std::stoi(count_text);
+    for (int i = 0; i < count; ++i) {
+        const double v = count == 1       ? from
+                         : i == count - 1 ? to
+                         : log ? from * std::pow(10.0, std::log10(to / from) * i / (count - 1))
+                               : from + (to - from) * i / (count - 1);
+        if (!std::isfinite(v))
+            throw OverrideError(where + "the values from " + parts[0] + " to " + parts[1] +
+                                " overflow a double");
+        push(v);
     }
     return axis;
 }
@@ -135,6 +184,13 @@ PointRange parse_shard(const std::string& text, std::uint64_t points)
     return {k * points / n, (k + 1) * points / n};
 }
 
+const std::vector<std::string>& measure_columns()
+{
+    static const std::vector<std::string> columns = {"closest_m", "closest_time_s",
+                                                     "farthest_from_com_m"};
+    return columns;
+}
+
 std::vector<std::string> header(const Grid& g)
 {
     const std::vector<std::string>& summary = summary_columns();
@@ -144,6 +200,7 @@ std::vector<std::string> header(const Grid& g)
                         ? a.key.text
                         : "set_" + a.key.text);
     h.insert(h.end(), summary.begin(), summary.end());
+    h.insert(h.end(), measure_columns().begin(), measure_columns().end());
     return h;
 }
 

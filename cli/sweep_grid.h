@@ -1,6 +1,6 @@
-// The grid of a sweep: the varied keys (--vary KEY=FROM:TO:COUNT), their
-// values as --set takes them, the numbering of the grid's points from 0
-// with the last key varying fastest, and the points one task runs
+// The grid of a sweep: the varied keys (--vary KEY=FROM:TO:COUNT[:log] or
+// KEY=V1,V2,...), their values as --set takes them, the numbering of the
+// grid's points from 0 with the last key varying fastest, and the points one task runs
 // (--index, --shard). Invariant: a Grid's points is the product of its
 // axes' value counts, at most max_grid_points, and no key is varied twice.
 #pragma once
@@ -27,8 +27,12 @@ struct Axis {
 };
 
 // KEY=FROM:TO:COUNT: COUNT values evenly from FROM to TO, both included
-// (FROM alone for a COUNT of 1); whole numbers for ox, oy and oz. Throws
-// OverrideError, quoting the text as typed.
+// (FROM alone for a COUNT of 1); KEY=FROM:TO:COUNT:log: FROM x
+// 10^(log10(TO / FROM) x i / (COUNT - 1)) for i from 0 (exact for whole
+// decades), FROM and TO themselves at the ends (of one sign, not zero); KEY=V1,V2,...: the values listed. FROM, TO and
+// each V as --set reads them, units allowed; the values kept as the
+// shortest text of the real in SI units, whole numbers (nearest) for ox,
+// oy and oz. Throws OverrideError, quoting the text as typed.
 Axis parse_vary(const std::string& text);
 
 struct Grid {
@@ -61,9 +65,15 @@ std::uint64_t grid_point(const std::string& text, const Grid& g);
 // grid, each point once. Throws OverrideError, quoting the text as typed.
 PointRange parse_shard(const std::string& text, std::uint64_t points);
 
+// The columns after the summary's: closest_m and closest_time_s (the
+// closest approach of two active bodies over the run, start included, and
+// when it first came), farthest_from_com_m (the largest distance of an
+// active body from their centre of mass); reals, nan when not seen.
+const std::vector<std::string>& measure_columns();
+
 // The header of the rows: index, one column per varied key (named by its
 // key; "set_steps" for steps, which the summary's steps made would clash
-// with), the summary's columns. Every name is there once.
+// with), the summary's columns, the measure columns. Every name is there once.
 std::vector<std::string> header(const Grid& g);
 
 } // namespace vx::cli

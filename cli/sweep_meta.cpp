@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/outputs.h"
 #include "io/file_error.h"
+#include "io/system_file.h"
+#include "text/chars.h"
 
 namespace vx::cli {
 
@@ -19,6 +23,45 @@ using nlohmann::json;
 constexpr std::size_t max_sidecar_bytes = std::size_t{1} << 20;
 
 } // namespace
+
+// The bytes of the system file as the reader takes them (up to the end or
+// an 1A byte), in bounded memory; reading stops early after a control byte
+// that no system file holds (a NUL from /dev/zero), the parse naming it.
+std::string system_bytes(const std::string& file)
+{
+    const std::string name = file == "-" ? standard_input : file;
+    const int fd = file == "-" ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemFileError(file, std::string("cannot open: ") + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer()
+        {
+            if (fd != STDIN_FILENO)
+                ::close(fd);
+        }
+    } closer{fd};
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw SystemFileError(name, std::string("cannot read: ") + std::strerror(errno));
+        const std::string_view got(buf, static_cast<std::size_t>(n));
+        const std::size_t end = got.find('\x1a');
+        bytes.append(got.substr(0, end));
+        const bool control = std::any_of(got.begin(), got.end(), [](char c) {
+            return (c >= 0 && c < '\t') || (c > '\r' && c < ' ') || c == '\x7f';
+        });
+        if (n == 0 || end != std::string_view::npos || control)
+            return bytes;
+        if (bytes.size() > max_system_file_bytes)
+            throw SystemFileError(name, "cannot read: a system file holds at most " +
+                                            std::to_string(max_system_file_bytes >> 20) + " MiB");
+    }
+}
 
 std::string sidecar_path(const std::string& out) { return out + ".meta.json"; }
 
@@ -34,6 +77,18 @@ std::string meta_json(const SweepMeta& m)
               {"shard", m.shard.empty() ? ordered() : ordered(m.shard)},
               {"rows", {{"first", m.rows.first}, {"end", m.rows.last}}}};
     // The system's name may be any bytes: replaced where it is no UTF-8.
+    return j.dump(2, ' ', false, ordered::error_handler_t::replace) + '\n';
+}
+
+std::string run_meta_json(const RunMeta& m)
+{
+    using ordered = nlohmann::ordered_json;
+    const ordered j = {{"program", "vexorbia-cli"},
+                       {"version", m.version},
+                       {"system", {{"name", m.system}, {"sha256", m.system_sha256}}},
+                       {"set", m.sets},
+                       {"size", m.size},
+                       {"arguments", m.arguments}};
     return j.dump(2, ' ', false, ordered::error_handler_t::replace) + '\n';
 }
 

@@ -26,10 +26,26 @@ struct SweepMeta {
     PointRange rows;           // the points the file holds a row for
 };
 
+// The bytes of the system file as the reader takes them (up to the end or
+// an 1A byte), in bounded memory, "-" for standard input; what the
+// SHA-256 of a sidecar or a report is taken of. Throws SystemFileError.
+std::string system_bytes(const std::string& file);
+
 // The sidecar's path beside an output.
 std::string sidecar_path(const std::string& out);
 
 std::string meta_json(const SweepMeta& m);
+
+// The sidecar of a trace (or any CSV a run writes): program, version,
+// system (name, sha256), set, size and the command line, in the sweep
+// sidecar's form.
+struct RunMeta {
+    std::string version, system, system_sha256;
+    std::vector<std::string> sets;
+    std::string size;
+    std::vector<std::string> arguments;
+};
+std::string run_meta_json(const RunMeta& m);
 
 // Reads a sidecar's text; throws FileError naming `name` and the field
 // that is missing or wrong.

@@ -31,10 +31,7 @@ bool plain_real(const std::string& t)
 {
     if (t == "nan" || t == "-nan" || t == "inf" || t == "-inf")
         return true;
-    double v;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    return !t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size() &&
-           std::isfinite(v) && real_text(v) == t;
+    return is_real_text(t);
 }
 
 bool fault_code(const std::string& t)
@@ -189,6 +186,9 @@ std::string row_fault(const std::vector<std::string>& fields, const std::vector<
     for (std::size_t c = 0; c < summary_columns().size(); ++c)
         if (!summary_field(c, fields[1 + g.axes.size() + c]))
             return field(1 + g.axes.size() + c) + " is not as a sweep writes it";
+    for (std::size_t c = 1 + g.axes.size() + summary_columns().size(); c < fields.size(); ++c)
+        if (!plain_real(fields[c]))
+            return field(c) + " is not as a sweep writes it";
     return "";
 }
 

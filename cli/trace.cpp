@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sim/energy_samples.h"
+#include "text/real_text.h"
 
 namespace vx {
 
@@ -66,26 +67,28 @@ std::optional<TraceBytes> Trace::take_copy()
 
 void Trace::row(std::uint64_t step, bool initial)
 {
-    char buf[256];
-    const int head = std::snprintf(buf, sizeof buf, "%llu,%.17g",
-                                   static_cast<unsigned long long>(step),
-                                   static_cast<double>(step) * s_.dt);
+    const std::string start =
+        std::to_string(step) + ',' + real_text(static_cast<double>(step) * s_.dt);
+    // The six reals of a body, each after a comma.
+    const auto reals = [](const Vec3& p, const Vec3& v) {
+        std::string t;
+        for (double x : {p.x, p.y, p.z, v.x, v.y, v.z})
+            t += ',' + real_text(x);
+        return t;
+    };
     if (format_ == TraceFormat::long_rows) {
-        const std::string start(buf, static_cast<std::size_t>(head));
         for (std::int32_t i : traced_) {
             const TBody& b = s_.bodies[i];
             if (!initial && !b.active)
                 continue;
             const Vec3& p = initial ? b.pos0 : b.pos;
             const Vec3& v = initial ? b.vel0 : b.vel;
-            emit(start);
-            put(buf, std::snprintf(buf, sizeof buf, ",%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n",
-                                   i + 1, p.x, p.y, p.z, v.x, v.y, v.z));
+            emit(start + ',' + std::to_string(i + 1) + reals(p, v) + '\n');
         }
         last_written_ = step;
         return;
     }
-    put(buf, head);
+    emit(start);
     for (std::int32_t i : traced_) {
         const TBody& b = s_.bodies[i];
         if (!initial && !b.active) {
@@ -94,8 +97,7 @@ void Trace::row(std::uint64_t step, bool initial)
         }
         const Vec3& p = initial ? b.pos0 : b.pos;
         const Vec3& v = initial ? b.vel0 : b.vel;
-        put(buf, std::snprintf(buf, sizeof buf, ",%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", p.x, p.y,
-                               p.z, v.x, v.y, v.z));
+        emit(reals(p, v));
     }
     emit("\n");
     last_written_ = step;

@@ -30,6 +30,7 @@
 #include "cli/outputs.h"
 #include "cli/summary.h"
 #include "cli/sweep_command.h"
+#include "cli/sweep_grid.h"
 #include "cli/trace.h"
 #include "cli/usage.h"
 #include "draw/draw_log.h"
@@ -106,13 +107,13 @@ std::string value_text(const py::handle& v)
     if (py::hasattr(v, "__index__"))
         return py::str(py::int_(py::reinterpret_borrow<py::object>(v))).cast<std::string>();
     if (py::hasattr(v, "__float__"))
-        return cli::real_text(py::float_(py::reinterpret_borrow<py::object>(v)).cast<double>());
+        return real_text(py::float_(py::reinterpret_borrow<py::object>(v)).cast<double>());
     throw py::type_error("expected a number or a text, not " +
                          py::str(py::type::of(v).attr("__name__")).cast<std::string>());
 }
 
 // The text that sets a double to exactly its bits through the reader.
-std::string exact_text(double v) { return std::isfinite(v) ? cli::real_text(v) : format_real(v); }
+std::string exact_text(double v) { return std::isfinite(v) ? real_text(v) : format_real(v); }
 
 // The system the Python object holds: input only, as a file holds it.
 struct PySystem {
@@ -687,5 +688,6 @@ PYBIND11_MODULE(_core, m)
     });
     m.def("value_text", [](const py::object& v) { return value_text(v); });
     m.def("summary_columns", [] { return cli::summary_columns(); });
+    m.def("measure_columns", [] { return cli::measure_columns(); });
     m.def("_sweep_csv", &sweep_csv);
 }

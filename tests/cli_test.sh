@@ -126,6 +126,16 @@ bogus|unknown subcommand "bogus"
 --bogus|unknown option "--bogus"
 run --bogus|unknown option "--bogus" for run
 run a.ssf b.ssf|unexpected argument "b.ssf" for run
+rnu|unknown subcommand "rnu" (did you mean "run"?)
+swep --out x.csv|unknown subcommand "swep" (did you mean "sweep"?)
+--verison|unknown option "--verison" (did you mean "--version"?)
+run --pgn p.png|unknown option "--pgn" for run (did you mean "--png"?)
+run --colour|unknown option "--colour" for run (did you mean "--colors"?)
+run --tarce=t.csv|unknown option "--tarce=t.csv" for run (did you mean "--trace"?)
+sweep --vray dt=1:2:2 --out x.csv|unknown option "--vray" for sweep (did you mean "--vary"?)
+run -- a.ssf --png|unexpected argument "--png" for run
+run --set dt=1au|--set dt=1au: au is a length, and dt takes a time (s, min, h, d, yr)
+run --set frame=lab|--set frame=lab: the one frame is com (the centre of mass)
 run --size 0x5|--size: takes WxH, each side from 1 to 16384, not "0x5"
 run --size abc|--size: takes WxH, each side from 1 to 16384, not "abc"
 run --every 5|--every requires --trace
@@ -135,9 +145,9 @@ run --json --state|--state excludes --json
 run --json --summary|--json excludes --summary
 run --json --log -|--json and --log - both write to standard output
 run --set dt|--set dt: expected KEY=VALUE
-run --set foo=1|--set: unknown key "foo"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1)
-run --set body2.spin=1|--set: unknown key "body2.spin"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1)
-run --set body02.mass=1|--set: unknown key "body02.mass"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1)
+run --set foo=1|--set: unknown key "foo"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1), frame
+run --set body2.spin=1|--set: unknown key "body2.spin"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1), frame
+run --set body02.mass=1|--set: unknown key "body02.mass" (did you mean "body2.mass"?); the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1), frame
 run --set body0.mass=1|--set body0.mass: bodies are numbered from 1
 run --set body3.mass=1|--set body3.mass=1: there is no body 3; the system has 2 bodies
 run --set dt=1,5|--set dt=1,5: expected a real such as 8640, 1.5e+11 or -0.25
@@ -148,20 +158,28 @@ run --set ox=1.5|--set ox=1.5: expected an integer (decimal, 0x hexadecimal or 0
 run --set oy=0x|--set oy=0x: expected an integer (decimal, 0x hexadecimal or 0 octal)
 sweep --out x.csv|sweep needs --vary (or --merge)
 sweep --vary dt=1:2:3|--out is required
-sweep --vary dt=1:2 --out x.csv|--vary dt=1:2: expected KEY=FROM:TO:COUNT
+sweep --vary dt=1:2 --out x.csv|--vary dt=1:2: expected KEY=FROM:TO:COUNT, KEY=FROM:TO:COUNT:log or KEY=V1,V2,...
 sweep --vary dt=1:x:2 --out x.csv|--vary dt=1:x:2: FROM and TO must be finite reals
 sweep --vary dt=1:2:0 --out x.csv|--vary dt=1:2:0: COUNT must be a whole number from 1 to 999999
-sweep --vary spin=1:2:3 --out x.csv|--vary: unknown key "spin"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1)
+sweep --vary spin=1:2:3 --out x.csv|--vary: unknown key "spin"; the keys are dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, bodyN.vel0.z (N from 1), frame
 sweep --vary body3.mass=1:2:2 --out x.csv|--vary body3.mass=1: there is no body 3; the system has 2 bodies
 sweep --vary dt=1:2:3 --index 3 --out x.csv|--index 3: the grid has 3 points, 0 to 2
 sweep --vary dt=1:2:3 --jobs 0 --out x.csv|--jobs: Value 0 not in range 1 to 4096
 sweep --vary dt=1:2:3 --map m.png --out x.csv|--map requires --value
 sweep --vary dt=1:2:3 --map m.png --value fault --out x.csv|--map needs two varied keys; the sweep has 1
-sweep --vary dt=1:2:3 --vary ox=0:90:4 --map m.png --value drift --out x.csv|--value drift: no such column; the columns are dt, ox, steps, time_s, active, switched_off, escaping, fault, energy_drift, momentum_drift
+sweep --vary dt=1:2:3 --vary ox=0:90:4 --map m.png --value drift --out x.csv|--value drift: no such column; the columns are dt, ox, steps, time_s, active, switched_off, escaping, fault, energy_drift, momentum_drift, closest_m, closest_time_s, farthest_from_com_m
 EOF
 "$cli" --version > version.txt
 expect_rc 0 $? "--version"
 [ "$(tr '\n' '|' < version.txt)" = "vexorbia-cli 0.961|system file format 0.961|" ] || fail "--version: $(cat version.txt)"
+"$cli" -V > short-version.txt
+expect_rc 0 $? "-V"
+cmp -s version.txt short-version.txt || fail "-V: $(cat short-version.txt)"
+# "--" ends the options: a file named like one is still the file.
+cp sys.ssf ./--summary
+"$cli" run --summary -- --summary > dashdash.txt
+expect_rc 0 $? "run -- --summary"
+cmp -s dashdash.txt <("$cli" run --summary sys.ssf) || fail "run -- FILE: $(cat dashdash.txt)"
 "$cli" --help > help.txt
 expect_rc 0 $? "--help"
 grep -q '^Usage: vexorbia-cli \[OPTIONS\] SUBCOMMAND' help.txt || fail "--help: $(cat help.txt)"

@@ -43,7 +43,7 @@ check() {
     [ "$got" = "$worst" ] || fail "$name: exit $got, separate runs give $worst: $(cat "$name/views/err.txt")"
     cmp -s "$name/views/out.txt" "$name/single/out.txt" || fail "$name: standard output differs"
     local out
-    for out in $(cd "$name/single" && ls | grep -v -e '^view-.*\.ssf$' -e '^out.txt$' -e '^err.txt$'); do
+    for out in $(cd "$name/single" && ls | grep -v -e '^view-.*\.ssf$' -e '^out.txt$' -e '^err.txt$' -e '\.meta\.json$'); do
         cmp -s "$name/views/$out" "$name/single/$out" || fail "$name: $out differs"
     done
     for out in $(cd "$name/views" && ls); do

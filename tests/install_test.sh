@@ -73,10 +73,24 @@ version=$("$cli" --version | awk 'NR == 1 { print $2 }')
 for p in "$page" "$prefix/share/man/man1/vexorbia.1"; do
     [ ! -e "$p" ] || head -1 "$p" | grep -qF "\"Vexorbia $version\"" || fail "$p does not name version $version"
 done
+# FILES names the folders of the prefix the build was configured for.
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+grep -qF "$configured/share/vexorbia/examples/" "$page" || fail "vexorbia-cli(1) does not name $configured/share/vexorbia/examples"
 same "vexorbia-cli(1) global options" "$(help_options "$cli")" "$(man_options "$page" "GLOBAL OPTIONS")"
 same "vexorbia-cli(1) run" "$(help_options "$cli" run | grep -vx -- '-h\|--help')" "$(man_options "$page" RUN)"
 same "vexorbia-cli(1) sweep" "$(help_options "$cli" sweep | grep -vx -- '-h\|--help')" "$(man_options "$page" SWEEP)"
 subcommands=$("$cli" --help | sed -n '/^Subcommands:/,$p' | awk 'NR > 1 && NF { print $1 }' | sort)
+# The SYNOPSIS names every option of every subcommand (--help aside) in
+# that subcommand's lines.
+for sub in $subcommands; do
+    synopsis=$(awk -v sub_="$sub" '/^\.SH/ { in_sec = ($0 == ".SH SYNOPSIS") }
+                                   in_sec && /^\.B vexorbia-cli / { in_sub = ($3 == sub_) }
+                                   in_sec && /^\.PP/ { in_sub = 0 } in_sub' "$page" \
+        | sed 's/\\//g' | grep -oE -- '--?[a-zA-Z][a-zA-Z-]*' | sort -u)
+    for option in $(help_options "$cli" "$sub" | grep -vx -- '-h\|--help'); do
+        grep -qx -- "$option" <<< "$synopsis" || fail "vexorbia-cli(1) SYNOPSIS lacks $sub $option"
+    done
+done
 for sub in $subcommands; do
     grep -q "^\.B vexorbia-cli $sub" "$page" || fail "vexorbia-cli(1) has no synopsis for $sub"
 done

@@ -124,7 +124,7 @@ TEST_F(Merging, APartNoSweepWroteIsRefusedWithPartLineAndField)
         {"a field that is no value", [&] { write(s1, replaced(csv, "2,25000,", "2,a,")); },
          s1 + ": line 2: field 2 (body2.vel0.y): \"a\" where point 2 of the grid has \"25000\""},
         {"too few fields", [&] { write(s1, replaced(csv, row2, "3,a,b,c\n")); },
-         s1 + ": line 2: 4 fields where the header has 11"},
+         s1 + ": line 2: 4 fields where the header has 14"},
         {"rows shifted by one", [&] { write(s1, replaced(replaced(csv, "\n3,", "\n4,"), "\n2,", "\n3,")); },
          s1 + ": line 2: field 2 (body2.vel0.y): \"25000\" where point 3 of the grid has \"35000\""},
         {"an unknown fault code", [&] { write(s1, replaced(csv, ",none,", ",bogus,")); },
@@ -219,29 +219,32 @@ TEST(SweepRows, WhatASweepWrites)
 {
     const vx::cli::Grid g = make_grid({"dt=1:2:2"});
     const std::vector<std::string> columns = header(g);
-    const std::string good = "1,2,10,20,2,0,0,none,0.5,1e-09";
+    const std::string good = "1,2,10,20,2,0,0,none,0.5,1e-09,1.5e+11,0,2e+11";
     EXPECT_EQ(row_fault(split_csv(good), columns, g), "");
     const struct {
         const char* row;
         const char* fault;
     } cases[] = {
-        {"01,2,10,20,2,0,0,none,0.5,1e-09", "field 1 (index): \"01\" is no point"},
-        {"2,2,10,20,2,0,0,none,0.5,1e-09", "field 1 (index): \"2\" is no point"},
-        {"1,1,10,20,2,0,0,none,0.5,1e-09", "field 2 (dt): \"1\" where point 1 of the grid has \"2\""},
-        {"1,2,10,20,2,0,0,none,0.50,1e-09", "field 9 (energy_drift): \"0.50\" is not"},
-        {"1,2,10,20,2,0,0,none,0.5,1E-09", "field 10 (momentum_drift): \"1E-09\" is not"},
-        {"1,2,10,20,-2,0,0,none,0.5,1e-09", "field 5 (active): \"-2\" is not"},
-        {"1,2,10,2e1,2,0,0,none,0.5,1e-09", "field 4 (time_s): \"2e1\" is not"},
-        {"1,2,10,20,2,0,0,None,0.5,1e-09", "field 8 (fault): \"None\" is not"},
-        {"1,2,10,20,2,0,0,none,0.5,1e-09,", "11 fields where the header has 10"},
-        {"1,2,10,20,2,0,0,none,0.5", "9 fields where the header has 10"},
+        {"01,2,10,20,2,0,0,none,0.5,1e-09,1.5e+11,0,2e+11", "field 1 (index): \"01\" is no point"},
+        {"2,2,10,20,2,0,0,none,0.5,1e-09,1.5e+11,0,2e+11", "field 1 (index): \"2\" is no point"},
+        {"1,1,10,20,2,0,0,none,0.5,1e-09,1.5e+11,0,2e+11", "field 2 (dt): \"1\" where point 1 of the grid has \"2\""},
+        {"1,2,10,20,2,0,0,none,0.50,1e-09,1.5e+11,0,2e+11", "field 9 (energy_drift): \"0.50\" is not"},
+        {"1,2,10,20,2,0,0,none,0.5,1E-09,1.5e+11,0,2e+11", "field 10 (momentum_drift): \"1E-09\" is not"},
+        {"1,2,10,20,-2,0,0,none,0.5,1e-09,1.5e+11,0,2e+11", "field 5 (active): \"-2\" is not"},
+        {"1,2,10,2e1,2,0,0,none,0.5,1e-09,1.5e+11,0,2e+11", "field 4 (time_s): \"2e1\" is not"},
+        {"1,2,10,20,2,0,0,None,0.5,1e-09,1.5e+11,0,2e+11", "field 8 (fault): \"None\" is not"},
+        {"1,2,10,20,2,0,0,none,0.5,1e-09,1.5e+11,0,2e+11,", "14 fields where the header has 13"},
+        {"1,2,10,20,2,0,0,none,0.5,1e-09", "10 fields where the header has 13"},
+        {"1,2,10,20,2,0,0,none,0.5,1e-09,1.50e+11,0,2e+11", "field 11 (closest_m): \"1.50e+11\" is not"},
+        {"1,2,10,20,2,0,0,none,0.5,1e-09,1.5e+11,,2e+11", "field 12 (closest_time_s): \"\" is not"},
+        {"1,2,10,20,2,0,0,none,0.5,1e-09,1.5e+11,0,NaN", "field 13 (farthest_from_com_m): \"NaN\" is not"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(row_fault(split_csv(c.row), columns, g).substr(0, std::string(c.fault).size()),
                   c.fault)
             << c.row;
     for (const char* real : {"nan", "-nan", "inf", "0", "-0", "1.5e+300", "5e-324"})
-        EXPECT_EQ(row_fault(split_csv(std::string("1,2,10,20,2,0,0,none,") + real + ",1e-09"),
+        EXPECT_EQ(row_fault(split_csv(std::string("1,2,10,20,2,0,0,none,") + real + ",1e-09,nan,nan," + real),
                             columns, g),
                   "")
             << real;

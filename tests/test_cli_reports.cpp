@@ -6,10 +6,16 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 
+#include "cli/sha256.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/temp_dir.h"
+#include "text/real_text.h"
 
 namespace {
 
@@ -147,6 +153,69 @@ TEST(SetOverride, EveryKeyReachesItsField)
     const json j = json_of("run --set body2.mass=0 --set body2.mass=1e24 --set steps=1");
     EXPECT_EQ(j["inputs"]["bodies"][1]["mass_kg"], 1e24);
     EXPECT_EQ(j["inputs"]["bodies"][1]["active"], true);
+}
+
+using JsonProvenance = vx::TempDirTest;
+
+// The report names the system's bytes and the command line, and writes every
+// number, integer or real, in the one shortest form.
+TEST_F(JsonProvenance, NamesItsInputsAndWritesEachRealInItsShortestForm)
+{
+    const std::string path = (dir / "two.ssf").string();
+    ASSERT_EQ(run_cli("new " + path).status, 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const vx::CliOutput r = run_cli("run " + path + " --set dt=0.1d --set steps=7 --json");
+    ASSERT_EQ(r.status, 0);
+    const json j = json::parse(r.out);
+    EXPECT_EQ(j["inputs"]["system_sha256"], vx::cli::sha256_hex(bytes));
+    EXPECT_EQ(j["inputs"]["arguments"],
+              json::array({"run", path, "--set", "dt=0.1d", "--set", "steps=7", "--json"}));
+    EXPECT_EQ(j["inputs"]["dt_s"], 8640.0);
+    EXPECT_EQ(json_of("run")["inputs"]["system_sha256"], vx::cli::sha256_hex(bytes))
+        << "the built-in system is what new writes";
+
+    // Each number on a line of its own: "key": N or an array's N.
+    const std::regex number_line(R"(^ *(?:"[a-z_0-9]+": )?(-?[0-9][-+.0-9e]*),?$)");
+    std::istringstream lines(r.out);
+    int numbers = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, number_line))
+            continue;
+        ++numbers;
+        EXPECT_TRUE(vx::is_real_text(m[1].str())) << line;
+    }
+    EXPECT_GT(numbers, 40);
+    EXPECT_EQ(r.out.find(".0,"), std::string::npos);
+    EXPECT_EQ(r.out.find(".0\n"), std::string::npos);
+}
+
+// A trace has its sidecar beside it, or where --meta says; one on standard
+// output has none without --meta.
+TEST_F(JsonProvenance, ATraceHasItsSidecar)
+{
+    const std::string path = (dir / "two.ssf").string();
+    ASSERT_EQ(run_cli("new " + path).status, 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string trace = (dir / "t.csv").string();
+    ASSERT_EQ(run_cli("run " + path + " --set steps=5 --set dt=1h --trace " + trace).status, 0);
+    std::ifstream side(trace + ".meta.json");
+    const json m = json::parse(side);
+    EXPECT_EQ(m["program"], "vexorbia-cli");
+    EXPECT_EQ(m["system"]["sha256"], vx::cli::sha256_hex(bytes));
+    EXPECT_EQ(m["set"], json::array({"steps=5", "dt=1h"}));
+    EXPECT_EQ(m["size"], "800x600");
+    EXPECT_EQ(m["arguments"].back(), trace);
+
+    std::filesystem::remove("-.meta.json");
+    ASSERT_EQ(run_cli("run --set steps=5 --trace -").status, 0);
+    EXPECT_FALSE(std::filesystem::exists("-.meta.json"));
+    const std::string meta = (dir / "m.json").string();
+    ASSERT_EQ(run_cli("run --set steps=5 --trace - --meta " + meta).status, 0);
+    std::ifstream given(meta);
+    EXPECT_EQ(json::parse(given)["system"]["name"], "built-in");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -56,18 +58,98 @@ protected:
     }
 };
 
+// The measure columns against the trace of the same run, every step, with
+// the distances and the centre of mass recomputed here.
+TEST_F(Sweep, MeasuresAreThoseOfTheTraceOfTheRun)
+{
+    for (const char* example : {"figure-eight", "sun-earth-moon", "binary-star"}) {
+        const std::string file = std::string(VEXORBIA_EXAMPLES_DIR) + "/" + example + ".ssf";
+        const auto rows = csv(sweep(file + " --set steps=300 --vary dt=600,3600", "m.csv"));
+        const json j = json::parse(run_cli("run " + file + " --json").out);
+        std::vector<double> mass;
+        for (const json& b : j["inputs"]["bodies"])
+            mass.push_back(b["mass_kg"].get<double>());
+        const std::size_t n = mass.size();
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            ASSERT_EQ(rows[r].size(), 13u);
+            ASSERT_EQ(run_cli("run " + file + " --set steps=300 --set dt=" + rows[r][1] +
+                              " --trace " + path("t.csv") + " --every 1")
+                          .status,
+                      0);
+            double closest = std::numeric_limits<double>::infinity(), when = 0, farthest = 0;
+            const auto trace = csv(read(dir / "t.csv"));
+            for (std::size_t t = 1; t < trace.size(); ++t) {
+                const auto x = [&](std::size_t body, int axis) {
+                    return std::stod(trace[t][2 + 6 * body + static_cast<std::size_t>(axis)]);
+                };
+                double m = 0, c[3] = {0, 0, 0};
+                for (std::size_t a = 0; a < n; ++a) {
+                    m += mass[a];
+                    for (int k = 0; k < 3; ++k)
+                        c[k] += mass[a] * x(a, k);
+                    for (std::size_t b = a + 1; b < n; ++b) {
+                        const double dx = x(a, 0) - x(b, 0), dy = x(a, 1) - x(b, 1),
+                                     dz = x(a, 2) - x(b, 2);
+                        const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+                        if (d < closest)
+                            closest = d, when = std::stod(trace[t][1]);
+                    }
+                }
+                for (double& k : c)
+                    k /= m;
+                for (std::size_t a = 0; a < n; ++a) {
+                    const double dx = x(a, 0) - c[0], dy = x(a, 1) - c[1], dz = x(a, 2) - c[2];
+                    farthest = std::max(farthest, std::sqrt(dx * dx + dy * dy + dz * dz));
+                }
+            }
+            EXPECT_EQ(std::stod(rows[r][10]), closest) << example << " dt " << rows[r][1];
+            EXPECT_EQ(std::stod(rows[r][11]), when) << example << " dt " << rows[r][1];
+            EXPECT_EQ(std::stod(rows[r][12]), farthest) << example << " dt " << rows[r][1];
+        }
+    }
+}
+
+// frame=com comes after the varied values: each row is the single run with
+// the value set and then the frame moved; a point without a centre of mass
+// is refused, the others run.
+TEST_F(Sweep, FrameComComesAfterTheVariedKeys)
+{
+    // The built-in first body's mass is 1.9999999999999998e+30 kg.
+    const auto rows = csv(sweep("--set frame=com --set steps=50 "
+                                "--vary body2.mass=1e24,-1.9999999999999998e30,6Mearth",
+                                "f.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const vx::CliOutput single = run_cli("run --set steps=50 --set body2.mass=" + rows[r][1] +
+                                             " --set frame=com --json");
+        if (rows[r][1] == "-1.9999999999999998e+30") {
+            EXPECT_EQ(rows[r][7], "refused");
+            EXPECT_EQ(rows[r][10], "nan");
+            EXPECT_EQ(single.status, 2); // a usage error for one run
+            continue;
+        }
+        ASSERT_EQ(single.status, 0) << rows[r][1];
+        const json j = json::parse(single.out);
+        EXPECT_EQ(rows[r][7], "none");
+        EXPECT_EQ(std::stod(rows[r][8]), j["energy_and_momentum"]["energy_drift"].get<double>());
+        EXPECT_EQ(std::stod(rows[r][9]), j["energy_and_momentum"]["momentum_drift"].get<double>());
+    }
+    EXPECT_EQ(rows[3][1], "3.5833007206748275e+25"); // 6 x 3.986004e14 / 6.67430e-11, rounded once
+}
+
 TEST_F(Sweep, RowsAreTheSummariesOfSingleRuns)
 {
     const auto rows = csv(sweep(grid + " --jobs 4", "grid.csv"));
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"index", "body2.vel0.y", "dt", "steps", "time_s",
                                                  "active", "switched_off", "escaping", "fault",
-                                                 "energy_drift", "momentum_drift"}));
+                                                 "energy_drift", "momentum_drift", "closest_m",
+                                                 "closest_time_s", "farthest_from_com_m"}));
     const char* const speeds[] = {"25000", "35000"};
     const char* const steps[] = {"4320", "6480", "8640"};
     for (int k = 0; k < 6; ++k) {
         const std::vector<std::string>& row = rows[static_cast<std::size_t>(k + 1)];
-        ASSERT_EQ(row.size(), 11u);
+        ASSERT_EQ(row.size(), 14u);
         EXPECT_EQ(row[0], std::to_string(k));
         EXPECT_EQ(row[1], speeds[k / 3]); // the last key varies fastest
         EXPECT_EQ(row[2], steps[k % 3]);

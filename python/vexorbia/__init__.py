@@ -264,14 +264,16 @@ def sweep(system, vary, jobs=None, size=(800, 600), frame=None):
     """Run a grid of systems made from ``system`` by varying keys, as
     ``vexorbia-cli sweep`` does, and return its rows.
 
-    vary: a list of (key, from, to, count), or "KEY=FROM:TO:COUNT" texts; the
-        keys are those of ``System.set``; the last one varies fastest.
+    vary: a list of (key, from, to, count), or texts as --vary takes them
+        ("KEY=FROM:TO:COUNT", "KEY=FROM:TO:COUNT:log", "KEY=V1,V2,...", units
+        allowed); the keys are those of ``System.set``; the last one varies
+        fastest.
     jobs: runs at the same time (None: one per core).
     size: the drawing area, as for ``run``.
 
     The rows are the CLI's CSV, value for value: index, the varied keys,
     steps, time_s, active, switched_off, escaping, fault, energy_drift,
-    momentum_drift; a pandas DataFrame when pandas is installed (frame=None)
+    momentum_drift, closest_m, closest_time_s, farthest_from_com_m; a pandas DataFrame when pandas is installed (frame=None)
     or asked for, else a NumPy structured array. Runs that fault are rows with
     their fault. Ctrl-C stops the sweep and raises KeyboardInterrupt.
     """
@@ -279,7 +281,7 @@ def sweep(system, vary, jobs=None, size=(800, 600), frame=None):
         raise ValueError(f"jobs must be from 1 to 4096 (the CLI's --jobs), not {jobs}")
     texts = [_vary_text(v) for v in vary]
     names, rows = _parse_csv(_core._sweep_csv(system, texts, jobs or 0, _size_text(size)))
-    varied = len(names) - 1 - len(_core.summary_columns())
+    varied = len(names) - 1 - len(_core.summary_columns()) - len(_core.measure_columns())
     types = ([np.int64]
              + [np.int64 if k in _INTEGER_KEYS else np.float64 for k in names[1:1 + varied]]
              + [_SUMMARY_TYPES.get(n, np.float64) for n in names[1 + varied:]])

@@ -37,10 +37,13 @@ SWEEPS = [
      [("body2.vel0.y", 30000, 45000, 4), ("oz", 0, 90, 3)]),
     ("sun-earth-moon", ["--vary", "dt=30:120:3"], ["dt=30:120:3"]),
     ("overflow", ["--vary", "body1.mass=1e20:1e300:3"], [("body1.mass", 1e20, 1e300, 3)]),
+    (None, ["--vary", "dt=0.05d:2h:3:log", "--vary", "body2.vel0.y=29km/s,30km/s"],
+     ["dt=0.05d:2h:3:log", "body2.vel0.y=29km/s,30km/s"]),
 ]
 
 
-@pytest.mark.parametrize("name, cli_vary, vary", SWEEPS, ids=["builtin", "example", "faults"])
+@pytest.mark.parametrize("name, cli_vary, vary", SWEEPS,
+                         ids=["builtin", "example", "faults", "log-list-units"])
 def test_a_sweep_is_the_clis_csv(name, cli_vary, vary, tmp_path):
     path = None
     if name in SMALL_SYSTEMS:

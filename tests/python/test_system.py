@@ -70,6 +70,9 @@ SETS = [
     ("body2.mass", "0", 0.0), ("body2.mass", "-6e24", -6e24),
     ("body1.pos0.x", "-0", -0.0), ("body2.vel0.z", "123.456", 123.456),
     ("body2.vel0.y", "29999.999999999996", 29999.999999999996),
+    # Units, read by the CLI's own code.
+    ("dt", "0.1d", "0.1d"), ("body2.pos0.x", "1au", "1 au"), ("body2.vel0.y", "29.8km/s", "29.8km/s"),
+    ("body1.mass", "1Msun", "1Msun"),
 ]
 
 
@@ -87,7 +90,8 @@ def test_set_is_the_clis_set(key, text, value):
 # Keys and values --set refuses, with the Python value standing for each.
 BAD_SETS = [("speed", "1", 1), ("body0.mass", "1", 1), ("body3.mass", "1", 1),
             ("body1.pos0.w", "1", 1), ("dt", "1,5", "1,5"), ("ox", "1.5", 1.5),
-            ("body2.mass", "nan", float("nan")), ("dt", "inf", float("inf"))]
+            ("body2.mass", "nan", float("nan")), ("dt", "inf", float("inf")),
+            ("dt", "1au", "1au"), ("steps", "3d", "3d")]
 
 
 @pytest.mark.parametrize("key, text, value", BAD_SETS)
