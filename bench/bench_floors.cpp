@@ -43,11 +43,7 @@ void BM_StraightforwardLoop(benchmark::State& state)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
     const SystemState s = ring_system(n);
-    std::vector<LoopBody> bodies;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const TBody& b = s.bodies[i];
-        bodies.push_back({b.mass, b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z, 0, 0, 0});
-    }
+    std::vector<LoopBody> bodies = loop_bodies(s);
     const std::int64_t steps = n >= 1000 ? 3 : n >= 100 ? 100 : n >= 10 ? 5000 : 100000;
     const std::vector<LoopBody> start = bodies;
     for (auto _ : state) {

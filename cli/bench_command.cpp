@@ -40,11 +40,7 @@ double run_seconds(std::int32_t n, StepOptions options, double steps)
 double loop_seconds(std::int32_t n, double steps)
 {
     const SystemState s = ring_system(n);
-    std::vector<LoopBody> bodies;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const TBody& b = s.bodies[i];
-        bodies.push_back({b.mass, b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z, 0, 0, 0});
-    }
+    std::vector<LoopBody> bodies = loop_bodies(s);
     // From the ring again every 10^5 steps, so that a long run of a few
     // bodies times the same orbits as the program's shorter ones.
     const std::vector<LoopBody> start = bodies;

@@ -4,6 +4,16 @@
 
 namespace vx {
 
+std::vector<LoopBody> loop_bodies(const SystemState& s)
+{
+    std::vector<LoopBody> bodies;
+    for (std::int32_t i = 0; i < s.body_count; ++i) {
+        const TBody& b = s.bodies[i];
+        bodies.push_back({b.mass, b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z, 0, 0, 0});
+    }
+    return bodies;
+}
+
 void straightforward_steps(std::vector<LoopBody>& bodies, double dt, std::int64_t steps)
 {
     const double g = 6.672e-11;

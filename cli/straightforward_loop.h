@@ -7,11 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/body.h"
+
 namespace vx {
 
 struct LoopBody {
     double m, x, y, z, vx, vy, vz, ax, ay, az;
 };
+
+// The bodies of s as the loop holds them: masses, positions, velocities.
+std::vector<LoopBody> loop_bodies(const SystemState& s);
 
 // steps steps of bodies, body by body in index order as the program moves
 // them: each body's pull summed over every body in index order (none from
