@@ -129,7 +129,7 @@ double divide_root_seconds(std::int64_t elements)
     // Values of the size of a ring's r2, with mantissas that differ; the
     // divisor of the pair term's -G m, a root and a quotient of each.
     constexpr std::int64_t width = 512;
-    static double values[width], roots[width], quotients[width];
+    double values[width], roots[width], quotients[width];
     for (std::int64_t i = 0; i < width; ++i)
         values[i] = 1e22 * (1 + 0.618034 * static_cast<double>(i) / width);
     const double neg_gm = -1.3344e20;
@@ -237,7 +237,8 @@ int bench_command()
 
     // Each figure over each floor and each yardstick of its own size; the
     // built-in run (two bodies, four pair terms a step) over those of 2.
-    std::cout << "ratios: each figure over the floors and the yardsticks\n";
+    std::cout << (floors.empty() ? "ratios: each figure over the yardsticks\n"
+                                 : "ratios: each figure over the floors and the yardsticks\n");
     cli::print_to(std::cout, "%6s %-8s", "bodies", "figure");
     for (const Named& f : floors)
         cli::print_to(std::cout, " %9s", f.name.c_str());
