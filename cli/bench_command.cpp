@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "cli/outputs.h"
+#include "cli/straightforward_loop.h"
 #include "draw/raster.h"
 #include "sim/run.h"
 #include "sim/sample_systems.h"
@@ -15,46 +18,80 @@ namespace vx {
 
 namespace {
 
-// Seconds per step of a run of the ring of n bodies with options, and the
-// number of steps that make such a run last about 0.1 s.
+using clock = std::chrono::steady_clock;
+
+double seconds_since(clock::time_point t0)
+{
+    return std::chrono::duration<double>(clock::now() - t0).count();
+}
+
+// Seconds that a run of the ring of n bodies with options takes over steps.
 double run_seconds(std::int32_t n, StepOptions options, double steps)
 {
     SystemState s = ring_system(n);
     s.steps = steps;
     NullSurface surface;
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = clock::now();
     run_simulation(s, surface, nullptr, options);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return seconds_since(t0);
 }
 
-double steps_for_a_tenth(std::int32_t n, StepOptions options)
+// Seconds that the straightforward loop takes over steps of the same ring.
+double loop_seconds(std::int32_t n, double steps)
+{
+    const SystemState s = ring_system(n);
+    std::vector<LoopBody> bodies = loop_bodies(s);
+    // From the ring again every 10^5 steps, so that a long run of a few
+    // bodies times the same orbits as the program's shorter ones.
+    const std::vector<LoopBody> start = bodies;
+    const auto t0 = clock::now();
+    for (auto left = static_cast<std::int64_t>(steps); left > 0; left -= 100000) {
+        bodies = start;
+        straightforward_steps(bodies, s.dt, std::min<std::int64_t>(left, 100000));
+    }
+    return seconds_since(t0);
+}
+
+// One column of the table: the seconds a run of so many steps takes.
+using Timed = std::function<double(double steps)>;
+
+// The steps that make a run last about 0.1 s, found by growing runs; the
+// last of them is the first round's time.
+struct Calibrated {
+    double steps;
+    double seconds;
+};
+
+Calibrated steps_for_a_tenth(const Timed& timed)
 {
     double steps = 1;
     for (;;) {
-        const double t = run_seconds(n, options, steps);
+        const double t = timed(steps);
         if (t >= 0.1 || steps >= 1e7)
-            return steps;
+            return {steps, t};
         steps *= t > 0.001 ? std::min(100.0, 0.12 / t) : 100;
     }
 }
 
-// The best of three rounds for each of the options, the rounds taken by
+// The best of three rounds for each column, the later rounds taken by
 // turns over all of them, so that a machine whose speed drifts (other work
 // on it) hits every column alike.
-std::vector<double> seconds_per_step(std::int32_t n, const std::vector<StepOptions>& options)
+std::vector<double> seconds_per_step(const std::vector<Timed>& columns)
 {
-    std::vector<double> steps, best(options.size(), 1e300);
-    for (const StepOptions& o : options)
-        steps.push_back(steps_for_a_tenth(n, o));
-    for (int round = 0; round < 3; ++round)
-        for (std::size_t k = 0; k < options.size(); ++k)
-            best[k] = std::min(best[k], run_seconds(n, options[k], steps[k]) / steps[k]);
+    std::vector<double> steps, best;
+    for (const Timed& timed : columns) {
+        const Calibrated c = steps_for_a_tenth(timed);
+        steps.push_back(c.steps);
+        best.push_back(c.seconds / c.steps);
+    }
+    for (int round = 1; round < 3; ++round)
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            best[k] = std::min(best[k], columns[k](steps[k]) / steps[k]);
     return best;
 }
 
 double default_run_seconds_per_step()
 {
-    using clock = std::chrono::steady_clock;
     double best = 1e300;
     for (int round = 0; round < 5; ++round) {
         SystemState s;
@@ -62,46 +99,164 @@ double default_run_seconds_per_step()
         Raster raster(800, 600);
         const auto t0 = clock::now();
         run_simulation(s, raster);
-        best = std::min(best, std::chrono::duration<double>(clock::now() - t0).count() / s.steps);
+        best = std::min(best, seconds_since(t0) / s.steps);
     }
     return best;
 }
 
+// A figure or a yardstick of the table, ns per pair term or per element.
+struct Named {
+    std::string name;
+    double ns;
+};
+
+#ifndef VEXORBIA_ARITHMETIC_PORTABLE
+// The least of five runs of a floor, ns per element.
+double floor_ns(double (*seconds)(std::int64_t), std::int64_t count)
+{
+    double best = 1e300;
+    for (int run = 0; run < 5; ++run)
+        best = std::min(best, seconds(count));
+    return best / static_cast<double>(count) * 1e9;
+}
+#endif
+
 } // namespace
+
+#ifndef VEXORBIA_ARITHMETIC_PORTABLE
+double divide_root_seconds(std::int64_t elements)
+{
+    // Values of the size of a ring's r2, with mantissas that differ; the
+    // divisor of the pair term's -G m, a root and a quotient of each.
+    constexpr std::int64_t width = 512;
+    double values[width], roots[width], quotients[width];
+    for (std::int64_t i = 0; i < width; ++i)
+        values[i] = 1e22 * (1 + 0.618034 * static_cast<double>(i) / width);
+    const double neg_gm = -1.3344e20;
+    const auto t0 = clock::now();
+    for (std::int64_t done = 0; done < elements; done += width) {
+        std::int64_t i = 0;
+        asm volatile("1:\n\t"
+                     "fldl (%[v],%[i],8)\n\t"
+                     "fsqrt\n\t"
+                     "fstpl (%[r],%[i],8)\n\t"
+                     "fldl %[c]\n\t"
+                     "fdivl (%[v],%[i],8)\n\t"
+                     "fstpl (%[q],%[i],8)\n\t"
+                     "inc %[i]\n\t"
+                     "cmp %[n], %[i]\n\t"
+                     "jne 1b"
+                     : [i] "+r"(i)
+                     : [v] "r"(values), [r] "r"(roots), [q] "r"(quotients), [c] "m"(neg_gm),
+                       [n] "r"(std::min(width, elements - done))
+                     : "cc", "memory", "st");
+    }
+    return seconds_since(t0);
+}
+
+double sum_link_seconds(std::int64_t links)
+{
+    double acc = 1;
+    const double term = 1e-3;
+    const auto t0 = clock::now();
+    if (links > 0)
+        asm volatile("1:\n\t"
+                     "fldl %[t]\n\t"
+                     "faddl %[acc]\n\t"
+                     "fstpl %[acc]\n\t"
+                     "dec %[n]\n\t"
+                     "jnz 1b"
+                     : [acc] "+m"(acc), [n] "+r"(links)
+                     : [t] "m"(term)
+                     : "cc", "st");
+    return seconds_since(t0);
+}
+#endif
 
 int bench_command()
 {
 #ifdef VEXORBIA_ARITHMETIC_PORTABLE
     // The portable arithmetic steps on one core at some 400 ns a pair term:
-    // no thread columns, and no ring too large to step in seconds.
+    // no thread columns, no ring too large to step in seconds, and no x87
+    // floors.
     const std::int32_t sizes[] = {2, 3, 10, 100, 1000};
     const std::int32_t thread_counts[] = {1};
     std::cout << "extended arithmetic: portable (integers)\n";
+    const std::vector<Named> floors;
 #else
     const std::int32_t sizes[] = {2, 3, 10, 100, 1000, 3000};
     const std::int32_t thread_counts[] = {1, 2, 4, 8};
     std::cout << "extended arithmetic: x87\n";
+    const std::vector<Named> floors{{"div+sqrt", floor_ns(divide_root_seconds, 1 << 22)},
+                                    {"link", floor_ns(sum_link_seconds, 1 << 22)}};
+    std::cout << "floors of this machine, the least of five runs:\n";
+    cli::print_to(std::cout, "  div+sqrt  one FDIV and one FSQRT on independent data, throughput: %.2f ns\n",
+                  floors[0].ns);
+    cli::print_to(std::cout, "  link      one rounded sum link (faddl acc; fstpl acc), latency: %.2f ns\n",
+                  floors[1].ns);
 #endif
-    std::cout << "ns per pair term (ratio to the plain transcription); ring of n bodies, no drawing\n";
-    cli::print_to(std::cout, "%6s %10s", "bodies", "plain");
+    std::cout << "yardsticks:\n"
+                 "  plain     the plain transcription of the formulas, no checks\n"
+                 "  checked   the checked transcription, every operation checked\n"
+                 "  loop-O2   a straightforward loop in C++ doubles, no checks, built with -O2;\n"
+                 "            a yardstick only: its bits are not the program's\n";
+    std::cout << "ns per pair term; ring of n bodies, no drawing\n";
+    cli::print_to(std::cout, "%6s %9s %9s %9s", "bodies", "plain", "checked", "loop-O2");
     for (std::int32_t t : thread_counts)
-        cli::print_to(std::cout, " %11d thr", t);
-    cli::print_to(std::cout, " %10s %8s\n", "default", "threads");
+        cli::print_to(std::cout, " %5d thr", t);
+    cli::print_to(std::cout, " %9s %7s\n", "default", "threads");
+    std::vector<std::vector<Named>> rows;
     for (std::int32_t n : sizes) {
         const double pairs = static_cast<double>(n) * n;
-        std::vector<StepOptions> options{{1, StepKernel::plain}};
-        for (std::int32_t t : thread_counts)
-            options.push_back({t, StepKernel::pipelined});
-        options.push_back({0, StepKernel::pipelined});
-        const std::vector<double> s = seconds_per_step(n, options);
-        cli::print_to(std::cout, "%6d %10.2f", n, s[0] / pairs * 1e9);
-        for (std::size_t k = 1; k + 1 < s.size(); ++k)
-            cli::print_to(std::cout, " %8.2f (%.2f)", s[k] / pairs * 1e9, s[k] / s[0]);
-        cli::print_to(std::cout, " %10.2f %8d\n", s.back() / pairs * 1e9, default_step_threads(n));
+        std::vector<Named> row{{"plain", 0}, {"checked", 0}, {"loop-O2", 0}};
+        std::vector<Timed> columns{
+            [n](double steps) { return run_seconds(n, {1, StepKernel::plain}, steps); },
+            [n](double steps) { return run_seconds(n, {1, StepKernel::checked}, steps); },
+            [n](double steps) { return loop_seconds(n, steps); }};
+        for (std::int32_t t : thread_counts) {
+            row.push_back({std::to_string(t) + " thr", 0});
+            columns.push_back([n, t](double steps) {
+                return run_seconds(n, {t, StepKernel::pipelined}, steps);
+            });
+        }
+        row.push_back({"default", 0});
+        columns.push_back(
+            [n](double steps) { return run_seconds(n, {0, StepKernel::pipelined}, steps); });
+        const std::vector<double> s = seconds_per_step(columns);
+        cli::print_to(std::cout, "%6d", n);
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            row[k].ns = s[k] / pairs * 1e9;
+            cli::print_to(std::cout, " %9.2f", row[k].ns);
+        }
+        cli::print_to(std::cout, " %7d\n", default_step_threads(n));
         std::cout.flush();
+        rows.push_back(row);
     }
-    cli::print_to(std::cout, "built-in run with drawing on 800 x 600: %.0f ns per step\n",
-                default_run_seconds_per_step() * 1e9);
+    const double run_ns = default_run_seconds_per_step() * 1e9;
+    cli::print_to(std::cout, "built-in run with drawing on 800 x 600: %.0f ns per step\n", run_ns);
+
+    // Each figure over each floor and each yardstick of its own size; the
+    // built-in run (two bodies, four pair terms a step) over those of 2.
+    std::cout << (floors.empty() ? "ratios: each figure over the yardsticks\n"
+                                 : "ratios: each figure over the floors and the yardsticks\n");
+    cli::print_to(std::cout, "%6s %-8s", "bodies", "figure");
+    for (const Named& f : floors)
+        cli::print_to(std::cout, " %9s", f.name.c_str());
+    for (std::size_t y = 0; y < 3; ++y)
+        cli::print_to(std::cout, " %9s", rows[0][y].name.c_str());
+    std::cout << '\n';
+    auto print_ratios = [&](const std::string& bodies, const Named& figure, const std::vector<Named>& row) {
+        cli::print_to(std::cout, "%6s %-8s", bodies.c_str(), figure.name.c_str());
+        for (const Named& f : floors)
+            cli::print_to(std::cout, " %9.2f", figure.ns / f.ns);
+        for (std::size_t y = 0; y < 3; ++y)
+            cli::print_to(std::cout, " %9.2f", figure.ns / row[y].ns);
+        std::cout << '\n';
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (const Named& figure : rows[i])
+            print_ratios(std::to_string(sizes[i]), figure, rows[i]);
+    print_ratios("2", {"built-in", run_ns / 4}, rows[0]);
     return 0;
 }
 
