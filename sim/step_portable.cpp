@@ -1,5 +1,5 @@
 // The step engine of the portable arithmetic: the formulas of the checked
-// transcription body by body on one core (the x87 kernels of sim/step.cpp
+// transcription body by body on one core (the x87 kernels of sim/x87/step.cpp
 // are the x87 build's). Every kernel but `plain` is compute_acceleration and
 // advance, which compute unchecked and redo a body checked when a value
 // came out non-finite, so the bits and faults are the checked way's.

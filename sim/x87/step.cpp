@@ -14,9 +14,9 @@
 #include "sim/fp.h"
 #include "sim/physics.h"
 #include "sim/physics_formulas.h"
-#include "sim/pair_step.h"
-#include "sim/pair_terms.h"
-#include "sim/x87_layout.h"
+#include "sim/x87/pair_step.h"
+#include "sim/x87/pair_terms.h"
+#include "sim/x87/layout.h"
 
 namespace vx {
 
