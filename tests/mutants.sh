@@ -85,11 +85,11 @@ mutant sim/x87/pair_terms.h 's/return x87::finite\(t\.r3\);/return t.r3 != HUGE_
   "the staged pair term takes a NaN r3 as finite (k and the pull are NaN too)" equivalent
 mutant sim/x87/pair_terms.h 's/t\.k = \(bits << 1\) == 0 \? 0\.0 : q;/t.k = q;/' \
   "the staged pair term's k not set to 0 where r3 is 0 (every pull non-finite: the careful way)" equivalent
-mutant sim/x87/step.cpp 's/bad \|= !finite\(ax\) \|\| !finite\(ay\) \|\| !finite\(az\);/bad |= !finite(ax) || !finite(ay);/' \
+mutant sim/x87/step_one_core.cpp 's/bad \|= !finite\(ax\) \|\| !finite\(ay\) \|\| !finite\(az\);/bad |= !finite(ax) || !finite(ay);/' \
   "the small step's test of a non-finite z pull left out" equivalent
-mutant sim/x87/step.cpp 's/!cur_ok \|\| !finite\(ax\) \|\| !finite\(ay\) \|\| !finite\(az\)/!cur_ok || !finite(ax) || !finite(ay)/' \
+mutant sim/x87/step_one_core.cpp 's/!cur_ok \|\| !finite\(ax\) \|\| !finite\(ay\) \|\| !finite\(az\)/!cur_ok || !finite(ax) || !finite(ay)/' \
   "the one-core pass's test of a non-finite z pull left out" equivalent
-mutant sim/x87/step.cpp 's/!ok \|\| !finite\(ax\) \|\| !finite\(ay\) \|\| !finite\(az\)/!ok || !finite(ax) || !finite(ay)/' \
+mutant sim/x87/step_wavefront.cpp 's/!ok \|\| !finite\(ax\) \|\| !finite\(ay\) \|\| !finite\(az\)/!ok || !finite(ax) || !finite(ay)/' \
   "the wavefront's test of a non-finite z pull left out" equivalent
 mutant sim/x87/projection_passes.cpp 's/ok &= x87::finite\(k\.z2\[i\]\);/ok \&= true;/' \
   "the pixel pass's test of a non-finite depth left out"
