@@ -157,19 +157,9 @@ void StepEngine::Impl::gather()
             src_[pad] = src_[0];
 }
 
-// The padding entries copy active body 0, so they follow it.
-void StepEngine::Impl::moved_to(std::size_t a, const Vec3& p)
-{
-    src_[a].x = p.x;
-    src_[a].y = p.y;
-    src_[a].z = p.z;
-    if (a == 0)
-        for (std::size_t pad = index_.size(); pad < index_.size() + pass_padding; ++pad)
-            src_[pad] = src_[0];
-}
-
 // Bodies from index `from` on, one after the other on the records.
-StepEngine::Outcome StepEngine::Impl::per_body(std::int32_t from, const std::atomic<bool>* stop, StepHook& hook)
+StepEngine::Outcome StepEngine::Impl::per_body(std::int32_t from, const std::atomic<bool>* stop,
+                                               StepHook& hook)
 {
     TBody* const bodies = s_.bodies.data();
     const std::int32_t n = s_.body_count;

@@ -46,7 +46,17 @@ private:
 
     // Shared by every strategy (step_engine.cpp).
     void gather();
-    void moved_to(std::size_t a, const Vec3& p);
+    // Active body a now stands at p. The padding entries copy active body
+    // 0, so they follow it.
+    void moved_to(std::size_t a, const Vec3& p)
+    {
+        src_[a].x = p.x;
+        src_[a].y = p.y;
+        src_[a].z = p.z;
+        if (a == 0)
+            for (std::size_t pad = index_.size(); pad < index_.size() + pass::pass_padding; ++pad)
+                src_[pad] = src_[0];
+    }
     bool stop_seen(const std::atomic<bool>* stop) const
     {
         return stop && stop->load(std::memory_order_relaxed);
