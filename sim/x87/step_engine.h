@@ -2,8 +2,10 @@
 // with its timing of the threads against one core (step_engine.cpp), the
 // single-core loops (step_one_core.cpp) and the wavefront on several threads
 // (step_wavefront.cpp). Each strategy's state is grouped below under its
-// name. Invariant between steps: src_ holds the active bodies' positions
-// and masses as the records have them, unless arrays_stale_ is set.
+// name. Invariant between steps: where the pipelined loop or the wavefront
+// stepped last, src_ holds the active bodies' positions and masses as the
+// records have them; the small-system and two-body ways step the records
+// alone (arrays_stale_ tells the dispatcher so).
 #pragma once
 
 #include <atomic>

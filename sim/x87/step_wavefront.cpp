@@ -64,6 +64,7 @@ void publish(std::atomic<std::uint32_t>& v, std::uint32_t value)
 
 } // namespace
 
+// The lanes' rows and the worker threads, 1 to T - 1.
 void StepEngine::Impl::start_threads()
 {
     const std::size_t n = src_.size();
@@ -76,6 +77,7 @@ void StepEngine::Impl::start_threads()
         workers_.emplace_back([this, t] { worker(t); });
 }
 
+// Ends and joins the worker threads, when there are any.
 void StepEngine::Impl::stop_threads()
 {
     if (workers_.empty())
@@ -86,6 +88,7 @@ void StepEngine::Impl::stop_threads()
         t.join();
 }
 
+// Worker thread t: lane t's bodies in every step, until told to quit.
 void StepEngine::Impl::worker(std::int32_t t)
 {
     std::uint32_t seen = 0;
@@ -172,6 +175,8 @@ bool StepEngine::Impl::lane_body(std::int32_t t, std::size_t a)
     return true;
 }
 
+// One step on every lane, this thread taking lane 0; then the lines, in
+// index order, and the fault or stop where the step halted.
 StepEngine::Outcome StepEngine::Impl::wavefront(StepHook& hook, const std::atomic<bool>* stop)
 {
     const std::size_t na = index_.size();
