@@ -3,7 +3,6 @@
 // to_pixel with fp::Watched, refusing (false) wherever a value came out
 // non-finite or a truncation would fault, so that the caller takes the
 // checked way there. Every pixel given is the checked way's.
-#include "sim/pair_step.h"
 #include "sim/projection.h"
 
 #include "sim/fp.h"

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "sim/body.h"
 #include "sim/fp.h"
@@ -91,5 +92,25 @@ void to_pixel(const TScreenMap& map, double wx, double wy, std::int32_t& px,
 // this way, and then none of them may be used.
 bool pixels_unchecked(const Vec3* pos, std::size_t count, const ViewRotation& rot, double xs,
                       double ys, const TScreenMap& map, std::int32_t* px, std::int32_t* py);
+
+// One body's pixel as project_body and to_pixel place it, one position a
+// call and without checks, as the two-body step places its pixels: false
+// where it would fault (or may not be had this way, as on a processor
+// without SSE3).
+class PixelPlacer {
+public:
+    explicit PixelPlacer(const PixelView& view);
+    ~PixelPlacer();
+    PixelPlacer(const PixelPlacer&) = delete;
+    PixelPlacer& operator=(const PixelPlacer&) = delete;
+
+    bool place(const Vec3& pos, std::int32_t& px, std::int32_t& py);
+
+private:
+    struct Scratch;
+    std::unique_ptr<Scratch> scratch_;
+    bool turn_c_ = true;
+    bool usable_ = false;
+};
 
 } // namespace vx

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "sim/fp.h"
-#include "sim/pair_step.h"
 #include "sim/physics.h"
 #include "sim/step.h"
 #include "sim/projection.h"

@@ -1,6 +1,6 @@
 // The step engine of the portable arithmetic: the formulas of the checked
-// transcription body by body on one core (the x87 kernels of sim/step.cpp
-// are the x87 build's). Every kernel but `plain` is compute_acceleration and
+// transcription body by body on one core (the x87 build's engine is in
+// sim/x87/). Every kernel but `plain` is compute_acceleration and
 // advance, which compute unchecked and redo a body checked when a value
 // came out non-finite, so the bits and faults are the checked way's.
 #include "sim/step.h"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a project header from a folder that is
-# not below its own (or the same), or when the core includes Qt.
+# not below its own (or the same), or when the core includes Qt. A layer's
+# sub-folders belong to it (sim/x87 is part of sim), except those that are
+# layers of their own (tests/support).
 # Usage: layers_test.sh SOURCE_ROOT
 set -euo pipefail
 cd "$1"
@@ -21,12 +23,24 @@ declare -A allowed=(
 )
 core="sim text draw io"
 
+# The layer a folder belongs to: the longest layer that is it or holds it.
+layer_of() {
+  local best="" layer
+  for layer in "${!allowed[@]}"; do
+    case $1 in
+      "$layer" | "$layer"/*) [ ${#layer} -gt ${#best} ] && best=$layer ;;
+    esac
+  done
+  echo "${best:-$1}"
+}
+
 status=0
 for folder in "${!allowed[@]}"; do
   [ -d "$folder" ] || continue
   while IFS= read -r -d '' file; do
+    [ "$(layer_of "${file%/*}")" = "$folder" ] || continue
     while IFS= read -r target; do
-      dir=${target%/*}
+      dir=$(layer_of "${target%/*}")
       ok=0
       for a in ${allowed[$folder]}; do
         [ "$dir" = "$a" ] && ok=1
@@ -42,7 +56,7 @@ for folder in "${!allowed[@]}"; do
         status=1
       fi
     done
-  done < <(find "$folder" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+  done < <(find "$folder" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
 done
 [ $status -eq 0 ] && echo "every include runs down a layer"
 exit $status

@@ -1,7 +1,7 @@
 // What the fast steps' x87 code reads and writes: the view and step's
 // constants (Constants) and one body's values as the code forms them
 // (Work), each field where the code expects it, with the helpers that fill
-// them. The code itself is in sim/x87_pieces.h, which only the kernels'
+// them. The code itself is in sim/x87/pieces.h, which only the kernels'
 // .cpp files include.
 #pragma once
 

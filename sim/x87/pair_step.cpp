@@ -1,9 +1,9 @@
-#include "sim/pair_step.h"
+#include "sim/x87/pair_step.h"
 
 #include <cstddef>
 
 #include "sim/physics.h"
-#include "sim/x87_pieces.h"
+#include "sim/x87/pieces.h"
 
 namespace vx {
 
@@ -144,53 +144,7 @@ void load_state(Work& w, const TBody& b)
     w.vz = b.vel.z;
 }
 
-// One pixel alone, the turn about OZ left out where TURN_C is VX_NO_TURN.
-#define VX_NO_TURN(B)
-#define VX_PIXEL_ALONE(TURN_C, X2, Y2)                                                     \
-    VX_QA1("%[w]") VX_QB1("%[w]") VX_QA2("%[w]") VX_QA3("%[w]") VX_QA4("%[w]")             \
-    VX_QB2("%[w]") VX_QB3("%[w]") VX_QB4("%[w]") TURN_C("%[w]")                            \
-    VX_DIVIDE("%[w]", X2, Y2, "bad")                                                       \
-    VX_PIXEL_X("%[w]", "bad")                                                              \
-    VX_PIXEL_Y("%[w]", "bad")                                                              \
-    : [bad] "+q"(bad)                                                                      \
-    : [w] "r"(&w), [c] "r"(&c), [mask] "r"(exponent_mask)                                  \
-    : "rax", "rcx", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)",       \
-      "st(5)", "st(6)", "st(7)"
-
 } // namespace
-
-struct PixelPlacer::Scratch {
-    Constants c;
-    Work w;
-};
-
-PixelPlacer::PixelPlacer(const PixelView& view)
-    : scratch_(new Scratch), turn_c_(fill(scratch_->c, view, 0)), usable_(can_truncate())
-{
-}
-
-PixelPlacer::~PixelPlacer() = default;
-
-bool PixelPlacer::place(const Vec3& pos, std::int32_t& px, std::int32_t& py)
-{
-    Work& w = scratch_->w;
-    const Constants& c = scratch_->c;
-    if (!usable_)
-        return false;
-    w.nx = pos.x;
-    w.ny = pos.y;
-    w.nz = pos.z;
-    std::uint8_t bad = 0;
-    if (turn_c_)
-        __asm__ volatile(VX_PIXEL_ALONE(VX_QC, x2, y2));
-    else
-        __asm__ volatile(VX_PIXEL_ALONE(VX_NO_TURN, x1, y1));
-    if (bad != 0)
-        return false;
-    px = static_cast<std::int32_t>(w.px);
-    py = static_cast<std::int32_t>(w.py);
-    return true;
-}
 
 struct PairStepper::Scratch {
     Constants c;

@@ -1,6 +1,6 @@
-#include "sim/pair_terms.h"
+#include "sim/x87/pair_terms.h"
 
-#include "sim/x87_pieces.h"
+#include "sim/x87/pieces.h"
 
 namespace vx::pass {
 

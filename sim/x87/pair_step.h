@@ -16,25 +16,6 @@
 
 namespace vx {
 
-// One body's pixel as the step below places it, without checks: false
-// where it would fault (or may not be had this way, as on a processor
-// without SSE3).
-class PixelPlacer {
-public:
-    explicit PixelPlacer(const PixelView& view);
-    ~PixelPlacer();
-    PixelPlacer(const PixelPlacer&) = delete;
-    PixelPlacer& operator=(const PixelPlacer&) = delete;
-
-    bool place(const Vec3& pos, std::int32_t& px, std::int32_t& py);
-
-private:
-    struct Scratch;
-    std::unique_ptr<Scratch> scratch_;
-    bool turn_c_ = true;
-    bool usable_ = false;
-};
-
 // Steps a system of two active bodies, one step a call. Each step also
 // works out the first body's next step while the second body's pixel is
 // placed, and the next call starts from it: after a true, the records must

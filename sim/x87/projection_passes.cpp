@@ -2,9 +2,10 @@
 // project_position and to_pixel in x87 passes over chunks of positions.
 // Every value the formulas round is rounded where they round it and nowhere
 // else, so each pixel is the one the checked way gives; where any value may
-// fault the passes say so and none of their pixels may be used.
+// fault the passes say so and none of their pixels may be used. Beside
+// them, PixelPlacer: one position's pixel in the two-body step's pieces.
 #include "sim/projection.h"
-#include "sim/x87_pieces.h"
+#include "sim/x87/pieces.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -161,6 +162,19 @@ void turn_or_copy(const double* a, std::size_t stride_a, const double* b, std::s
     }
 }
 
+// One pixel alone, the turn about OZ left out where TURN_C is VX_NO_TURN.
+#define VX_NO_TURN(B)
+#define VX_PIXEL_ALONE(TURN_C, X2, Y2)                                                     \
+    VX_QA1("%[w]") VX_QB1("%[w]") VX_QA2("%[w]") VX_QA3("%[w]") VX_QA4("%[w]")             \
+    VX_QB2("%[w]") VX_QB3("%[w]") VX_QB4("%[w]") TURN_C("%[w]")                            \
+    VX_DIVIDE("%[w]", X2, Y2, "bad")                                                       \
+    VX_PIXEL_X("%[w]", "bad")                                                              \
+    VX_PIXEL_Y("%[w]", "bad")                                                              \
+    : [bad] "+q"(bad)                                                                      \
+    : [w] "r"(&w), [c] "r"(&c), [mask] "r"(x87::exponent_mask)                             \
+    : "rax", "rcx", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)",       \
+      "st(5)", "st(6)", "st(7)"
+
 } // namespace
 
 bool pixels_unchecked(const Vec3* pos, std::size_t count, const ViewRotation& rot, double xs,
@@ -186,6 +200,40 @@ bool pixels_unchecked(const Vec3* pos, std::size_t count, const ViewRotation& ro
         ok &= pixels(k, n, map, px + at, py + at);
     }
     return ok;
+}
+
+struct PixelPlacer::Scratch {
+    x87::Constants c;
+    x87::Work w;
+};
+
+PixelPlacer::PixelPlacer(const PixelView& view)
+    : scratch_(new Scratch), turn_c_(x87::fill(scratch_->c, view, 0)),
+      usable_(x87::can_truncate())
+{
+}
+
+PixelPlacer::~PixelPlacer() = default;
+
+bool PixelPlacer::place(const Vec3& pos, std::int32_t& px, std::int32_t& py)
+{
+    x87::Work& w = scratch_->w;
+    const x87::Constants& c = scratch_->c;
+    if (!usable_)
+        return false;
+    w.nx = pos.x;
+    w.ny = pos.y;
+    w.nz = pos.z;
+    std::uint8_t bad = 0;
+    if (turn_c_)
+        __asm__ volatile(VX_PIXEL_ALONE(VX_QC, x2, y2));
+    else
+        __asm__ volatile(VX_PIXEL_ALONE(VX_NO_TURN, x1, y1));
+    if (bad != 0)
+        return false;
+    px = static_cast<std::int32_t>(w.px);
+    py = static_cast<std::int32_t>(w.py);
+    return true;
 }
 
 } // namespace vx

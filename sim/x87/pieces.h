@@ -14,7 +14,7 @@
 
 #include <cstddef>
 
-#include "sim/x87_layout.h"
+#include "sim/x87/layout.h"
 
 namespace vx::x87 {
 

@@ -11,7 +11,7 @@
 
 #include "sim/fp.h"
 #include "sim/physics.h"
-#include "sim/x87_layout.h"
+#include "sim/x87/layout.h"
 
 namespace vx::pass {
 
