@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's transfers between its bodies and the body table.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/drawing_area.h"
 
 #include <QContextMenuEvent>

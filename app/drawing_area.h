@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing area bvl: shows the picture of the last run, one image pixel
 // to one screen pixel from the top-left corner, on white, with the lowered
 // bevel's shadow line along the top and left edges. The picture is held

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/energy_chart.h"
 
 #include <cmath>
@@ -38,8 +39,7 @@ std::vector<EnergySample> energy_samples_of(const SystemState& start)
         run_simulation(s, none, &sampler);
     } catch (const FloatingPointError&) {
         // The samples before the fault are the run's.
-    } catch (const RunRefused&) {
-    }
+    } catch (const RunRefused&) {}
     samples.finish();
     return samples.samples();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Energy over time…" of the picture menu: the relative energy drift of the
 // last run against time, as `vexorbia-cli run --plot` draws it, in a Qt
 // Charts line chart. The samples come from running the last run's start

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/f_main.h"
 
 #include <QAction>
@@ -42,8 +43,7 @@ namespace {
 
 // A command with its keys: the platform's standard keys for it, if it has
 // any, and then those of `own` that they lack.
-QAction* command(QWidget* window, const char* name, const QString& text,
-                 QList<QKeySequence> own,
+QAction* command(QWidget* window, const char* name, const QString& text, QList<QKeySequence> own,
                  QKeySequence::StandardKey standard = QKeySequence::UnknownKey)
 {
     auto* a = new QAction(text, window);
@@ -113,8 +113,9 @@ QString dragged_system_file(const QMimeData* data)
     if (!data || !data->hasUrls() || data->urls().size() != 1)
         return {};
     const QUrl url = data->urls().first();
-    if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).suffix().compare(
-                                  QLatin1String("ssf"), Qt::CaseInsensitive) != 0)
+    if (!url.isLocalFile() ||
+        QFileInfo(url.toLocalFile()).suffix().compare(QLatin1String("ssf"), Qt::CaseInsensitive) !=
+            0)
         return {};
     return url.toLocalFile();
 }
@@ -165,10 +166,10 @@ void Tf_main::build_actions()
     act_settings = command(this, "act_settings", tr("Ustawienia"), {Qt::Key_F2});
     act_run = command(this, "act_run", tr("Zapuść w ruch!"),
                       {Qt::Key_F5, QKeySequence(Qt::CTRL | Qt::Key_R)});
-    act_open = command(this, "act_open", tr("Wczytaj System"),
-                       {QKeySequence(Qt::CTRL | Qt::Key_O)}, QKeySequence::Open);
-    act_save = command(this, "act_save", tr("Zapisz System"),
-                       {QKeySequence(Qt::CTRL | Qt::Key_S)}, QKeySequence::Save);
+    act_open = command(this, "act_open", tr("Wczytaj System"), {QKeySequence(Qt::CTRL | Qt::Key_O)},
+                       QKeySequence::Open);
+    act_save = command(this, "act_save", tr("Zapisz System"), {QKeySequence(Qt::CTRL | Qt::Key_S)},
+                       QKeySequence::Save);
     act_stop = command(this, "act_stop", tr("Przerwij ruch"), {Qt::Key_Escape});
     act_stop->setEnabled(false);
     act_quit = command(this, "act_quit", tr("Zakończ"), {QKeySequence(Qt::CTRL | Qt::Key_Q)},
@@ -213,8 +214,7 @@ void Tf_main::build_panel()
 void Tf_main::build_file_dialogs()
 {
     const QString filter = tr("Pliki z systemami (*.ssf)");
-    opd = system_file_dialog(this, "opd", tr("Wybierz plik z systemem do otwarcia"), filter,
-                             false);
+    opd = system_file_dialog(this, "opd", tr("Wybierz plik z systemem do otwarcia"), filter, false);
     svd = system_file_dialog(this, "svd", tr("Zapisz System do pliku"), filter, true);
 }
 
@@ -364,9 +364,13 @@ void Tf_main::start_run()
     // The worker's last act: the window learns of the end through its
     // event queue, without waiting for the next refresh.
     const std::uint64_t run = ++run_count_;
-    session_ = std::make_unique<RunSession>(state, bvl->width(), bvl->height(), [this, run] {
-        QMetaObject::invokeMethod(this, [this, run] { run_ended(run); }, Qt::QueuedConnection);
-    }, path_budget);
+    session_ = std::make_unique<RunSession>(
+        state, bvl->width(), bvl->height(),
+        [this, run] {
+            QMetaObject::invokeMethod(
+                this, [this, run] { run_ended(run); }, Qt::QueuedConnection);
+        },
+        path_budget);
     view_control->run_started();
     bvl->set_picture(session_->picture());
     set_running(true);
@@ -445,10 +449,9 @@ void Tf_main::run_tick()
     run_progress->setValue(qRound(f * 1000));
     // The share with the decimal separator of the window's language.
     run_progress->setFormat(QLocale().toString(100 * f, 'f', 1) + QLatin1Char('%'));
-    const QString info =
-        run_info_text(QString::number(session_->steps_done()),
-                      f > 0 ? QString::number(run_clock_.elapsed() / 1000.0 * (1 - f) / f, 'f', 0)
-                            : QString());
+    const QString info = run_info_text(
+        QString::number(session_->steps_done()),
+        f > 0 ? QString::number(run_clock_.elapsed() / 1000.0 * (1 - f) / f, 'f', 0) : QString());
     run_info->setText(info);
     if (run_panel->isVisible())
         place_run_panel();
@@ -466,8 +469,9 @@ QString Tf_main::run_info_text(const QString& steps, const QString& seconds_left
 // in seconds, so that the numbers change within a steady panel.
 void Tf_main::reserve_run_info_width()
 {
-    const int step_digits =
-        state.steps >= 1 && state.steps < 1e18 ? int(QString::number(state.steps, 'f', 0).size()) : 1;
+    const int step_digits = state.steps >= 1 && state.steps < 1e18
+                                ? int(QString::number(state.steps, 'f', 0).size())
+                                : 1;
     run_info->setText(run_info_text(QString(step_digits, u'8'), QStringLiteral("88888888")));
     run_panel->layout()->invalidate();
     run_panel_width_ = run_panel->sizeHint().width();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window f_main: the drawing area above a tool panel with the four
 // command buttons and the five view edits. It owns the system state, which
 // only the run's worker touches while a run is in progress; everything

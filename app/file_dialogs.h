@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's file dialogs and what guards the files they pick. The
 // dialogs keep nothing between program starts: Qt's own dialog (never the
 // desktop's) with settings that are never read nor written, and pictures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/help_box.h"
 
 #include <QDialogButtonBox>
@@ -22,8 +23,7 @@ QString rows(const QList<QPair<QString, QString>>& entries)
 
 } // namespace
 
-HelpBox::HelpBox(QWidget* parent, const QList<QPair<QString, QString>>& keys)
-    : QDialog(parent)
+HelpBox::HelpBox(QWidget* parent, const QList<QPair<QString, QString>>& keys) : QDialog(parent)
 {
     setObjectName(QStringLiteral("help"));
     setWindowTitle(tr("Vexorbia – pomoc"));
@@ -31,8 +31,7 @@ HelpBox::HelpBox(QWidget* parent, const QList<QPair<QString, QString>>& keys)
     const QList<QPair<QString, QString>> fields{
         {tr("Podaj liczbę ciał"), tr("liczba ciał układu")},
         {tr("Krok czasowy"), tr("czas jednego kroku ruchu, w sekundach (s)")},
-        {tr("Ilość kroków"),
-         tr("liczba kroków; ruch trwa krok czasowy razy ilość kroków sekund")},
+        {tr("Ilość kroków"), tr("liczba kroków; ruch trwa krok czasowy razy ilość kroków sekund")},
         {tr("masa"), tr("masa ciała, w kilogramach (kg); ciało o masie 0 nie bierze udziału")},
         {tr("x, y, z"), tr("początkowe położenie ciała, w metrach (m)")},
         {tr("Vx, Vy, Vz"), tr("początkowa prędkość ciała, w metrach na sekundę (m/s)")},

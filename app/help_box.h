@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help window (F1): what each field of the window means, with its
 // unit, the keys of the commands, what the mouse and dropped files do, and
 // the program's version. It does not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's language: Polish, in which its texts are written, or
 // English from the translation built into the program; Qt's own texts
 // (file dialogs, message boxes) follow in the same language. The fault

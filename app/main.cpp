@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: the application, the window's language, the main window (which
 // creates the two dialogs), an optional system file to open, and the event
 // loop with the main window maximised. --help and --version print and end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/picture_menu.h"
 
 #include <QAction>
@@ -46,10 +47,10 @@ PictureMenu::PictureMenu(ViewControl& control, Prompts& prompts, QWidget* parent
     connect(act_energy, &QAction::triggered, this, [this] { show_energy(); });
 #endif
 
-    svd_png = file_dialog(parent, "svd_png", tr("Zapisz obraz do pliku"),
-                          tr("Obrazy PNG (*.png)"), true, QStringLiteral("png"));
-    svd_svg = file_dialog(parent, "svd_svg", tr("Zapisz ślady do pliku"),
-                          tr("Rysunki SVG (*.svg)"), true, QStringLiteral("svg"));
+    svd_png = file_dialog(parent, "svd_png", tr("Zapisz obraz do pliku"), tr("Obrazy PNG (*.png)"),
+                          true, QStringLiteral("png"));
+    svd_svg = file_dialog(parent, "svd_svg", tr("Zapisz ślady do pliku"), tr("Rysunki SVG (*.svg)"),
+                          true, QStringLiteral("svg"));
 
     connect(act_save_png, &QAction::triggered, this, [this] { save(*svd_png, png_file_, false); });
     connect(act_save_svg, &QAction::triggered, this, [this] { save(*svd_svg, svg_file_, true); });

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing area's context menu: save the picture as PNG or SVG (the
 // files the CLI writes for the same system and view), copy it to the
 // clipboard, draw each body's trail in its own colour, restore the run's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/program_look.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
+// SPDX-License-Identifier: MIT
 #include "app/redraw_worker.h"
-
 
 #include "draw/trail_colours.h"
 #include "sim/fp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws a kept path again under a view, on a thread of its own, so that the
 // window stays alive while a large path is drawn. A redraw under way is
 // finished even when newer ones are asked for, so that the picture follows a
@@ -47,8 +48,8 @@ public:
         Raster raster{0, 0};
         bool colours = false; // the raster carries each body's ink
         QImage image;
-        bool complete = true;  // false: only a fresh run can draw the rest
-        std::string fault;     // the fault that a fresh run raises too, or ""
+        bool complete = true; // false: only a fresh run can draw the rest
+        std::string fault;    // the fault that a fresh run raises too, or ""
     };
 
     // `ready` is called on the worker's thread whenever a picture is done;
@@ -78,13 +79,13 @@ private:
     std::function<void()> ready_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::optional<Request> queued_;  // guarded by mutex_
-    std::uint64_t queued_id_ = 0;    // guarded by mutex_
-    std::shared_ptr<Picture> done_;  // guarded by mutex_
+    std::optional<Request> queued_; // guarded by mutex_
+    std::uint64_t queued_id_ = 0;   // guarded by mutex_
+    std::shared_ptr<Picture> done_; // guarded by mutex_
     bool stop_ = false;             // guarded by mutex_
     std::atomic<std::uint64_t> latest_{0};
     std::atomic<std::uint64_t> cut_{0}; // requests up to this id are cancelled
-    std::thread thread_; // last: starts once everything above exists
+    std::thread thread_;                // last: starts once everything above exists
 };
 
 } // namespace vx

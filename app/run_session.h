@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the simulation on a worker thread, drawing into a raster of
 // its own so that the window stays alive, and keeping its path so that the
 // window can draw it again under other views. The worker reaches the raster

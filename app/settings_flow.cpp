@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings flow of the main window and the five view edits, which
 // store their value at every change of their text.
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/view_control.h"
 
 #include <cmath>
@@ -42,8 +43,8 @@ void write_four_digits(QLineEdit& edit, double value)
 
 } // namespace
 
-ViewControl::ViewControl(DrawingArea* area, ViewEdits edits, SystemState& state,
-                         Prompts& prompts, std::function<void()> start_run)
+ViewControl::ViewControl(DrawingArea* area, ViewEdits edits, SystemState& state, Prompts& prompts,
+                         std::function<void()> start_run)
     : QObject(area), area_(area), edits_(edits), state_(state), prompts_(prompts),
       start_run_(std::move(start_run))
 {
@@ -55,8 +56,10 @@ ViewControl::ViewControl(DrawingArea* area, ViewEdits edits, SystemState& state,
     connect(area, &DrawingArea::wheeled, this, &ViewControl::wheeled);
     connect(area, &DrawingArea::double_clicked, this, &ViewControl::restore_view);
     connect(area, &DrawingArea::menu_asked, this, &ViewControl::show_menu);
-    worker_ = std::make_unique<RedrawWorker>(
-        [this] { QMetaObject::invokeMethod(this, [this] { arrived(); }, Qt::QueuedConnection); });
+    worker_ = std::make_unique<RedrawWorker>([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { arrived(); }, Qt::QueuedConnection);
+    });
 }
 
 ViewControl::~ViewControl() { worker_.reset(); }
@@ -256,8 +259,7 @@ void ViewControl::save_svg(const std::string& path) const
     try {
         redraw(*kept_->path, picture_->view, svg);
     } catch (const FloatingPointError&) {
-    } catch (const OutOfMemoryError&) {
-    }
+    } catch (const OutOfMemoryError&) {}
     write_file_atomically(path, svg.svg(picture_->colours), NewFileMode::readable);
 }
 

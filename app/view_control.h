@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning and zooming the picture of the last run with the mouse. A drag on
 // the drawing area turns the view by whole degrees, the wheel zooms, a
 // double click restores the view the run was made with; every change is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the step, side by side: the plain transcription (no checks) next
 // to each exact kernel, for 2 to 3000 bodies and 1 to 8 threads, and the
 // built-in run end to end on an 800 x 600 raster. Counters: ns per pair
@@ -24,7 +25,10 @@ namespace {
 using namespace vx;
 
 // Steps per run: enough to make the set-up negligible.
-double steps_for(std::int32_t n) { return n >= 1000 ? 3 : n >= 100 ? 100 : n >= 10 ? 5000 : 100000; }
+double steps_for(std::int32_t n)
+{
+    return n >= 1000 ? 3 : n >= 100 ? 100 : n >= 10 ? 5000 : 100000;
+}
 
 struct StopNever : RunObserver {
     std::atomic<bool> flag{false};
@@ -41,13 +45,13 @@ void run_steps(benchmark::State& state, StepKernel kernel, bool with_stop_flag)
     NullSurface surface;
     StopNever observer;
     for (auto _ : state)
-        benchmark::DoNotOptimize(run_simulation(s, surface, with_stop_flag ? &observer : nullptr,
-                                                {threads, kernel}));
+        benchmark::DoNotOptimize(
+            run_simulation(s, surface, with_stop_flag ? &observer : nullptr, {threads, kernel}));
     state.counters["ns_step"] = benchmark::Counter(
         s.steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["ns_pair"] = benchmark::Counter(
-        s.steps * n * n,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_pair"] =
+        benchmark::Counter(s.steps * n * n, benchmark::Counter::kIsIterationInvariantRate |
+                                                benchmark::Counter::kInvert);
 }
 
 void BM_Plain(benchmark::State& state) { run_steps(state, StepKernel::plain, false); }
@@ -166,7 +170,8 @@ void BM_ThreadsOnBusyMachine(benchmark::State& state)
     state.counters["ratio"] = chosen / by_default;
 }
 BENCHMARK(BM_ThreadsOnBusyMachine)
-    ->ArgsProduct({{2, 10, 1000}, {1, 2, std::max<std::int64_t>(2, std::thread::hardware_concurrency())}})
+    ->ArgsProduct({{2, 10, 1000},
+                   {1, 2, std::max<std::int64_t>(2, std::thread::hardware_concurrency())}})
     ->Iterations(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -181,6 +186,9 @@ void BM_DefaultRun(benchmark::State& state)
     state.counters["ns_step"] = benchmark::Counter(
         s.steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DefaultRun)->Unit(benchmark::kMicrosecond)->UseRealTime()->ComputeStatistics("min", smallest);
+BENCHMARK(BM_DefaultRun)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", smallest);
 
 } // namespace

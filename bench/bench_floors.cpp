@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // This machine's floors for a pair term, beside the straightforward loop:
 // one FDIV and one FSQRT on independent data (throughput, ns per element)
 // and one rounded sum link `faddl acc; fstpl acc` (latency, ns per link),
@@ -35,8 +36,14 @@ void time_floor(benchmark::State& state, double (*seconds)(std::int64_t))
 void BM_FloorDivideRoot(benchmark::State& state) { time_floor(state, divide_root_seconds); }
 void BM_FloorSumLink(benchmark::State& state) { time_floor(state, sum_link_seconds); }
 
-BENCHMARK(BM_FloorDivideRoot)->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", smallest);
-BENCHMARK(BM_FloorSumLink)->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", smallest);
+BENCHMARK(BM_FloorDivideRoot)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", smallest);
+BENCHMARK(BM_FloorSumLink)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", smallest);
 #endif
 
 void BM_StraightforwardLoop(benchmark::State& state)
@@ -56,7 +63,12 @@ void BM_StraightforwardLoop(benchmark::State& state)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_StraightforwardLoop)
-    ->Arg(2)->Arg(3)->Arg(10)->Arg(100)->Arg(1000)->Arg(3000)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(3000)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->ComputeStatistics("min", smallest);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost of writing the run's picture as PNG: the built-in run's 800 x 600 and
 // 1920 x 1080 grey pictures, encoded and written to /dev/null (the bytes
 // counter is the file's size). The encoder's deflate strategy is chosen by

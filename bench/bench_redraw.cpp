@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the redraw next to the run it replaces: ns per kept position for
 // the built-in run and for 10 bodies over 100 000 steps, drawn on nothing
 // and on an 800 x 600 raster, and the run's own step for the same systems.
@@ -49,10 +50,9 @@ void BM_Redraw(benchmark::State& state)
     const View v = turned(s);
     for (auto _ : state)
         benchmark::DoNotOptimize(redraw(path, v, surface));
-    state.counters["position"] =
-        benchmark::Counter(static_cast<double>(path.positions()),
-                           benchmark::Counter::kIsIterationInvariantRate |
-                               benchmark::Counter::kInvert);
+    state.counters["position"] = benchmark::Counter(
+        static_cast<double>(path.positions()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["MB"] = static_cast<double>(path.bytes()) / 1e6;
 }
 

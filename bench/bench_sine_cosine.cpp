@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the view's sine and cosine (sine_cosine, three calls per view)
 // for arguments of the sizes views give, up to the largest double, beside
 // the x87 unit's fsincos that it replaced (not correctly rounded).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sweep's bookkeeping beside its runs: the colour map of an N x 2 grid
 // (cells placed and the PNG written to /dev/null) must grow linearly with
 // the points, as it did not when each row looked up its cell among the
@@ -34,7 +35,11 @@ void BM_SweepMap(benchmark::State& state)
     state.SetComplexityN(static_cast<std::int64_t>(g.points));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(g.points));
 }
-BENCHMARK(BM_SweepMap)->RangeMultiplier(2)->Range(5000, 80000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_SweepMap)
+    ->RangeMultiplier(2)
+    ->Range(5000, 80000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void BM_MergeRowCheck(benchmark::State& state)
 {

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Turns the JSON of one benchmark run into the table and the plot of
 docs/performance.md.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/bench_command.h"
 
 #include <algorithm>
@@ -136,20 +137,21 @@ double divide_root_seconds(std::int64_t elements)
     const auto t0 = clock::now();
     for (std::int64_t done = 0; done < elements; done += width) {
         std::int64_t i = 0;
-        asm volatile("1:\n\t"
-                     "fldl (%[v],%[i],8)\n\t"
-                     "fsqrt\n\t"
-                     "fstpl (%[r],%[i],8)\n\t"
-                     "fldl %[c]\n\t"
-                     "fdivl (%[v],%[i],8)\n\t"
-                     "fstpl (%[q],%[i],8)\n\t"
-                     "inc %[i]\n\t"
-                     "cmp %[n], %[i]\n\t"
-                     "jne 1b"
-                     : [i] "+r"(i)
-                     : [v] "r"(values), [r] "r"(roots), [q] "r"(quotients), [c] "m"(neg_gm),
-                       [n] "r"(std::min(width, elements - done))
-                     : "cc", "memory", "st");
+        asm volatile(
+            "1:\n\t"
+            "fldl (%[v],%[i],8)\n\t"
+            "fsqrt\n\t"
+            "fstpl (%[r],%[i],8)\n\t"
+            "fldl %[c]\n\t"
+            "fdivl (%[v],%[i],8)\n\t"
+            "fstpl (%[q],%[i],8)\n\t"
+            "inc %[i]\n\t"
+            "cmp %[n], %[i]\n\t"
+            "jne 1b"
+            : [i] "+r"(i)
+            : [v] "r"(values), [r] "r"(roots), [q] "r"(quotients), [c] "m"(neg_gm),
+              [n] "r"(std::min(width, elements - done))
+            : "cc", "memory", "st");
     }
     return seconds_since(t0);
 }
@@ -160,15 +162,16 @@ double sum_link_seconds(std::int64_t links)
     const double term = 1e-3;
     const auto t0 = clock::now();
     if (links > 0)
-        asm volatile("1:\n\t"
-                     "fldl %[t]\n\t"
-                     "faddl %[acc]\n\t"
-                     "fstpl %[acc]\n\t"
-                     "dec %[n]\n\t"
-                     "jnz 1b"
-                     : [acc] "+m"(acc), [n] "+r"(links)
-                     : [t] "m"(term)
-                     : "cc", "st");
+        asm volatile(
+            "1:\n\t"
+            "fldl %[t]\n\t"
+            "faddl %[acc]\n\t"
+            "fstpl %[acc]\n\t"
+            "dec %[n]\n\t"
+            "jnz 1b"
+            : [acc] "+m"(acc), [n] "+r"(links)
+            : [t] "m"(term)
+            : "cc", "st");
     return seconds_since(t0);
 }
 #endif
@@ -190,9 +193,11 @@ int bench_command()
     const std::vector<Named> floors{{"div+sqrt", floor_ns(divide_root_seconds, 1 << 22)},
                                     {"link", floor_ns(sum_link_seconds, 1 << 22)}};
     std::cout << "floors of this machine, the least of five runs:\n";
-    cli::print_to(std::cout, "  div+sqrt  one FDIV and one FSQRT on independent data, throughput: %.2f ns\n",
+    cli::print_to(std::cout,
+                  "  div+sqrt  one FDIV and one FSQRT on independent data, throughput: %.2f ns\n",
                   floors[0].ns);
-    cli::print_to(std::cout, "  link      one rounded sum link (faddl acc; fstpl acc), latency: %.2f ns\n",
+    cli::print_to(std::cout,
+                  "  link      one rounded sum link (faddl acc; fstpl acc), latency: %.2f ns\n",
                   floors[1].ns);
 #endif
     std::cout << "yardsticks:\n"
@@ -209,10 +214,13 @@ int bench_command()
     for (std::int32_t n : sizes) {
         const double pairs = static_cast<double>(n) * n;
         std::vector<Named> row{{"plain", 0}, {"checked", 0}, {"loop-O2", 0}};
-        std::vector<Timed> columns{
-            [n](double steps) { return run_seconds(n, {1, StepKernel::plain}, steps); },
-            [n](double steps) { return run_seconds(n, {1, StepKernel::checked}, steps); },
-            [n](double steps) { return loop_seconds(n, steps); }};
+        std::vector<Timed> columns{[n](double steps) {
+                                       return run_seconds(n, {1, StepKernel::plain}, steps);
+                                   },
+                                   [n](double steps) {
+                                       return run_seconds(n, {1, StepKernel::checked}, steps);
+                                   },
+                                   [n](double steps) { return loop_seconds(n, steps); }};
         for (std::int32_t t : thread_counts) {
             row.push_back({std::to_string(t) + " thr", 0});
             columns.push_back([n, t](double steps) {
@@ -220,8 +228,9 @@ int bench_command()
             });
         }
         row.push_back({"default", 0});
-        columns.push_back(
-            [n](double steps) { return run_seconds(n, {0, StepKernel::pipelined}, steps); });
+        columns.push_back([n](double steps) {
+            return run_seconds(n, {0, StepKernel::pipelined}, steps);
+        });
         const std::vector<double> s = seconds_per_step(columns);
         cli::print_to(std::cout, "%6d", n);
         for (std::size_t k = 0; k < s.size(); ++k) {
@@ -245,7 +254,8 @@ int bench_command()
     for (std::size_t y = 0; y < 3; ++y)
         cli::print_to(std::cout, " %9s", rows[0][y].name.c_str());
     std::cout << '\n';
-    auto print_ratios = [&](const std::string& bodies, const Named& figure, const std::vector<Named>& row) {
+    auto print_ratios = [&](const std::string& bodies, const Named& figure,
+                            const std::vector<Named>& row) {
         cli::print_to(std::cout, "%6s %-8s", bodies.c_str(), figure.name.c_str());
         for (const Named& f : floors)
             cli::print_to(std::cout, " %9.2f", figure.ns / f.ns);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `vexorbia-cli bench`: the speed table of the step on this machine, beside
 // the machine's floors and the yardsticks.
 #pragma once

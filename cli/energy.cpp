@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/energy.h"
 
 #include <algorithm>
@@ -23,8 +24,7 @@ class PassProgress {
 public:
     PassProgress(const char* label, std::int32_t n)
         : label_(label), n_(n), tty_(label && ::isatty(STDERR_FILENO))
-    {
-    }
+    {}
     ~PassProgress()
     {
         if (dirty_)
@@ -99,8 +99,8 @@ Invariants invariants(const SystemState& s, bool initial, const std::atomic<bool
             if (!b.active)
                 continue;
             const Vec3& q = initial ? b.pos0 : b.pos;
-            const double r2 = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) +
-                              (p.z - q.z) * (p.z - q.z);
+            const double r2 =
+                (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
             if (r2 > 0)
                 r.energy -= g * a.mass * b.mass / std::sqrt(r2);
         }
@@ -140,7 +140,7 @@ void print_centre_velocity(std::ostream& out, const char* when, const Invariants
         return;
     }
     cli::print_to(out, "centre of mass velocity %s %.17g %.17g %.17g m/s\n", when, t.px / t.mass,
-        t.py / t.mass, t.pz / t.mass);
+                  t.py / t.mass, t.pz / t.mass);
 }
 
 // The figures of the start and the end and their drifts.
@@ -195,8 +195,7 @@ void print_energy(const Invariants& a, const Invariants* end, std::ostream& out,
             bodies += (bodies.empty() ? "" : ", ") + std::to_string(n);
         warnings << "vexorbia-cli: warning: the light-speed test switched off "
                  << (off.size() == 1 ? "body " : "bodies ") << bodies
-                 << " during the run; the end totals leave "
-                 << (off.size() == 1 ? "it" : "them")
+                 << " during the run; the end totals leave " << (off.size() == 1 ? "it" : "them")
                  << " out, so the drifts do not measure the integration\n";
     }
 }

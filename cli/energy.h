@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The energy and momentum check of a run: totals of the active bodies in
 // plain double, beside the exact run, and the report that compares them.
 #pragma once
@@ -19,7 +20,7 @@ struct Invariants {
     double momentum_scale = 0; // sum of |m v|, to judge the momentum's drift
     double mass = 0;
     std::vector<std::int32_t> active; // body numbers, from 1
-    bool energy_known = true; // false, and energy NaN, when a stop cut the pass short
+    bool energy_known = true;         // false, and energy NaN, when a stop cut the pass short
 };
 
 // initial: from pos0 and vel0 (before a run), else from pos and vel. The
@@ -29,8 +30,8 @@ struct Invariants {
 // unknown, the rest is whole.
 // With `progress`, a pass that takes more than a second shows its share
 // done on a terminal (standard error) under that label.
-Invariants invariants(const SystemState& s, bool initial,
-                      const std::atomic<bool>* stop = nullptr, const char* progress = nullptr);
+Invariants invariants(const SystemState& s, bool initial, const std::atomic<bool>* stop = nullptr,
+                      const char* progress = nullptr);
 
 // |E_end - E_start| / |E_start| (the absolute change when E_start is 0);
 // NaN when either energy is unknown.

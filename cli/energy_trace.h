@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The energy over time of a run as CSV (`run --energy-trace`): the samples
 // of sim/energy_samples.h, one row each, written through an output file.
 #pragma once

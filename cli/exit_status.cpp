@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/exit_status.h"
 
 #include "cli/progress.h"
@@ -9,12 +10,17 @@ namespace {
 int rank(int code)
 {
     switch (code) {
-    case ok: return 0;
-    case run_failed: return 1;
-    case interrupted:
-    case terminated: return 2;
-    case file_error: return 3;
-    default: return 4; // a usage error: nothing ran
+        case ok:
+            return 0;
+        case run_failed:
+            return 1;
+        case interrupted:
+        case terminated:
+            return 2;
+        case file_error:
+            return 3;
+        default:
+            return 4; // a usage error: nothing ran
     }
 }
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit code of a command that several things happened to: the one rule
 // that `run` (with all its views) and `sweep` follow. Invariant: the order
 // is that of the README, whatever the order in which things happened.

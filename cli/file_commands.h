@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `vexorbia-cli show` and `vexorbia-cli new`: the system file without a run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/json_report.h"
 
 #include <algorithm>
@@ -93,12 +94,12 @@ void print_json(const JsonInputs& in, const SystemState& after, const Invariants
     json bodies = json::array();
     for (std::int32_t i = 0; i < input.body_count; ++i) {
         const TBody& b = input.bodies[i];
-        bodies.push_back({{"body", i + 1},
-                          {"mass_kg", real(b.mass)},
-                          {"pos0_m", vec(b.pos0)},
-                          {"vel0_m_s", vec(b.vel0)},
-                          {"active", std::binary_search(start.active.begin(), start.active.end(),
-                                                        i + 1)}});
+        bodies.push_back(
+            {{"body", i + 1},
+             {"mass_kg", real(b.mass)},
+             {"pos0_m", vec(b.pos0)},
+             {"vel0_m_s", vec(b.vel0)},
+             {"active", std::binary_search(start.active.begin(), start.active.end(), i + 1)}});
     }
     json j;
     j["program"] = "vexorbia-cli";
@@ -119,8 +120,8 @@ void print_json(const JsonInputs& in, const SystemState& after, const Invariants
     j["steps"] = r.steps;
     j["time_s"] = real(r.time_s);
     j["stopped"] = r.stopped;
-    j["fault"] = r.fault.empty() ? json(nullptr)
-                                 : json{{"code", r.fault_code}, {"message", r.fault}};
+    j["fault"] =
+        r.fault.empty() ? json(nullptr) : json{{"code", r.fault_code}, {"message", r.fault}};
     json final_bodies = json::array();
     for (std::int32_t i = 0; i < after.body_count; ++i) {
         const TBody& b = after.bodies[i];

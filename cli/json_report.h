@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `vexorbia-cli run --json`: one JSON object on standard output with the
 // inputs (with the SHA-256 of the system file's bytes and the command
 // line), how the run ended, the final state, energy and momentum, and the

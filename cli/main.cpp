@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vexorbia-cli: runs a system without a window and writes the picture (PNG
 // or SVG), the drawing log, the final state, a trace and an energy check.
 // This file sets up the command line and dispatches to the subcommands;
@@ -43,37 +44,46 @@ CLI::Validator quiet(CLI::Validator v) { return v.description(""); }
 
 CLI::App* add_run(CLI::App& app, RunOptions& ro)
 {
-    CLI::App* run = app.add_subcommand("run", "Run a system file (or the built-in system) and write "
-                                              "what it drew");
-    run->add_option("FILE", ro.file, "System file (.ssf), - for standard input; without it the "
-                                     "built-in two-body system")
+    CLI::App* run = app.add_subcommand("run",
+                                       "Run a system file (or the built-in system) and write "
+                                       "what it drew");
+    run->add_option("FILE", ro.file,
+                    "System file (.ssf), - for standard input; without it the "
+                    "built-in two-body system")
         ->type_name("PATH");
     run->add_option("--size", ro.size, "Drawing area in pixels")
         ->type_name("WxH")
         ->check(CLI::Validator(size_error, ""))
         ->default_str("800x600");
-    run->add_option("--log", ro.log, "Drawing log, one line per operation (\"clear W H\", "
-                                     "\"move X Y\", \"line X Y\"); - for standard output")
+    run->add_option("--log", ro.log,
+                    "Drawing log, one line per operation (\"clear W H\", "
+                    "\"move X Y\", \"line X Y\"); - for standard output")
         ->type_name("PATH");
-    run->add_flag("--colors", ro.colors, "Draw each body's trail in its own colour in the PNG "
-                                         "and the SVG (a fixed palette of ten); black without it");
-    run->add_flag("--state", ro.state, "After the run print each body: body N ACTIVE X Y Z VX VY VZ "
-                                       "(N from 1; m, m/s)");
-    run->add_option("--png", ro.png, "Write the picture as PNG (grey, or paletted with "
-                                     "--colors), with the program, version and view as text")->type_name("PATH");
+    run->add_flag("--colors", ro.colors,
+                  "Draw each body's trail in its own colour in the PNG "
+                  "and the SVG (a fixed palette of ten); black without it");
+    run->add_flag("--state", ro.state,
+                  "After the run print each body: body N ACTIVE X Y Z VX VY VZ "
+                  "(N from 1; m, m/s)");
+    run->add_option("--png", ro.png,
+                    "Write the picture as PNG (grey, or paletted with "
+                    "--colors), with the program, version and view as text")
+        ->type_name("PATH");
     run->add_option("--svg", ro.svg, "Write the trails as SVG, one group per body (id=\"body-N\")")
         ->type_name("PATH");
-    CLI::Option* trace =
-        run->add_option("--trace", ro.trace, "Write time, positions and velocities every N-th step "
-                                             "as CSV (s, m, m/s)")
-            ->type_name("PATH");
-    run->add_option("--meta", ro.meta, "Where the trace's sidecar goes (JSON: version, system's "
-                                       "SHA-256, --set, the command line); default: beside "
-                                       "--trace as TRACE.meta.json, none for --trace -")
+    CLI::Option* trace = run->add_option("--trace", ro.trace,
+                                         "Write time, positions and velocities every N-th step "
+                                         "as CSV (s, m, m/s)")
+                             ->type_name("PATH");
+    run->add_option("--meta", ro.meta,
+                    "Where the trace's sidecar goes (JSON: version, system's "
+                    "SHA-256, --set, the command line); default: beside "
+                    "--trace as TRACE.meta.json, none for --trace -")
         ->type_name("PATH")
         ->needs(trace);
-    run->add_option("--every", ro.every, "Trace every N-th step (default: about 10000 samples); "
-                                         "also the spacing of --energy-trace and --plot")
+    run->add_option("--every", ro.every,
+                    "Trace every N-th step (default: about 10000 samples); "
+                    "also the spacing of --energy-trace and --plot")
         ->type_name("N");
     run->add_option_function<std::string>(
            "--trace-format", [&ro](const std::string& f) { ro.trace_long = f == "long"; },
@@ -82,43 +92,48 @@ CLI::App* add_run(CLI::App& app, RunOptions& ro)
         ->type_name("wide|long")
         ->check(quiet(CLI::IsMember({"wide", "long"})))
         ->needs(trace);
-    run->add_flag("--energy", ro.energy, "Print total energy and momentum at the start and the end, "
-                                         "their drift and the centre-of-mass velocity (plain "
-                                         "double, beside the exact run)");
-    run->add_option("--set", ro.sets, "Change a field after reading the file: dt, steps, xs, ys, "
-                                      "ox, oy, oz, bodyN.mass, bodyN.pos0.x .. bodyN.vel0.z (N "
-                                      "from 1); read as the file reads it, or with a unit (s, min, "
-                                      "h, d, yr; m, km, au; m/s, km/s; kg, Mearth, Mjup, Msun); "
-                                      "frame=com moves to the centre-of-mass frame after the "
-                                      "others; repeatable")
+    run->add_flag("--energy", ro.energy,
+                  "Print total energy and momentum at the start and the end, "
+                  "their drift and the centre-of-mass velocity (plain "
+                  "double, beside the exact run)");
+    run->add_option("--set", ro.sets,
+                    "Change a field after reading the file: dt, steps, xs, ys, "
+                    "ox, oy, oz, bodyN.mass, bodyN.pos0.x .. bodyN.vel0.z (N "
+                    "from 1); read as the file reads it, or with a unit (s, min, "
+                    "h, d, yr; m, km, au; m/s, km/s; kg, Mearth, Mjup, Msun); "
+                    "frame=com moves to the centre-of-mass frame after the "
+                    "others; repeatable")
         ->type_name("KEY=VALUE")
         ->allow_extra_args(false); // one KEY=VALUE each time: FILE may follow
-    CLI::Option* json =
-        run->add_flag("--json", ro.json, "Print one JSON object: inputs, steps, fault, final "
-                                         "state, energy and momentum, the drawing's bounding box");
-    run->add_flag("--summary", ro.summary, "Print the summary (steps made, simulated time, "
-                                           "bodies still active, the fault) also with other outputs; "
-                                           "without any output it is printed anyway")
+    CLI::Option* json = run->add_flag("--json", ro.json,
+                                      "Print one JSON object: inputs, steps, fault, final "
+                                      "state, energy and momentum, the drawing's bounding box");
+    run->add_flag("--summary", ro.summary,
+                  "Print the summary (steps made, simulated time, "
+                  "bodies still active, the fault) also with other outputs; "
+                  "without any output it is printed anyway")
         ->excludes(json);
     json->excludes("--state")->excludes("--energy");
-    run->add_option("--threads", ro.threads, "Threads for the step (default: chosen from the "
-                                             "number of bodies; the results are the same)")
+    run->add_option("--threads", ro.threads,
+                    "Threads for the step (default: chosen from the "
+                    "number of bodies; the results are the same)")
         ->type_name("N")
         ->check(quiet(CLI::Range(1, 256)));
-    CLI::Option* view =
-        run->add_option("--view", ro.views, "Run under this view instead of the file's, "
-                                            "OX,OY,OZ[,XS,YS]; repeatable: the system runs once "
-                                            "and each view writes its own outputs, %d in their "
-                                            "paths standing for its number from 1")
-            ->type_name("OX,OY,OZ[,XS,YS]")
-            ->allow_extra_args(false);
+    CLI::Option* view = run->add_option("--view", ro.views,
+                                        "Run under this view instead of the file's, "
+                                        "OX,OY,OZ[,XS,YS]; repeatable: the system runs once "
+                                        "and each view writes its own outputs, %d in their "
+                                        "paths standing for its number from 1")
+                            ->type_name("OX,OY,OZ[,XS,YS]")
+                            ->allow_extra_args(false);
     json->excludes(view);
     add_run_extras(*run, ro);
-    run->footer("FILE may be - for standard input, and one output - for standard output; a "
-                "picture or a trace there goes alone, without the text reports and other views.\n"
-                "A run that faults prints the fault on standard error, writes what was drawn and "
-                "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3; "
-                "Ctrl-C exits 130 and SIGTERM 143, after writing what was drawn.\n");
+    run->footer(
+        "FILE may be - for standard input, and one output - for standard output; a "
+        "picture or a trace there goes alone, without the text reports and other views.\n"
+        "A run that faults prints the fault on standard error, writes what was drawn and "
+        "exits 1.\nUsage errors exit 2; files that cannot be read or written exit 3; "
+        "Ctrl-C exits 130 and SIGTERM 143, after writing what was drawn.\n");
     return run;
 }
 
@@ -172,7 +187,8 @@ std::string extra_argument(const CLI::App& app)
                 for (const std::string& n : o->get_lnames())
                     names.push_back("--" + n);
             const std::string name = a.substr(0, a.find('='));
-            return "unknown option \"" + a + "\" for " + sub->get_name() + did_you_mean(name, names);
+            return "unknown option \"" + a + "\" for " + sub->get_name() +
+                   did_you_mean(name, names);
         }
         return "unexpected argument \"" + a + "\" for " + sub->get_name();
     }
@@ -234,8 +250,9 @@ int main(int argc, char** argv)
     open_standard_descriptors();
     raise_descriptor_limit();
     remove_temporaries_on_stop();
-    CLI::App app{"Vexorbia: runs a system of bodies under their mutual gravitation and draws "
-                 "their trails, without a window."};
+    CLI::App app{
+        "Vexorbia: runs a system of bodies under their mutual gravitation and draws "
+        "their trails, without a window."};
     app.name("vexorbia-cli");
     app.set_version_flag("-V,--version", version_text(),
                          "Print the program's version and the system file format's, and exit");
@@ -250,15 +267,21 @@ int main(int argc, char** argv)
 
     std::string show_file;
     CLI::App* show = app.add_subcommand("show", "Print what a system file holds, one field a line");
-    show->add_option("FILE", show_file, "System file, - for standard input")->required()->type_name("PATH");
+    show->add_option("FILE", show_file, "System file, - for standard input")
+        ->required()
+        ->type_name("PATH");
 
     std::string new_path, preset;
     bool list_presets = false;
-    CLI::App* make = app.add_subcommand("new", "Write the built-in system or an example as a system file");
-    make->add_option("PATH", new_path, "Where to write it, - for standard output")->type_name("PATH");
-    make->add_option("--preset", preset, "Write the example called NAME instead (see --list-presets)")
+    CLI::App* make =
+        app.add_subcommand("new", "Write the built-in system or an example as a system file");
+    make->add_option("PATH", new_path, "Where to write it, - for standard output")
+        ->type_name("PATH");
+    make->add_option("--preset", preset,
+                     "Write the example called NAME instead (see --list-presets)")
         ->type_name("NAME");
-    make->add_flag("--list-presets", list_presets, "List the examples by name, with a line on each");
+    make->add_flag("--list-presets", list_presets,
+                   "List the examples by name, with a line on each");
 
     CLI::App* bench = app.add_subcommand("bench", "Print the speed of the step on this machine");
 

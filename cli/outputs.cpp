@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/outputs.h"
 
 #include <cerrno>
@@ -115,11 +116,13 @@ std::string clashing_paths(const std::string& input, const std::vector<NamedOutp
     return {};
 }
 
-const char* const every_range_message = "--every must be a whole number from 1 to 18446744073709551615";
+const char* const every_range_message =
+    "--every must be a whole number from 1 to 18446744073709551615";
 
 std::optional<std::uint64_t> parse_every(const std::string& text)
 {
-    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 20 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     std::uint64_t v = 0;
     for (const char c : text) {
@@ -217,7 +220,8 @@ bool RunOutputs::write_all(int stops_seen, std::vector<std::string>& not_written
     };
     const Step steps[] = {
         {log_file_.get(), [&] { log_file_->commit(); }},
-        {trace_file_.get(), [&] {
+        {trace_file_.get(),
+         [&] {
              if (trace_) {
                  trace_->finish();
                  return;
@@ -226,11 +230,13 @@ bool RunOutputs::write_all(int stops_seen, std::vector<std::string>& not_written
                  trace_file_->write(piece);
              trace_file_->commit();
          }},
-        {svg_file_.get(), [&] {
+        {svg_file_.get(),
+         [&] {
              svg_file_->write(svg_->svg(paths_.colors));
              svg_file_->commit();
          }},
-        {png_file_.get(), [&] {
+        {png_file_.get(),
+         [&] {
              write_png(*raster_, *png_file_, paths_.png_texts,
                        paths_.colors ? ink_palette() : std::vector<Rgb>{});
          }},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plumbing around a run's outputs: "-" as standard input and output,
 // the checks made before a run (paths that clash, --every), every output
 // opened before the run and each written after it on its own, and the
@@ -98,7 +99,10 @@ public:
     DrawSurface& surface() { return *fan_out_; }
     Trace* trace() { return trace_.get(); }
     // The ends of the lines drawn, when bounds were asked for and any line was.
-    std::optional<BoundsSurface::Box> box() const { return bounds_ ? bounds_->box() : std::nullopt; }
+    std::optional<BoundsSurface::Box> box() const
+    {
+        return bounds_ ? bounds_->box() : std::nullopt;
+    }
 
     // Writes the outputs in turn (log, trace, SVG, PNG). One that fails is
     // named on standard error and the others are still written; a stop

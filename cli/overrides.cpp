@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/overrides.h"
 
 #include <algorithm>
@@ -14,9 +15,10 @@ namespace vx::cli {
 
 namespace {
 
-const char* const key_list = "dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, "
-                             "bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, "
-                             "bodyN.vel0.z (N from 1), frame";
+const char* const key_list =
+    "dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x, "
+    "bodyN.pos0.y, bodyN.pos0.z, bodyN.vel0.x, bodyN.vel0.y, "
+    "bodyN.vel0.z (N from 1), frame";
 
 // The body number a mistyped key seems to mean: its first run of digits.
 std::int32_t typed_body(const std::string& key)
@@ -24,8 +26,8 @@ std::int32_t typed_body(const std::string& key)
     const std::size_t d = key.find_first_of("0123456789");
     if (d == std::string::npos)
         return 1;
-    const std::string digits = key.substr(d, std::min<std::size_t>(
-                                                 key.find_first_not_of("0123456789", d) - d, 9));
+    const std::string digits =
+        key.substr(d, std::min<std::size_t>(key.find_first_not_of("0123456789", d) - d, 9));
     return std::max(1, std::stoi(digits));
 }
 
@@ -40,13 +42,18 @@ std::int32_t typed_body(const std::string& key)
 std::optional<Quantity> quantity_of(const OverrideKey& key)
 {
     switch (key.field) {
-    case OverrideKey::dt: return Quantity::time;
-    case OverrideKey::xs:
-    case OverrideKey::ys:
-    case OverrideKey::pos0: return Quantity::length;
-    case OverrideKey::vel0: return Quantity::speed;
-    case OverrideKey::mass: return Quantity::mass;
-    default: return std::nullopt;
+        case OverrideKey::dt:
+            return Quantity::time;
+        case OverrideKey::xs:
+        case OverrideKey::ys:
+        case OverrideKey::pos0:
+            return Quantity::length;
+        case OverrideKey::vel0:
+            return Quantity::speed;
+        case OverrideKey::mass:
+            return Quantity::mass;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -67,7 +74,7 @@ OverrideKey parse_key(const std::string& key, const std::string& option)
     static const std::pair<const char*, OverrideKey::Field> settings[] = {
         {"dt", OverrideKey::dt}, {"steps", OverrideKey::steps}, {"xs", OverrideKey::xs},
         {"ys", OverrideKey::ys}, {"ox", OverrideKey::ox},       {"oy", OverrideKey::oy},
-        {"oz", OverrideKey::oz},       {"frame", OverrideKey::frame}};
+        {"oz", OverrideKey::oz}, {"frame", OverrideKey::frame}};
     for (const auto& [name, field] : settings)
         if (key == name)
             return {field, 0, 0, key};
@@ -87,8 +94,9 @@ OverrideKey parse_key(const std::string& key, const std::string& option)
     OverrideKey k{OverrideKey::mass, 0, 0, key};
     if (field == "mass") {
         k.field = OverrideKey::mass;
-    } else if (field.size() == 6 && (field.rfind("pos0.", 0) == 0 || field.rfind("vel0.", 0) == 0) &&
-               field[5] >= 'x' && field[5] <= 'z') {
+    } else if (field.size() == 6 &&
+               (field.rfind("pos0.", 0) == 0 || field.rfind("vel0.", 0) == 0) && field[5] >= 'x' &&
+               field[5] <= 'z') {
         k.field = field[0] == 'p' ? OverrideKey::pos0 : OverrideKey::vel0;
         k.axis = field[5] - 'x';
     } else {
@@ -125,11 +133,20 @@ void apply_value(SystemState& s, const OverrideKey& key, const std::string& valu
     const double real = read_real_value(key, value, where);
     const std::optional<double> v = real;
     switch (key.field) {
-    case OverrideKey::dt: s.dt = *v; return;
-    case OverrideKey::steps: s.steps = *v; return;
-    case OverrideKey::xs: s.xs = *v; return;
-    case OverrideKey::ys: s.ys = *v; return;
-    default: break;
+        case OverrideKey::dt:
+            s.dt = *v;
+            return;
+        case OverrideKey::steps:
+            s.steps = *v;
+            return;
+        case OverrideKey::xs:
+            s.xs = *v;
+            return;
+        case OverrideKey::ys:
+            s.ys = *v;
+            return;
+        default:
+            break;
     }
     if (key.body > s.body_count)
         throw OverrideError(where + "there is no body " + std::to_string(key.body) +
@@ -203,8 +220,9 @@ void apply_fields(SystemState& s, const Overrides& o)
 void apply_frame(SystemState& s, const Overrides& o)
 {
     if (o.centre_of_mass && !move_to_centre_of_mass(s))
-        throw OverrideError("--set frame=com: the active bodies' masses sum to 0; the system has "
-                            "no centre of mass");
+        throw OverrideError(
+            "--set frame=com: the active bodies' masses sum to 0; the system has "
+            "no centre of mass");
 }
 
 void apply_overrides(SystemState& s, const std::vector<std::string>& sets)

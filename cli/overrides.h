@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `--set KEY=VALUE`: a field of the system changed after reading it. Keys:
 // dt, steps, xs, ys, ox, oy, oz, bodyN.mass, bodyN.pos0.x .. bodyN.vel0.z
 // (N from 1), and frame=com. Values are read as the system file reads its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/plot.h"
 
 #include <algorithm>
@@ -52,7 +53,10 @@ struct Frame {
         }
     }
     double px(double x) const { return left + (x - x0) / (x1 - x0) * (width - left - right); }
-    double py(double y) const { return height - bottom - (y - y0) / (y1 - y0) * (height - top - bottom); }
+    double py(double y) const
+    {
+        return height - bottom - (y - y0) / (y1 - y0) * (height - top - bottom);
+    }
     double x_tick(int k) const { return x0 + (x1 - x0) * k / 4; }
     double y_tick(int k) const { return y0 + (y1 - y0) * k / 4; }
 };
@@ -96,8 +100,10 @@ void dot(Raster& r, int x, int y)
 
 void line(Raster& r, double x0, double y0, double x1, double y1)
 {
-    r.move_to(static_cast<std::int32_t>(std::lround(x0)), static_cast<std::int32_t>(std::lround(y0)));
-    r.line_to(static_cast<std::int32_t>(std::lround(x1)), static_cast<std::int32_t>(std::lround(y1)));
+    r.move_to(static_cast<std::int32_t>(std::lround(x0)),
+              static_cast<std::int32_t>(std::lround(y0)));
+    r.line_to(static_cast<std::int32_t>(std::lround(x1)),
+              static_cast<std::int32_t>(std::lround(y1)));
 }
 
 // Text with its top left at (x, y), six pixels a letter.
@@ -136,13 +142,14 @@ bool plot_path_known(const std::string& path)
 std::string drift_plot_svg(const std::vector<EnergySample>& samples)
 {
     const Frame f(samples);
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                    std::to_string(width) + "\" height=\"" + std::to_string(height) +
-                    "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
-                    "\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-                    "<g font-family=\"sans-serif\" font-size=\"11\" stroke=\"black\" "
-                    "stroke-width=\"1\" fill=\"none\">\n";
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+        std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
+        std::to_string(width) + " " + std::to_string(height) +
+        "\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+        "<g font-family=\"sans-serif\" font-size=\"11\" stroke=\"black\" "
+        "stroke-width=\"1\" fill=\"none\">\n";
     const double xl = left, xr = width - right, yt = top, yb = height - bottom;
     s += "<path d=\"M" + number(xl) + " " + number(yt) + "V" + number(yb) + "H" + number(xr) +
          "\"/>\n";
@@ -150,8 +157,8 @@ std::string drift_plot_svg(const std::vector<EnergySample>& samples)
         const double x = f.px(f.x_tick(k)), y = f.py(f.y_tick(k));
         s += "<path d=\"M" + number(x) + " " + number(yb) + "v5M" + number(xl) + " " + number(y) +
              "h-5\"/>\n";
-        s += "<text stroke=\"none\" fill=\"black\" x=\"" + number(x) + "\" y=\"" +
-             number(yb + 18) + "\" text-anchor=\"middle\">" + tick_text(f.x_tick(k)) + "</text>\n";
+        s += "<text stroke=\"none\" fill=\"black\" x=\"" + number(x) + "\" y=\"" + number(yb + 18) +
+             "\" text-anchor=\"middle\">" + tick_text(f.x_tick(k)) + "</text>\n";
         s += "<text stroke=\"none\" fill=\"black\" x=\"" + number(xl - 8) + "\" y=\"" +
              number(y + 4) + "\" text-anchor=\"end\">" + tick_text(f.y_tick(k)) + "</text>\n";
     }
@@ -162,7 +169,8 @@ std::string drift_plot_svg(const std::vector<EnergySample>& samples)
     std::string points;
     for (const EnergySample& e : samples)
         if (std::isfinite(e.time) && std::isfinite(e.drift))
-            points += (points.empty() ? "" : " ") + number(f.px(e.time)) + "," + number(f.py(e.drift));
+            points +=
+                (points.empty() ? "" : " ") + number(f.px(e.time)) + "," + number(f.py(e.drift));
     s += "<polyline stroke=\"#1f5fbf\" points=\"" + points + "\"/>\n</g>\n</svg>\n";
     return s;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plot of `run --plot`: the relative energy drift of an energy trace
 // against time, with labelled axes and five ticks on each, as SVG or PNG
 // (by the path's extension), drawn by the program itself.

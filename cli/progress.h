@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the command-line run observes while it runs: Ctrl-C, progress on a
 // terminal once the run has taken a second, and the trace's samples.
 #pragma once

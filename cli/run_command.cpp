@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/run_command.h"
 
 #include <iostream>
@@ -126,14 +127,14 @@ void report(const RunOptions& o, const Size& size, const RunOutputs& out, const 
 {
     if (!(o.summary || o.json || !asks_for_output(o)))
         return;
-    const RunSummary summary = after ? summarize(s, before, *after, ending,
-                                                 InterruptCatcher::stop_flag())
-                                     : summarize(s, before, ending);
+    const RunSummary summary =
+        after ? summarize(s, before, *after, ending, InterruptCatcher::stop_flag())
+              : summarize(s, before, ending);
     if (o.summary || !asks_for_output(o))
         print_summary(summary, std::cout);
     if (o.json)
-        print_json({o.file, size.w, size.h, o.sets, o.system_sha256, o.arguments}, s, before, after, summary, out.box(),
-                   std::cout);
+        print_json({o.file, size.w, size.h, o.sets, o.system_sha256, o.arguments}, s, before, after,
+                   summary, out.box(), std::cout);
 }
 
 // The usage message when a report would share standard output with an
@@ -239,16 +240,15 @@ int check_run_options(const RunOptions& o)
     }
     if (const int extras = check_extra_options(o); extras != ok)
         return extras;
-    const std::string clash = clashing_paths(
-        o.from_state.empty() ? o.file : o.from_state,
-        {{"--log", o.log},
-         {"--png", o.png},
-         {"--svg", o.svg},
-         {"--trace", o.trace},
-         {"--energy-trace", o.energy_trace},
-         {"--plot", o.plot},
-         {"--save-state", o.save_state},
-         {"--save-system", o.save_system}});
+    const std::string clash = clashing_paths(o.from_state.empty() ? o.file : o.from_state,
+                                             {{"--log", o.log},
+                                              {"--png", o.png},
+                                              {"--svg", o.svg},
+                                              {"--trace", o.trace},
+                                              {"--energy-trace", o.energy_trace},
+                                              {"--plot", o.plot},
+                                              {"--save-state", o.save_state},
+                                              {"--save-system", o.save_system}});
     if (!clash.empty())
         return usage_error(clash);
     return ok;
@@ -263,8 +263,8 @@ PreparedRun::PreparedRun(const RunOptions& o, const View& view, std::size_t trac
     const bool frames = o.frames > 0;
     out_ = std::make_unique<RunOutputs>(
         RunOutputPaths{o.log, frames ? "" : o.png, frames ? "" : o.svg, o.trace, every,
-                       o.trace_long ? TraceFormat::long_rows : TraceFormat::wide, o.colors,
-                       o.json, picture_texts(size.w, size.h, view), trace_copy_limit},
+                       o.trace_long ? TraceFormat::long_rows : TraceFormat::wide, o.colors, o.json,
+                       picture_texts(size.w, size.h, view), trace_copy_limit},
         size.w, size.h);
     extras_ = std::make_unique<RunExtras>(
         ExtraPaths{o.energy_trace, o.plot, o.save_state, o.save_system, every, o.frames,
@@ -284,9 +284,8 @@ int PreparedRun::run(SystemState& s, ViewDraw* draw, const TraceBytes* trace_byt
     DrawSurface& surface = extras_->begin(s, out.surface(), from);
     // The passes over every pair of bodies end at a stop, as the run does.
     const std::atomic<bool>* stop = InterruptCatcher::stop_flag();
-    const Invariants before = needs_invariants(o)
-                                   ? invariants(s, true, stop, "energy at the start")
-                                   : Invariants{};
+    const Invariants before =
+        needs_invariants(o) ? invariants(s, true, stop, "energy at the start") : Invariants{};
     const RunEnd end = run_once(s, out, *extras_, surface, draw, o.threads, from);
     const Size size = *parse_size(o.size);
     if (end.ending.refused()) {
@@ -319,8 +318,8 @@ int PreparedRun::run(SystemState& s, ViewDraw* draw, const TraceBytes* trace_byt
     // Without a step the bodies are not even at their input: no figure of
     // the end is computed.
     const bool after_known = !end.ending.no_step && needs_invariants(o);
-    const Invariants after = after_known ? invariants(s, false, stop, "energy at the end")
-                                         : Invariants{};
+    const Invariants after =
+        after_known ? invariants(s, false, stop, "energy at the end") : Invariants{};
     if (o.energy)
         print_energy(before, after_known ? &after : nullptr, std::cout, std::cerr);
     report(o, size, out, s, before, after_known ? &after : nullptr, end.ending);
@@ -328,15 +327,15 @@ int PreparedRun::run(SystemState& s, ViewDraw* draw, const TraceBytes* trace_byt
     // known (a run of one view; not after a stop).
     if (const std::string meta = trace_sidecar(o);
         !meta.empty() && written && !o.system_sha256.empty() && !InterruptCatcher::interrupted())
-        write_file_atomically(meta,
-                              run_meta_json({program_version,
-                                             o.file.empty()  ? "built-in"
-                                             : o.file == "-" ? standard_input
-                                                             : o.file,
-                                             o.system_sha256, o.sets,
-                                             std::to_string(size.w) + "x" + std::to_string(size.h),
-                                             o.arguments}),
-                              NewFileMode::readable);
+        write_file_atomically(
+            meta,
+            run_meta_json({program_version,
+                           o.file.empty()  ? "built-in"
+                           : o.file == "-" ? standard_input
+                                           : o.file,
+                           o.system_sha256, o.sets,
+                           std::to_string(size.w) + "x" + std::to_string(size.h), o.arguments}),
+            NewFileMode::readable);
     // A stop after the run, during the passes, is still a stop.
     return combined_exit({written ? ok : file_error, stop_status(), end.status});
 }
@@ -352,8 +351,9 @@ int run_command(const RunOptions& given)
     const bool extras = given.frames > 0 || !given.energy_trace.empty() || !given.plot.empty() ||
                         !given.save_state.empty() || !given.save_system.empty();
     if (given.views.size() > 1 && extras)
-        return usage_error("--frames, --energy-trace, --plot, --save-state and --save-system "
-                           "take at most one --view");
+        return usage_error(
+            "--frames, --energy-trace, --plot, --save-state and --save-system "
+            "take at most one --view");
     // With these outputs one view is a run under that view, its paths as given.
     const std::optional<ViewArg> one_view =
         extras && given.views.size() == 1 ? parse_view(given.views[0]) : std::nullopt;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `vexorbia-cli run`: runs a system file (or the built-in system) and writes
 // what it drew and what was asked about it.
 #pragma once
@@ -29,14 +30,14 @@ struct RunOptions {
     std::int32_t threads = 0;         // threads for the step; 0: chosen from the body count
     bool state = false;
     bool energy = false;
-    bool colors = false;           // each body's trail in its own colour
-    bool summary = false;          // also when no output is asked for
-    bool json = false;             // the JSON report alone on standard output
-    std::vector<std::string> sets; // KEY=VALUE, applied after reading
+    bool colors = false;            // each body's trail in its own colour
+    bool summary = false;           // also when no output is asked for
+    bool json = false;              // the JSON report alone on standard output
+    std::vector<std::string> sets;  // KEY=VALUE, applied after reading
     std::vector<std::string> views; // --view texts (cli/views.h)
     std::string energy_trace, plot; // energy over time (CSV, "-" allowed) and its plot
     std::string save_state, from_state, save_system; // continuing a run (cli/state_file.h)
-    std::uint64_t frames = 0;       // --frames N: --png and --svg number N pictures
+    std::uint64_t frames = 0;           // --frames N: --png and --svg number N pictures
     std::vector<std::string> arguments; // the command line after the program's name, for the JSON
     std::string system_sha256;          // set by run_command for the JSON and the sidecar
     std::string meta;                   // --meta: the trace's sidecar; empty: beside it

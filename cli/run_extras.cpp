@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/run_extras.h"
 
 #include <cmath>
@@ -47,7 +48,8 @@ void Frames::write(std::uint64_t k)
     const int n = static_cast<int>(k);
     if (!paths_.frame_png.empty()) {
         OutputFile out(numbered_path(paths_.frame_png, n), NewFileMode::readable);
-        write_png(raster_, out, paths_.png_texts, paths_.colors ? ink_palette() : std::vector<Rgb>{});
+        write_png(raster_, out, paths_.png_texts,
+                  paths_.colors ? ink_palette() : std::vector<Rgb>{});
     }
     if (svg_)
         write_file_atomically(numbered_path(paths_.frame_svg, n), svg_->svg(paths_.colors),
@@ -103,8 +105,8 @@ void RunExtras::after_step(const RunProgress& p)
     frames_->at(part.fraction());
 }
 
-bool RunExtras::write_all(const SystemState& s, const RunResult& result, bool whole,
-                          int stops_seen, std::vector<std::string>& not_written)
+bool RunExtras::write_all(const SystemState& s, const RunResult& result, bool whole, int stops_seen,
+                          std::vector<std::string>& not_written)
 {
     bool all = true;
     const auto attempt = [&](const std::string& name, const std::function<void()>& write) {
@@ -126,9 +128,8 @@ bool RunExtras::write_all(const SystemState& s, const RunResult& result, bool wh
     if (energy_file_)
         attempt(energy_file_->name(), [&] { energy_->finish(); });
     if (plot_file_)
-        attempt(plot_file_->name(), [&] {
-            write_drift_plot(*plot_file_, paths_.plot, energy_->samples());
-        });
+        attempt(plot_file_->name(),
+                [&] { write_drift_plot(*plot_file_, paths_.plot, energy_->samples()); });
     if (state_file_) {
         if (whole) {
             attempt(state_file_->name(), [&] {

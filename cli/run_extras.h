@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The outputs of a run beyond the picture, the log and the trace: the energy
 // over time and its plot, the frames of an animation, and the state and the
 // system the run ends with. Each file is opened before the run, so that a
@@ -22,9 +23,9 @@ namespace vx::cli {
 
 struct ExtraPaths {
     std::string energy_trace, plot, save_state, save_system; // empty: not asked for
-    std::uint64_t every = 0;   // the trace's spacing (sample_spacing)
-    std::uint64_t frames = 0;  // 0: no frames
-    std::string frame_png, frame_svg; // with %d, numbering the frame from 1
+    std::uint64_t every = 0;                                 // the trace's spacing (sample_spacing)
+    std::uint64_t frames = 0;                                // 0: no frames
+    std::string frame_png, frame_svg;                        // with %d, numbering the frame from 1
     bool colors = false;
     PngTexts png_texts;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/run_extras_options.h"
 
 namespace vx::cli {
@@ -9,8 +10,9 @@ void add_run_extras(CLI::App& run, RunOptions& ro)
                    "its drift and angular momentum at the trace's steps as CSV (J, kg m/s, "
                    "kg m^2/s; plain double); - for standard output")
         ->type_name("PATH");
-    run.add_option("--plot", ro.plot, "Draw the relative energy drift against time, as SVG or "
-                                      "PNG by the path's extension")
+    run.add_option("--plot", ro.plot,
+                   "Draw the relative energy drift against time, as SVG or "
+                   "PNG by the path's extension")
         ->type_name("PATH");
     run.add_option("--save-state", ro.save_state,
                    "After the run write its state file: every number exact, the active flags "

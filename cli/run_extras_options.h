@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options of `run` for the energy over time, continuing a run and the
 // frames of an animation, added to the run subcommand in one place.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHA-256 (FIPS 180-4) of a byte stream, for the sweep's record of the
 // system file it ran. Invariant: hex() is the digest of every byte given to
 // add() so far.

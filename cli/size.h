@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing area's size as the command line gives it: "WxH".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/state_file.h"
 
 #include <algorithm>
@@ -117,8 +118,8 @@ std::string state_file_text(const SystemState& s, const RunClock& c)
     t += "total " + real(c.total) + "\n";
     t += "total_steps " + real(c.steps) + "\n";
     t += "area " + real(s.xs) + " " + real(s.ys) + "\n";
-    t += "view " + std::to_string(s.ox) + " " + std::to_string(s.oy) + " " +
-         std::to_string(s.oz) + "\n";
+    t += "view " + std::to_string(s.ox) + " " + std::to_string(s.oy) + " " + std::to_string(s.oz) +
+         "\n";
     const std::int32_t n = s.body_count > 0 ? s.body_count : 0;
     t += "bodies " + std::to_string(n) + "\n";
     for (std::int32_t i = 0; i < n; ++i) {
@@ -136,8 +137,8 @@ SavedState parse_state_file(const std::string& text, const std::string& name)
     Lines in(text, name);
     if (text.compare(0, std::strlen(magic), magic) != 0 ||
         (text.size() > std::strlen(magic) && text[std::strlen(magic)] != '\n'))
-        throw FileError(name, "not a state file (its first line is not \"" + std::string(magic) +
-                                  "\")");
+        throw FileError(name,
+                        "not a state file (its first line is not \"" + std::string(magic) + "\")");
     (void)in.next("vexorbia", 2); // the first line, checked above
     SavedState r;
     SystemState& s = r.system;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state file of `run --save-state` and `run --from-state`: everything
 // a run needs to go on exactly where an earlier one stopped (every double
 // with 17 significant digits, which read back as the same bits; the active

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/straightforward_loop.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The straightforward loop: the step as a user would write it in plain C++
 // doubles, the benchmarks' third yardstick. Built with -O2 whatever the
 // build type; its bits are not the program's (no extended intermediates,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/summary.h"
 
 #include <charconv>
@@ -128,8 +129,8 @@ std::string human_time(double s)
         double seconds;
         const char* name;
     };
-    static constexpr Unit units[] = {{365.25 * 86400, "years"}, {86400, "days"},
-                                     {3600, "hours"}, {60, "minutes"}};
+    static constexpr Unit units[] = {
+        {365.25 * 86400, "years"}, {86400, "days"}, {3600, "hours"}, {60, "minutes"}};
     char buf[64];
     for (const Unit& u : units)
         if (std::abs(s) >= 2 * u.seconds) {
@@ -166,22 +167,18 @@ void print_summary(const RunSummary& r, std::ostream& out)
 
 const std::vector<std::string>& summary_columns()
 {
-    static const std::vector<std::string> columns = {
-        "steps", "time_s", "active", "switched_off", "escaping", "fault", "energy_drift",
-        "momentum_drift"};
+    static const std::vector<std::string> columns = {"steps",        "time_s",        "active",
+                                                     "switched_off", "escaping",      "fault",
+                                                     "energy_drift", "momentum_drift"};
     return columns;
 }
 
 std::vector<std::string> summary_fields(const RunSummary& r)
 {
-    return {std::to_string(r.steps),
-            real_text(r.time_s),
-            std::to_string(r.active),
-            std::to_string(r.switched_off.size()),
-            std::to_string(r.escaping.size()),
-            r.stopped ? "stopped" : r.fault_code,
-            real_text(r.energy_drift),
-            real_text(r.momentum_drift)};
+    return {std::to_string(r.steps),           real_text(r.time_s),
+            std::to_string(r.active),          std::to_string(r.switched_off.size()),
+            std::to_string(r.escaping.size()), r.stopped ? "stopped" : r.fault_code,
+            real_text(r.energy_drift),         real_text(r.momentum_drift)};
 }
 
 } // namespace vx::cli

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run came to, in few figures: for people (`run` without outputs,
 // `--summary`), for the JSON report and as the columns of a sweep's rows.
 #pragma once
@@ -37,9 +38,9 @@ RunEnding run_catching(const std::function<RunResult()>& run);
 
 struct RunSummary {
     std::uint64_t steps = 0;
-    double time_s = 0;               // steps made x dt: how far the bodies moved in time
-    std::int32_t active_start = 0;   // bodies taking part at the start
-    std::int32_t active = 0;         // at the end
+    double time_s = 0;                      // steps made x dt: how far the bodies moved in time
+    std::int32_t active_start = 0;          // bodies taking part at the start
+    std::int32_t active = 0;                // at the end
     std::vector<std::int32_t> switched_off; // by the light-speed test, from 1
     std::vector<std::int32_t> escaping;     // unbound, from 1 (see escaping_bodies)
     std::string fault_code = "none";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/sweep_command.h"
 
 #include <fcntl.h>
@@ -100,7 +101,10 @@ public:
     }
 
 private:
-    static double distance(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }
+    static double distance(double x, double y, double z)
+    {
+        return std::sqrt(x * x + y * y + z * z);
+    }
     const SystemState& s_;
     double closest_ = std::numeric_limits<double>::infinity(), closest_time_ = 0;
     double farthest_ = -1;
@@ -149,8 +153,7 @@ using RowOut = std::function<void(std::uint64_t, const std::vector<std::string>&
 // a thread cannot be made the sweep goes on with those there are (with
 // none, on this thread alone). Returns early after a stop signal.
 void run_points(const SystemState& base, const Overrides& frame, const Grid& g, PointRange range,
-                Size size,
-                unsigned jobs, const RowOut& emit)
+                Size size, unsigned jobs, const RowOut& emit)
 {
     const bool tty = isatty(STDERR_FILENO) == 1;
     const auto progress = [&](std::uint64_t k) {
@@ -180,7 +183,8 @@ void run_points(const SystemState& base, const Overrides& frame, const Grid& g, 
             std::uint64_t k;
             {
                 std::unique_lock<std::mutex> hold(lock);
-                space.wait(hold, [&] { return quit || next >= range.last || next < written + window; });
+                space.wait(hold,
+                           [&] { return quit || next >= range.last || next < written + window; });
                 if (quit || next >= range.last || InterruptCatcher::interrupted())
                     return;
                 k = next++;
@@ -232,7 +236,8 @@ void run_points(const SystemState& base, const Overrides& frame, const Grid& g, 
     }
 
     if (threads.empty()) {
-        for (std::uint64_t k = range.first; k < range.last && !InterruptCatcher::interrupted(); ++k) {
+        for (std::uint64_t k = range.first; k < range.last && !InterruptCatcher::interrupted();
+             ++k) {
             emit(k, run_point(base, frame, g, k, size));
             progress(k);
         }
@@ -274,24 +279,33 @@ void run_points(const SystemState& base, const Overrides& frame, const Grid& g, 
 CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
 {
     CLI::App* sweep = app.add_subcommand(
-        "sweep", "Run a grid of systems made by varying keys of one file and write one CSV row "
-                 "per run");
-    sweep->add_option("FILE", o.file, "System file (.ssf), - for standard input; without it the "
-                                      "built-in system")
+        "sweep",
+        "Run a grid of systems made by varying keys of one file and write one CSV row "
+        "per run");
+    sweep
+        ->add_option("FILE", o.file,
+                     "System file (.ssf), - for standard input; without it the "
+                     "built-in system")
         ->type_name("PATH");
-    sweep->add_option("--vary", o.vary, "Vary a key (as --set takes it, units too) over COUNT "
-                                        "values from FROM to TO, evenly, or geometrically with "
-                                        "KEY=FROM:TO:COUNT:log, or over the values KEY=V1,V2,...; "
-                                        "repeatable, the last one varies fastest")
+    sweep
+        ->add_option("--vary", o.vary,
+                     "Vary a key (as --set takes it, units too) over COUNT "
+                     "values from FROM to TO, evenly, or geometrically with "
+                     "KEY=FROM:TO:COUNT:log, or over the values KEY=V1,V2,...; "
+                     "repeatable, the last one varies fastest")
         ->type_name("KEY=FROM:TO:COUNT")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
-    sweep->add_option("--set", o.sets, "Change a field after reading the file, before varying "
-                                       "(frame=com after varying); repeatable")
+    sweep
+        ->add_option("--set", o.sets,
+                     "Change a field after reading the file, before varying "
+                     "(frame=com after varying); repeatable")
         ->type_name("KEY=VALUE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
-    sweep->add_option("--out", o.out, "Where to write the rows (CSV); - for standard output")->type_name("PATH")->required();
+    sweep->add_option("--out", o.out, "Where to write the rows (CSV); - for standard output")
+        ->type_name("PATH")
+        ->required();
     sweep->add_option("--size", o.size, "Drawing area in pixels, as for run")
         ->type_name("WxH")
         ->check(CLI::Validator(size_error, ""))
@@ -299,38 +313,51 @@ CLI::App* add_sweep(CLI::App& app, SweepOptions& o)
     sweep->add_option("--jobs", o.jobs, "Runs at the same time (default: one per core)")
         ->type_name("N")
         ->check(CLI::Range(1u, 4096u).description(""));
-    CLI::Option* index = sweep->add_option("--index", o.index, "Run only grid point K (from 0) "
-                                                               "and write its row")
+    CLI::Option* index = sweep
+                             ->add_option("--index", o.index,
+                                          "Run only grid point K (from 0) "
+                                          "and write its row")
                              ->type_name("K");
-    CLI::Option* shard = sweep->add_option("--shard", o.shard, "Run only the K-th (from 0) of N "
-                                                               "blocks of the grid's points, "
-                                                               "for a job array of N tasks")
+    CLI::Option* shard = sweep
+                             ->add_option("--shard", o.shard,
+                                          "Run only the K-th (from 0) of N "
+                                          "blocks of the grid's points, "
+                                          "for a job array of N tasks")
                              ->type_name("K/N")
                              ->excludes(index);
-    sweep->add_option("--meta", o.meta, "Where the sidecar goes (JSON: version, system's SHA-256, "
-                                        "--set, grid, shard); default: beside --out as "
-                                        "OUT.meta.json, none for --out -")
+    sweep
+        ->add_option("--meta", o.meta,
+                     "Where the sidecar goes (JSON: version, system's SHA-256, "
+                     "--set, grid, shard); default: beside --out as "
+                     "OUT.meta.json, none for --out -")
         ->type_name("PATH");
-    sweep->add_option("--merge", o.merge, "Join parts written with --index or --shard (each "
-                                              "with its sidecar) into the whole sweep's file; - "
-                                              "for standard input")
-            ->type_name("PATH")
-            ->expected(1, -1)
-            ->excludes(index)
-            ->excludes(shard);
-    CLI::Option* map = sweep->add_option("--map", o.map, "With two varied keys, draw the grid as "
-                                                         "a colour map with a legend (PNG)")
+    sweep
+        ->add_option("--merge", o.merge,
+                     "Join parts written with --index or --shard (each "
+                     "with its sidecar) into the whole sweep's file; - "
+                     "for standard input")
+        ->type_name("PATH")
+        ->expected(1, -1)
+        ->excludes(index)
+        ->excludes(shard);
+    CLI::Option* map = sweep
+                           ->add_option("--map", o.map,
+                                        "With two varied keys, draw the grid as "
+                                        "a colour map with a legend (PNG)")
                            ->type_name("PATH")
                            ->excludes(index)
                            ->excludes(shard);
-    sweep->add_option("--value", o.value, "The column the map shows, e.g. energy_drift, fault, "
-                                          "escaping, active")
+    sweep
+        ->add_option("--value", o.value,
+                     "The column the map shows, e.g. energy_drift, fault, "
+                     "escaping, active")
         ->type_name("COLUMN")
         ->needs(map);
     map->needs("--value");
-    sweep->footer("Rows are in index order whatever --jobs says; runs that fault are rows with "
-                  "their fault. Beside --out goes OUT.meta.json, which --merge checks.\n"
-                  "Sweeps across machines (GNU parallel, Slurm): sweeps.md in the documentation.\n");
+    sweep->footer(
+        "Rows are in index order whatever --jobs says; runs that fault are rows with "
+        "their fault. Beside --out goes OUT.meta.json, which --merge checks.\n"
+        "Sweeps across machines (GNU parallel, Slurm): sweeps.md in the documentation.\n");
     return sweep;
 }
 
@@ -480,9 +507,15 @@ int sweep_command(const SweepOptions& o)
     if (!o.map.empty())
         map.emplace(grid, o.value);
     const std::optional<Size> size = parse_size(o.size);
-    SweepMeta meta{program_version, "", "", o.sets,
-                   std::to_string(size->w) + "x" + std::to_string(size->h), grid.texts(),
-                   grid.points, o.shard.value_or(""), range};
+    SweepMeta meta{program_version,
+                   "",
+                   "",
+                   o.sets,
+                   std::to_string(size->w) + "x" + std::to_string(size->h),
+                   grid.texts(),
+                   grid.points,
+                   o.shard.value_or(""),
+                   range};
     const SystemState base = base_system(o, grid, meta);
     const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     // Stops are caught from here on, once the system is read: the runs end

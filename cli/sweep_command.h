@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `vexorbia-cli sweep`: runs a grid of systems made from one file by varying
 // keys (as --set does), in parallel on this machine, and writes one CSV row
 // per grid point: its index, the varied values and the summary's columns.
@@ -18,17 +19,17 @@
 namespace vx::cli {
 
 struct SweepOptions {
-    std::string file; // empty for the built-in system
+    std::string file;              // empty for the built-in system
     std::vector<std::string> vary; // KEY=FROM:TO:COUNT
     std::vector<std::string> sets;
     std::vector<std::string> merge; // part files
     std::string out;
     std::string size = "800x600";
-    unsigned jobs = 0;               // 0: one per core
+    unsigned jobs = 0;                // 0: one per core
     std::optional<std::string> index; // as typed: checked against the grid
     std::optional<std::string> shard; // K/N as typed
     std::string meta;                 // the sidecar's path; empty: beside --out
-    std::string map, value; // --map PNG --value COLUMN
+    std::string map, value;           // --map PNG --value COLUMN
 };
 
 // Sets up the subcommand and its options on `app`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grid of a sweep: the varied keys (--vary KEY=FROM:TO:COUNT[:log] or
 // KEY=V1,V2,...), their values as --set takes them, the numbering of the
 // grid's points from 0 with the last key varying fastest, and the points one task runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colour map of a sweep over two keys: one cell per grid point coloured
 // by one column of its row, the keys' ranges on the axes and a legend. A
 // numeric column runs through a fixed colour scale (log10 when its values
@@ -33,9 +34,9 @@ private:
     std::vector<std::string> ys_, xs_; // the first key's values (up), the second's (across)
     std::vector<std::string> names_;   // the column's, the first key's, the second key's
     std::size_t column_;
-    bool categories_;                  // the fault column: a colour per code
-    std::vector<std::string> codes_;   // its codes, in the order they first come
-    std::vector<double> cells_;        // numbers (NaN: none), or indices into codes_
+    bool categories_;                // the fault column: a colour per code
+    std::vector<std::string> codes_; // its codes, in the order they first come
+    std::vector<double> cells_;      // numbers (NaN: none), or indices into codes_
 };
 
 } // namespace vx::cli

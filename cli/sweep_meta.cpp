@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/sweep_meta.h"
 
 #include <fcntl.h>
@@ -69,13 +70,13 @@ std::string meta_json(const SweepMeta& m)
 {
     using ordered = nlohmann::ordered_json; // the fields in the order people read them
     const ordered j = {{"program", "vexorbia-cli"},
-              {"version", m.version},
-              {"system", {{"name", m.system}, {"sha256", m.system_sha256}}},
-              {"set", m.sets},
-              {"size", m.size},
-              {"grid", {{"vary", m.vary}, {"points", m.points}}},
-              {"shard", m.shard.empty() ? ordered() : ordered(m.shard)},
-              {"rows", {{"first", m.rows.first}, {"end", m.rows.last}}}};
+                       {"version", m.version},
+                       {"system", {{"name", m.system}, {"sha256", m.system_sha256}}},
+                       {"set", m.sets},
+                       {"size", m.size},
+                       {"grid", {{"vary", m.vary}, {"points", m.points}}},
+                       {"shard", m.shard.empty() ? ordered() : ordered(m.shard)},
+                       {"rows", {{"first", m.rows.first}, {"end", m.rows.last}}}};
     // The system's name may be any bytes: replaced where it is no UTF-8.
     return j.dump(2, ' ', false, ordered::error_handler_t::replace) + '\n';
 }

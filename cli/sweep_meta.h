@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sidecar OUT.meta.json that names what a sweep's CSV holds: the
 // program and its version, the SHA-256 of the system file's bytes, every
 // --set, the drawing area, the grid (--vary texts, points) and the points
@@ -19,11 +20,11 @@ struct SweepMeta {
     std::string system;        // the file as named, "standard input" or "built-in": for people
     std::string system_sha256; // of the bytes read (of what `new` writes for the built-in one)
     std::vector<std::string> sets;
-    std::string size;          // WxH
+    std::string size;              // WxH
     std::vector<std::string> vary; // the --vary texts
-    std::uint64_t points = 0;  // of the grid
-    std::string shard;         // K/N as typed, empty without --shard
-    PointRange rows;           // the points the file holds a row for
+    std::uint64_t points = 0;      // of the grid
+    std::string shard;             // K/N as typed, empty without --shard
+    PointRange rows;               // the points the file holds a row for
 };
 
 // The bytes of the system file as the reader takes them (up to the end or

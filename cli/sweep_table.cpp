@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/sweep_table.h"
 
 #include <fcntl.h>
@@ -45,10 +46,16 @@ bool fault_code(const std::string& t)
 bool summary_field(std::size_t c, const std::string& t)
 {
     switch (c) {
-    case 0: return plain_count(t, 20);                         // steps
-    case 2: case 3: case 4: return plain_count(t, 10);         // active, switched_off, escaping
-    case 5: return fault_code(t);
-    default: return plain_real(t);                             // time_s and the drifts
+        case 0:
+            return plain_count(t, 20); // steps
+        case 2:
+        case 3:
+        case 4:
+            return plain_count(t, 10); // active, switched_off, escaping
+        case 5:
+            return fault_code(t);
+        default:
+            return plain_real(t); // time_s and the drifts
     }
 }
 
@@ -63,8 +70,7 @@ class LineReader {
 public:
     LineReader(int fd, std::string name, int first_line = 0, std::FILE* spool = nullptr)
         : fd_(fd), name_(std::move(name)), number_(first_line), spool_(spool)
-    {
-    }
+    {}
 
     // The next line without its line end; false at the end of the file.
     bool next(std::string& line)
@@ -106,8 +112,9 @@ private:
                 continue;
             if (n < 0)
                 throw FileError(name_, "cannot read: " + error_text(errno));
-            if (spool_ && n > 0 && std::fwrite(buf_, 1, static_cast<std::size_t>(n), spool_) !=
-                                       static_cast<std::size_t>(n))
+            if (spool_ && n > 0 &&
+                std::fwrite(buf_, 1, static_cast<std::size_t>(n), spool_) !=
+                    static_cast<std::size_t>(n))
                 throw FileError(name_, "cannot keep a copy for the merge: " + error_text(errno));
             pos_ = 0;
             len_ = static_cast<std::size_t>(n);
@@ -166,8 +173,8 @@ std::vector<std::string> split_csv(std::string_view line)
     }
 }
 
-std::string row_fault(const std::vector<std::string>& fields, const std::vector<std::string>& columns,
-                      const Grid& g)
+std::string row_fault(const std::vector<std::string>& fields,
+                      const std::vector<std::string>& columns, const Grid& g)
 {
     if (fields.size() != columns.size())
         return std::to_string(fields.size()) + " fields where the header has " +
@@ -176,8 +183,8 @@ std::string row_fault(const std::vector<std::string>& fields, const std::vector<
         return "field " + std::to_string(c + 1) + " (" + columns[c] + "): " + quoted(fields[c]);
     };
     if (!plain_count(fields[0], 9) || std::stoull(fields[0]) >= g.points)
-        return field(0) + " is no point of the grid of " + std::to_string(g.points) +
-               " (0 to " + std::to_string(g.points - 1) + ", without leading zeros)";
+        return field(0) + " is no point of the grid of " + std::to_string(g.points) + " (0 to " +
+               std::to_string(g.points - 1) + ", without leading zeros)";
     const std::uint64_t k = std::stoull(fields[0]);
     for (std::size_t a = 0; a < g.axes.size(); ++a)
         if (fields[1 + a] != g.value(a, k))
@@ -192,8 +199,7 @@ std::string row_fault(const std::vector<std::string>& fields, const std::vector<
     return "";
 }
 
-Merge::Merge(const std::vector<std::string>& parts, const std::optional<Grid>& vary)
-    : parts_(parts)
+Merge::Merge(const std::vector<std::string>& parts, const std::optional<Grid>& vary) : parts_(parts)
 {
     std::string first_sidecar;
     for (const std::string& part : parts) {
@@ -207,13 +213,14 @@ Merge::Merge(const std::vector<std::string>& parts, const std::optional<Grid>& v
             first_sidecar = sidecar;
             meta_ = *metas_.back();
         } else if (const auto d = differing_field(meta_, *metas_.back())) {
-            throw FileError(sidecar, "of another sweep than " + first_sidecar + ": " + *d +
-                                         " differs");
+            throw FileError(sidecar,
+                            "of another sweep than " + first_sidecar + ": " + *d + " differs");
         }
     }
     if (first_sidecar.empty())
-        throw FileError("--merge", "no part has its sidecar (PART.meta.json) to say which sweep "
-                                   "its rows are of; standard input can only join parts that do");
+        throw FileError("--merge",
+                        "no part has its sidecar (PART.meta.json) to say which sweep "
+                        "its rows are of; standard input can only join parts that do");
     try {
         grid_ = make_grid(meta_.vary);
     } catch (const OverrideError& e) {
@@ -321,10 +328,10 @@ bool Merge::run(const RowSink& sink, const std::function<bool()>& stop)
                 segments.push_back({i, k, 0, base + in.start(), in.number()});
                 open = true;
             } else if (k != segments.back().first + segments.back().count) {
-                throw FileError(name, in.where() + "index " + fields[0] + " where " +
-                                          std::to_string(segments.back().first +
-                                                         segments.back().count) +
-                                          " follows; a sweep writes its rows in index order");
+                throw FileError(name,
+                                in.where() + "index " + fields[0] + " where " +
+                                    std::to_string(segments.back().first + segments.back().count) +
+                                    " follows; a sweep writes its rows in index order");
             }
             ++segments.back().count;
             if ((++lines & 4095) == 0 && stop())

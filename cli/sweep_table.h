@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sweep's rows as CSV text, the check that a row is one a sweep of a
 // grid writes, and the merge of parts written by sweeps (--index, --shard)
 // into the file the whole sweep writes. Invariant: the merge hands on only
@@ -33,13 +34,13 @@ std::vector<std::string> split_csv(std::string_view line);
 // empty when nothing does. The index field is a point of the grid without
 // leading zeros, the varied keys' values are that point's, the summary's
 // fields are as summary_fields writes them.
-std::string row_fault(const std::vector<std::string>& fields, const std::vector<std::string>& columns,
-                      const Grid& g);
+std::string row_fault(const std::vector<std::string>& fields,
+                      const std::vector<std::string>& columns, const Grid& g);
 
 // Each row of the result, in index order: its index, fields and line
 // (without its line end).
-using RowSink = std::function<void(std::uint64_t, const std::vector<std::string>&,
-                                   const std::string&)>;
+using RowSink =
+    std::function<void(std::uint64_t, const std::vector<std::string>&, const std::string&)>;
 
 // --merge PART...: "-" is standard input, which may hold several parts one
 // after the other (a repeated header line starts the next); every other

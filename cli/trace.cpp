@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/trace.h"
 
 #include <algorithm>
@@ -35,10 +36,7 @@ Trace::Trace(OutputFile& out, const SystemState& s, std::uint64_t every, TraceFo
     row(0, true);
 }
 
-void Trace::put(const char* text, int length)
-{
-    emit({text, static_cast<std::size_t>(length)});
-}
+void Trace::put(const char* text, int length) { emit({text, static_cast<std::size_t>(length)}); }
 
 void Trace::emit(std::string_view bytes)
 {

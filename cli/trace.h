@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CSV trace of a run: time, positions and velocities of the bodies,
 // written through an output file: atomic, so a file appears only when the
 // trace is done, or straight to standard output or a pipe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/views.h"
 
 #include <algorithm>
@@ -135,7 +136,8 @@ public:
         kept_.height = surface.height();
         EndingNote note(&observer);
         try {
-            const RunResult r = run_keeping_path(s, surface, kept_.path, &note, default_path_budget, options);
+            const RunResult r =
+                run_keeping_path(s, surface, kept_.path, &note, default_path_budget, options);
             note.ended(r);
             kept_.ending = note.ending;
             kept_.keep_bodies(s);
@@ -297,8 +299,10 @@ int plan_views(const RunOptions& o, std::vector<ViewArg>& views, std::vector<Run
     for (std::size_t i = 0; i < ones.size() && ones.size() > 1; ++i) {
         const std::string of = " of view " + std::to_string(i + 1);
         const RunOptions& one = ones[i];
-        for (const auto& [option, path] : {std::pair{"--log", &one.log}, {"--png", &one.png},
-                                          {"--svg", &one.svg}, {"--trace", &one.trace}})
+        for (const auto& [option, path] : {std::pair{"--log", &one.log},
+                                           {"--png", &one.png},
+                                           {"--svg", &one.svg},
+                                           {"--trace", &one.trace}})
             if (*path != "-")
                 all.push_back({option + of, *path});
     }
@@ -311,9 +315,8 @@ int plan_views(const RunOptions& o, std::vector<ViewArg>& views, std::vector<Run
 // one redraws it where the path stands for its run (taking the first view's
 // trace, from memory, when its outputs tell of the motion), else runs
 // afresh. `motion`: the outputs tell of the motion, not only of the drawing.
-std::unique_ptr<ViewDraw> view_draw(std::size_t i, KeptRun& kept, const ViewArg& view,
-                                    bool motion, const RunOptions& o,
-                                    const TraceBytes*& trace_bytes)
+std::unique_ptr<ViewDraw> view_draw(std::size_t i, KeptRun& kept, const ViewArg& view, bool motion,
+                                    const RunOptions& o, const TraceBytes*& trace_bytes)
 {
     if (i == 0)
         return std::make_unique<KeepingRun>(kept);
@@ -385,7 +388,7 @@ int run_views(const RunOptions& o)
         const int result = runs[i]->run(s, draw.get(), trace_bytes);
         if (i == 0)
             kept.trace = runs[i]->take_trace_copy();
-        runs[i].reset(); // its drawing and files go before the next view's
+        runs[i].reset();   // its drawing and files go before the next view's
         std::cout.flush(); // its reports come before the next view's log on "-"
         const bool stopped = result == interrupted || result == terminated;
         if (result != ok && !stopped && views.size() > 1)

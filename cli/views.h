@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `vexorbia-cli run FILE --view OX,OY,OZ[,XS,YS]`, repeated: the system runs
 // once, keeping its path, and every view gets the outputs that a run of the
 // file with that view writes. The first view is that run itself; the others

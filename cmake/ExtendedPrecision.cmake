@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The arithmetic the simulation computes in: VEXORBIA_ARITHMETIC=x87 is the
 # x87 unit's 80-bit long double (the default where long double is that
 # type, as on x86-64 with GCC or Clang); =portable is the same format in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for ARM64 Linux with Debian's cross compiler and the arm64
 # multiarch libraries (libpng-dev:arm64 and the like); programs built for
 # the target run under qemu-aarch64 (test discovery, ctest).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "draw/draw_log.h"
 
 #include <cstdio>
@@ -6,8 +7,7 @@ namespace vx {
 
 DrawLog::DrawLog(std::int32_t width, std::int32_t height, std::ostream& out)
     : width_(width), height_(height), out_(out)
-{
-}
+{}
 
 void DrawLog::put(const char* op, std::int32_t a, std::int32_t b)
 {

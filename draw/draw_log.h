@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing log: a surface that writes one text line per drawing
 // operation, in the order the run draws.
 #pragma once

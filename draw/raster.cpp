@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "draw/raster.h"
 
 #include <algorithm>
@@ -8,8 +9,7 @@ namespace vx {
 Raster::Raster(std::int32_t width, std::int32_t height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), white)
-{
-}
+{}
 
 void Raster::repaint_now() { std::fill(pixels_.begin(), pixels_.end(), white); }
 
@@ -52,9 +52,10 @@ void Raster::walk(std::int64_t x0, std::int64_t y0, std::int64_t x, std::int64_t
     const __int128 two_n = 2 * static_cast<__int128>(n);
     for (std::int64_t i = first; i < last; ++i) {
         // floor((2 i |dminor| + n) / 2n), with the sign of dminor.
-        const __int128 q = (2 * static_cast<__int128>(i) * (dminor < 0 ? -dminor : dminor) + n) / two_n;
-        const std::int64_t minor = minor0 + (dminor < 0 ? -static_cast<std::int64_t>(q)
-                                                        : static_cast<std::int64_t>(q));
+        const __int128 q =
+            (2 * static_cast<__int128>(i) * (dminor < 0 ? -dminor : dminor) + n) / two_n;
+        const std::int64_t minor =
+            minor0 + (dminor < 0 ? -static_cast<std::int64_t>(q) : static_cast<std::int64_t>(q));
         const std::int64_t major = major0 + smajor * i;
         if (steep)
             plot(minor, major);

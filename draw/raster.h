@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An 8-bit image that a run draws on: white background (255), one-pixel
 // lines that leave out their end pixel, drawn with an ink byte: black (0)
 // unless set, or each body's trail ink (draw/trail_colours.h) when body inks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "draw/svg_trails.h"
 
 #include <charconv>
@@ -8,17 +9,14 @@
 
 namespace vx {
 
-SvgTrails::SvgTrails(std::int32_t width, std::int32_t height)
-    : width_(width), height_(height)
-{
-}
+SvgTrails::SvgTrails(std::int32_t width, std::int32_t height) : width_(width), height_(height) {}
 
 std::size_t SvgTrails::EndHash::operator()(const End& e) const
 {
     const std::uint64_t xy =
         (std::uint64_t{static_cast<std::uint32_t>(e.x)} << 32) | static_cast<std::uint32_t>(e.y);
-    return std::hash<std::uint64_t>{}(xy ^ (std::uint64_t{static_cast<std::uint32_t>(e.body)} *
-                                            0x9E3779B97F4A7C15ull));
+    return std::hash<std::uint64_t>{}(
+        xy ^ (std::uint64_t{static_cast<std::uint32_t>(e.body)} * 0x9E3779B97F4A7C15ull));
 }
 
 void SvgTrails::repaint_now()
@@ -55,8 +53,9 @@ std::string SvgTrails::svg(bool colours) const
         char buf[24];
         out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
     };
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+    out +=
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
     num(width_);
     out += "\" height=\"";
     num(height_);
@@ -64,9 +63,10 @@ std::string SvgTrails::svg(bool colours) const
     num(width_);
     out += ' ';
     num(height_);
-    out += "\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-           "<g fill=\"none\" stroke=\"black\" stroke-width=\"1\" "
-           "stroke-linecap=\"square\" transform=\"translate(0.5 0.5)\">\n";
+    out +=
+        "\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+        "<g fill=\"none\" stroke=\"black\" stroke-width=\"1\" "
+        "stroke-linecap=\"square\" transform=\"translate(0.5 0.5)\">\n";
     std::map<std::int32_t, std::vector<const Polyline*>> by_body;
     for (const Polyline& line : lines_)
         by_body[line.body].push_back(&line);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trails as SVG: a surface that joins the lines a run draws into
 // polylines, one group per body. Invariant: every open polyline end is in
 // open_ends_ once, under the body whose polyline it ends.

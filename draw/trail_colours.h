@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed colours of the bodies' trails, for pictures that tell the bodies
 // apart (the PNG and SVG with --colors, the window's colour option). Body i
 // (from 0) draws with raster ink 1 + i mod 10; ink 0 is black, 255 white.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: a check that stops the fuzzer with a message
 // (libFuzzer then saves the input), the reading back of a number text, and
 // a state's fields by bit pattern.
@@ -38,7 +39,8 @@ inline void check_reading(double x, const std::string& text, double back, long d
         check(std::fabs(shown) >= 0x1.fffffffffffff8p1023L, text + " reads back as infinity");
         return;
     }
-    const long double half_ulp = 0.5L * (std::nextafter(std::fabs(back), INFINITY) - std::fabs(back));
+    const long double half_ulp =
+        0.5L * (std::nextafter(std::fabs(back), INFINITY) - std::fabs(back));
     const long double error = std::fabs(static_cast<long double>(back) - x);
     check(error <= (half_unit + half_ulp) * (1 + slack),
           text + " reads back as " + hex(back) + ", too far from " + hex(x));

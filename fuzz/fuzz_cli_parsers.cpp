@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's parsers on any text: --vary, --set, --view, "%d"
 // paths, --shard, and the merge reader. The first byte picks the parser.
 // Each refuses with its own error or gives what reads back; a part that
@@ -63,8 +64,7 @@ void sets(const std::string& t)
     }
     try {
         apply_overrides(s, list);
-    } catch (const OverrideError&) {
-    }
+    } catch (const OverrideError&) {}
 }
 
 void view(const std::string& t)
@@ -76,7 +76,8 @@ void view(const std::string& t)
     const std::string again =
         std::to_string(v->ox) + "," + std::to_string(v->oy) + "," + std::to_string(v->oz);
     const std::optional<ViewArg> w = parse_view(again);
-    check(w && w->ox == v->ox && w->oy == v->oy && w->oz == v->oz, "--view " + again + " read back");
+    check(w && w->ox == v->ox && w->oy == v->oy && w->oz == v->oz,
+          "--view " + again + " read back");
 }
 
 void numbered(const std::string& t)
@@ -94,8 +95,7 @@ void shard(const std::string& t)
         try {
             const PointRange r = parse_shard(t, points);
             check(r.first <= r.last && r.last <= points, "--shard " + t + ": off the grid");
-        } catch (const OverrideError&) {
-        }
+        } catch (const OverrideError&) {}
     }
 }
 
@@ -110,8 +110,9 @@ void merge(const std::string& t)
     }();
     const std::string part = dir + "/part.csv";
     static const bool sidecar_written = [&] {
-        SweepMeta m{"0.961", "built-in", std::string(64, '0'), {}, "800x600",
-                    {"dt=1:2:2", "xs=1:2:2"}, 4, "", {0, 4}};
+        SweepMeta m{"0.961", "built-in", std::string(64, '0'),
+                    {},      "800x600",  {"dt=1:2:2", "xs=1:2:2"},
+                    4,       "",         {0, 4}};
         std::ofstream(sidecar_path(part), std::ios::binary) << meta_json(m);
         return true;
     }();
@@ -121,12 +122,12 @@ void merge(const std::string& t)
     try {
         Merge m({part}, std::nullopt);
         merged = csv_line(header(m.grid()));
-        m.run([&](std::uint64_t, const std::vector<std::string>& fields,
-                  const std::string& line) {
-            check(csv_line(fields) == line + "\n", "a row's fields joined are not its line");
-            merged += line + "\n";
-        },
-              [] { return false; });
+        m.run(
+            [&](std::uint64_t, const std::vector<std::string>& fields, const std::string& line) {
+                check(csv_line(fields) == line + "\n", "a row's fields joined are not its line");
+                merged += line + "\n";
+            },
+            [] { return false; });
     } catch (const vx::FileError&) {
         return;
     }
@@ -141,12 +142,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string t(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 6) {
-    case 0: vary(t); break;
-    case 1: sets(t); break;
-    case 2: view(t); break;
-    case 3: numbered(t); break;
-    case 4: shard(t); break;
-    default: merge(t); break;
+        case 0:
+            vary(t);
+            break;
+        case 1:
+            sets(t);
+            break;
+        case 2:
+            view(t);
+            break;
+        case 3:
+            numbered(t);
+            break;
+        case 4:
+            shard(t);
+            break;
+        default:
+            merge(t);
+            break;
     }
     return 0;
 }

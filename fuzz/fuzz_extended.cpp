@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The portable extended type against the x87 unit: the input's bytes are
 // the words from which the hard-case operands are drawn (first as raw
 // fields, then through the weighted choices), and every operation on them

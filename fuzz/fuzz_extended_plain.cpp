@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_extended's checks on the extended type's plain code (no unsigned
 // __int128), in the same fuzz target.
 #define VEXORBIA_EXTENDED_NO_INT128

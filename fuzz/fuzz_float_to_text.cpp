@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // float_to_text on any double and separator: the digits of the exact value
 // rounded half up at the sixteenth digit (taken from the C library's exact
 // printf expansion), in the fixed form from 0.0001 up to 1e15 and the "E"
@@ -46,7 +47,8 @@ std::string expected(double x, char sep)
     std::string t = x < 0 ? "-" : "";
     if (e >= -3 && e <= 15) {
         if (e <= 0)
-            t += "0" + std::string(1, sep) + std::string(static_cast<std::size_t>(-e), '0') + digits;
+            t +=
+                "0" + std::string(1, sep) + std::string(static_cast<std::size_t>(-e), '0') + digits;
         else if (n <= e)
             t += digits + std::string(static_cast<std::size_t>(e - n), '0');
         else
@@ -76,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char sep = ".,;"[data[8] % 3];
     const std::string text = vx::float_to_text(x, sep);
     const std::string want = expected(x, sep);
-    check(text == want, "float_to_text of " + vx::fuzz::hex(x) + " gave " + text + ", expected " + want);
+    check(text == want,
+          "float_to_text of " + vx::fuzz::hex(x) + " gave " + text + ", expected " + want);
 
     const double back = vx::text_to_float(text);
     if (sep == '.' && std::isfinite(x) && x != 0) {

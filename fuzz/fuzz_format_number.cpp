@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // format_number with "%.4e" and "%.3e" on any double: the C library's
 // printf text for finite non-zero values, the program's own texts for zero
 // and the non-finite values, at most 12 characters; and text_to_float of
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::snprintf(buf, sizeof buf, format.c_str(), x);
         want = buf;
     }
-    check(text == want, format + " of " + vx::fuzz::hex(x) + " gave " + text + ", expected " + want);
+    check(text == want,
+          format + " of " + vx::fuzz::hex(x) + " gave " + text + ", expected " + want);
 
     const double back = vx::text_to_float(text);
     if (std::isnan(x)) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A short run of whatever the reader accepts: at most 8 bodies, stopped
 // after 2000 steps, on a small area. The run ends, or raises one of the
 // three floating-point faults, or is refused as one that cannot end; the

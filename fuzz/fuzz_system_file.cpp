@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system-file reader on any bytes. A file that loads writes back and
 // loads again to the same system, whose text is then the same again; a
 // refused file leaves the current system untouched, and its message names
@@ -54,11 +55,13 @@ void check_refusal(const std::string& message, const std::string& path, std::str
     check(message.compare(0, prefix.size(), prefix) == 0, "message names no line: " + message);
     std::int64_t line = 0;
     std::size_t i = prefix.size();
-    for (; i < message.size() && message[i] >= '0' && message[i] <= '9' && line < 1'000'000'000; ++i)
+    for (; i < message.size() && message[i] >= '0' && message[i] <= '9' && line < 1'000'000'000;
+         ++i)
         line = line * 10 + (message[i] - '0');
     check(i < message.size() && message[i] == ':', "no line number: " + message);
-    check(line >= 1 && line <= lines_in(bytes),
-          "line " + std::to_string(line) + " of " + std::to_string(lines_in(bytes)) + ": " + message);
+    check(
+        line >= 1 && line <= lines_in(bytes),
+        "line " + std::to_string(line) + " of " + std::to_string(lines_in(bytes)) + ": " + message);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // text_to_count accepts exactly its forms: spaces, then a signed decimal
 // from -2147483647 to 2147483647, or "$", "x", "X", "0x" or "0X" and at most
 // eight significant hexadecimal digits; anything else raises the error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // text_to_float on any text, against a plain reading of its rules: the
 // longest valid beginning, at most 19 significant digits, then the C
 // library's correctly rounded strtod (the process keeps the "C" locale).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // text_to_int on any text, against its rules read plainly: white space, a
 // sign, decimal digits, wrapping around in 32 bits.
 #include <cstddef>
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         v = (0x100000000u - v) & 0xFFFFFFFFu;
     const auto want = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
     const std::int32_t got = vx::text_to_int(t);
-    vx::fuzz::check(got == want,
-                    "text_to_int gave " + std::to_string(got) + ", expected " + std::to_string(want));
+    vx::fuzz::check(got == want, "text_to_int gave " + std::to_string(got) + ", expected " +
+                                     std::to_string(want));
     return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every file the program writes goes through AtomicFile: the bytes go to a
 // temporary file in the target's folder, which is flushed to the disk and
 // renamed over the target only when all is written. Invariant: until
@@ -21,8 +22,8 @@ struct ListedTemporary; // an entry of the list of temporaries (atomic_file.cpp)
 // The permission bits of a new target (the umask applies); a replaced
 // regular file keeps its own bits whatever this says.
 enum class NewFileMode {
-    owner_only = 0600,  // files for the owner alone
-    readable = 0666,    // system files, pictures, logs and traces
+    owner_only = 0600, // files for the owner alone
+    readable = 0666,   // system files, pictures, logs and traces
 };
 
 class AtomicFile {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/fd_writer.h"
 
 #include <cerrno>

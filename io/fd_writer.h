@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A buffered std::streambuf over a file descriptor that never throws: the
 // first failed write is remembered (its errno), and every byte after it is
 // dropped, so a full disk or a closed pipe costs nothing more than its

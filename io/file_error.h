@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one error of a file that cannot be read, written or parsed: what() is
 // "<path>: <reason>", e.g. "orbit.png: cannot save: No space left on device".
 #pragma once
@@ -11,8 +12,7 @@ class FileError : public std::runtime_error {
 public:
     FileError(const std::string& path, const std::string& reason)
         : std::runtime_error(path + ": " + reason)
-    {
-    }
+    {}
 };
 
 // Standard output is a pipe whose reader has gone (`| head`): a failure the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/output_file.h"
 
 #include <cerrno>
@@ -49,7 +50,7 @@ public:
 
 private:
     const int signals_[2] = {SIGINT, SIGTERM};
-    struct sigaction saved_[2] {};
+    struct sigaction saved_[2]{};
     bool changed_[2] = {false, false};
 };
 
@@ -79,8 +80,7 @@ int open_for_writing(const std::string& path, const std::string& name,
 }
 } // namespace
 
-OutputFile::OutputFile(const std::string& path, NewFileMode mode,
-                       const std::atomic<bool>* stop)
+OutputFile::OutputFile(const std::string& path, NewFileMode mode, const std::atomic<bool>* stop)
     : name_(path == "-" ? standard_output : path), stream_(&writer_)
 {
     if (path == "-") {

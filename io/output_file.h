@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An output of the command-line program: a file written atomically
 // (AtomicFile), or, where no rename can stand in for it, written straight
 // through: standard output ("-") and targets that are no regular file (a
@@ -33,8 +34,7 @@ public:
     // device for writing. Throws FileError. A FIFO without a reader is
     // waited for; SIGINT or SIGTERM caught by a handler meanwhile, or
     // *stop set before, ends the wait with OpenStopped.
-    OutputFile(const std::string& path, NewFileMode mode,
-               const std::atomic<bool>* stop = nullptr);
+    OutputFile(const std::string& path, NewFileMode mode, const std::atomic<bool>* stop = nullptr);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

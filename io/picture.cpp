@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/picture.h"
 
 #include <charconv>
@@ -41,8 +42,7 @@ void write_picture(const Raster& raster, OutputFile& file, const View& view, boo
               colours ? ink_palette() : std::vector<Rgb>{});
 }
 
-void write_picture(const Raster& raster, const std::string& path, const View& view,
-                   bool colours)
+void write_picture(const Raster& raster, const std::string& path, const View& view, bool colours)
 {
     OutputFile file(path, NewFileMode::readable);
     write_picture(raster, file, view, colours);

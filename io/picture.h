@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the programs' pictures carry besides their pixels: the PNG's text
 // chunks (program, version and view) and the palette of the trail inks for
 // pictures in colour. The window and the CLI write the same files for the
@@ -26,7 +27,6 @@ std::vector<Rgb> ink_palette();
 // The raster as the programs save it: grey, or paletted when `colours`,
 // with picture_texts for the view it was drawn under. Throws FileError.
 void write_picture(const Raster& raster, OutputFile& file, const View& view, bool colours);
-void write_picture(const Raster& raster, const std::string& path, const View& view,
-                   bool colours);
+void write_picture(const Raster& raster, const std::string& path, const View& view, bool colours);
 
 } // namespace vx

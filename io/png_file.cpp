@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/png_file.h"
 
 #include <png.h>

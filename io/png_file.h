@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes PNG files to an output file (libpng stays inside): a raster as
 // 8-bit grey, or as a paletted image whose bytes index a palette, and RGB
 // images; each with tEXt chunks ahead of the pixels.

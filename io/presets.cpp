@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/presets.h"
 
 #include <cstdlib>
@@ -48,7 +49,8 @@ fs::path examples_folder()
     }
     const fs::path program = own_program();
     const fs::path candidates[] = {
-        program.empty() ? fs::path() : program.parent_path().parent_path() / "share/vexorbia/examples",
+        program.empty() ? fs::path()
+                        : program.parent_path().parent_path() / "share/vexorbia/examples",
         VEXORBIA_INSTALLED_EXAMPLES,
         VEXORBIA_SOURCE_EXAMPLES,
     };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The example systems installed beside the programs, by name: where their
 // folder is and the index that gives each a one-line description, since a
 // system file has no title. Invariant: a preset's name is the name of a
@@ -12,8 +13,8 @@
 namespace vx {
 
 struct Preset {
-    std::string name;         // "inner-planets"
-    std::string description;  // one line
+    std::string name;        // "inner-planets"
+    std::string description; // one line
     std::filesystem::path file;
 };
 

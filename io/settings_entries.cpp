@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/settings_entries.h"
 
 #include "text/number_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings dialog and the view edits read back into a system, as every
 // front end does it: the body count strictly and first, then the other
 // seven settings. Invariant: a count that is rejected stores nothing.

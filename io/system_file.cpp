@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/system_file.h"
 
 #include <algorithm>
@@ -51,8 +52,9 @@ std::string format_real(double value)
 std::string system_file_text(const SystemState& s)
 {
     std::string out;
-    append_line(out, {format_real(system_file_version), int_to_text(s.body_count), format_real(s.dt),
-                      format_real(s.steps), format_real(s.xs), format_real(s.ys), "0"});
+    append_line(out,
+                {format_real(system_file_version), int_to_text(s.body_count), format_real(s.dt),
+                 format_real(s.steps), format_real(s.xs), format_real(s.ys), "0"});
     for (std::int32_t i = 0; i < s.body_count; ++i) {
         const TBody& b = s.bodies[i];
         append_line(out, {format_real(b.mass), format_real(b.pos0.x), format_real(b.pos0.y),
@@ -126,8 +128,8 @@ public:
         }
         const std::string_view num = d_.substr(start, p - start);
         double v = 0;
-        const auto r = std::from_chars(num.data(), num.data() + num.size(), v,
-                                       std::chars_format::general);
+        const auto r =
+            std::from_chars(num.data(), num.data() + num.size(), v, std::chars_format::general);
         if (r.ec == std::errc::result_out_of_range)
             v = out_of_range_magnitude(num);
         pos_ = p;
@@ -287,9 +289,9 @@ SystemState parse_fields(std::string_view data, const std::string& name)
     // The bodies are stored only when the data has room for all their
     // fields; a count beyond that (2147483647, say) fails as a missing field
     // before anything of its size is allocated.
-    const bool room = s.body_count <= 0 ||
-                      std::uint64_t{static_cast<std::uint32_t>(s.body_count)} * 7 + 10 <=
-                          non_blank_bytes(data);
+    const bool room =
+        s.body_count <= 0 ||
+        std::uint64_t{static_cast<std::uint32_t>(s.body_count)} * 7 + 10 <= non_blank_bytes(data);
     if (room)
         s.bodies = alloc_bodies(s.body_count);
     for (std::int32_t i = 0; i < s.body_count; ++i) {
@@ -355,8 +357,7 @@ std::string read_reader_data(int fd, const std::string& path)
         total += static_cast<std::size_t>(n);
         if (total > max_system_file_bytes)
             throw SystemFileError(path, "cannot read: a system file holds at most " +
-                                            std::to_string(max_system_file_bytes >> 20) +
-                                            " MiB");
+                                            std::to_string(max_system_file_bytes >> 20) + " MiB");
         for (ssize_t k = 0; k < n; ++k) {
             const char c = buf[static_cast<std::size_t>(k)];
             if (c == '\x1a')
@@ -374,8 +375,8 @@ std::string read_reader_data(int fd, const std::string& path)
 
 // A text that is one field and nothing else, read by `read`.
 template <class Read>
-auto read_one_field(std::string_view text, Read read) -> std::optional<decltype(read(
-    std::declval<FieldReader&>()))>
+auto read_one_field(std::string_view text, Read read)
+    -> std::optional<decltype(read(std::declval<FieldReader&>()))>
 {
     const std::string name;
     FieldReader r(text, name);
@@ -398,7 +399,9 @@ std::optional<double> read_real_text(std::string_view text)
 
 std::optional<std::int32_t> read_integer_text(std::string_view text)
 {
-    return read_one_field(text, [](FieldReader& r) { return r.integer({an_integer, "the value"}); });
+    return read_one_field(text, [](FieldReader& r) {
+        return r.integer({an_integer, "the value"});
+    });
 }
 
 SystemState parse_system_file(std::string_view text, const std::string& name)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system file (.ssf): ASCII lines ending CR LF, fields separated by one
 // space: a header line (0.961, body_count, dt, steps, xs, ys, 0), one line
 // per body (mass, pos0 x y z, vel0 x y z) and a view line (ox, oy, oz).

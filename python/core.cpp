@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vexorbia._core: the Python module's bindings. Every rule is the program's
 // own code: the system file reader and writer, the CLI's --set and its
 // readings, the run, the raster and picture writer, the SVG trails, the
@@ -179,8 +180,7 @@ class PyObserver : public RunObserver {
 public:
     PyObserver(Trace* trace, py::object progress, const std::atomic<bool>* stop)
         : trace_(trace), progress_(std::move(progress)), stop_(stop)
-    {
-    }
+    {}
 
     bool keep_going(const RunProgress& p) override
     {
@@ -410,8 +410,8 @@ py::dict energy_dict(const PyRun& r)
 // A sweep as the CLI runs it: the system goes to a file with every field set
 // again to its exact bits (the file keeps six digits), and the rows come back
 // as the CSV that `vexorbia-cli sweep` writes.
-std::string sweep_csv(const PySystem& sys, const std::vector<std::string>& vary,
-                      unsigned jobs, const std::string& size)
+std::string sweep_csv(const PySystem& sys, const std::vector<std::string>& vary, unsigned jobs,
+                      const std::string& size)
 {
     if (vary.empty())
         throw py::value_error("sweep needs at least one key to vary");
@@ -479,8 +479,8 @@ PySystem load_path(const std::string& path)
 
 PySystem loads(const py::object& text, const std::string& name)
 {
-    const std::string data = py::isinstance<py::bytes>(text) ? text.cast<std::string>()
-                                                             : text.cast<std::string>();
+    const std::string data =
+        py::isinstance<py::bytes>(text) ? text.cast<std::string>() : text.cast<std::string>();
     try {
         return PySystem(parse_system_file(data, name));
     } catch (const SystemFileError& e) {
@@ -515,7 +515,8 @@ void set_body(PySystem& sys, std::int64_t i, const py::object& mass, const py::o
 {
     if (i < 0 || i >= sys.count())
         throw py::index_error("body index " + std::to_string(i) + " out of range: the system has " +
-                              std::to_string(sys.count()) + (sys.count() == 1 ? " body" : " bodies"));
+                              std::to_string(sys.count()) +
+                              (sys.count() == 1 ? " body" : " bodies"));
     const std::string body = "body" + std::to_string(i + 1) + ".";
     std::vector<std::pair<std::string, std::string>> sets;
     if (!mass.is_none())
@@ -552,25 +553,30 @@ PYBIND11_MODULE(_core, m)
         }
     });
 
-    py::class_<PySystem>(m, "System", "A system of bodies: the run and view settings and the "
-                                       "bodies' input (mass, pos0, vel0), as a system file holds "
-                                       "them. Runs never change it.")
-        .def("copy", [](const PySystem& s) { return PySystem(s); }, "A copy of the system.")
-        .def("dumps", [](const PySystem& s) { return system_file_text(s.s); },
-             "The system file's text, exactly as the programs write it (CR LF line ends, six "
-             "significant digits).")
-        .def("_save", [](const PySystem& s, const std::string& path) {
-            write_system_file(path, s.s);
-        })
-        .def("set", [](PySystem& s, const std::string& key, const py::object& value) {
-            apply_sets(s, {{key, value_text(value)}}, "set");
-        }, py::arg("key"), py::arg("value"),
-             "The CLI's --set KEY=VALUE. Keys: dt, steps, xs, ys, ox, oy, oz, bodyN.mass, "
-             "bodyN.pos0.x .. bodyN.vel0.z (N from 1). A text is read as the system file reads "
-             "a field (\"1.5e+11\", \"0x10\", \"+INF\"); a number as its exact value (NaN "
-             "and infinities, which the reader has no such text for, are refused). A body's "
-             "mass sets its active flag: active exactly when the mass is not zero. Raises "
-             "ValueError with the CLI's message.")
+    py::class_<PySystem>(m, "System",
+                         "A system of bodies: the run and view settings and the "
+                         "bodies' input (mass, pos0, vel0), as a system file holds "
+                         "them. Runs never change it.")
+        .def(
+            "copy", [](const PySystem& s) { return PySystem(s); }, "A copy of the system.")
+        .def(
+            "dumps", [](const PySystem& s) { return system_file_text(s.s); },
+            "The system file's text, exactly as the programs write it (CR LF line ends, six "
+            "significant digits).")
+        .def("_save",
+             [](const PySystem& s, const std::string& path) { write_system_file(path, s.s); })
+        .def(
+            "set",
+            [](PySystem& s, const std::string& key, const py::object& value) {
+                apply_sets(s, {{key, value_text(value)}}, "set");
+            },
+            py::arg("key"), py::arg("value"),
+            "The CLI's --set KEY=VALUE. Keys: dt, steps, xs, ys, ox, oy, oz, bodyN.mass, "
+            "bodyN.pos0.x .. bodyN.vel0.z (N from 1). A text is read as the system file reads "
+            "a field (\"1.5e+11\", \"0x10\", \"+INF\"); a number as its exact value (NaN "
+            "and infinities, which the reader has no such text for, are refused). A body's "
+            "mass sets its active flag: active exactly when the mass is not zero. Raises "
+            "ValueError with the CLI's message.")
         .def("set_body", &set_body, py::arg("i"), py::kw_only(), py::arg("mass") = py::none(),
              py::arg("pos0") = py::none(), py::arg("vel0") = py::none(),
              "Change body i (numbered from 0, as in bodies; its keys are body<i+1>.*): its "
@@ -589,9 +595,9 @@ PYBIND11_MODULE(_core, m)
         .def_property_readonly("oz", [](const PySystem& s) { return s.s.oz; })
         .def("_run",
              [](const PySystem& s, const std::string& size,
-                const std::vector<std::pair<std::string, py::object>>& view, const py::object& threads,
-                const py::object& every, bool colors, bool svg, bool log, bool trace,
-                bool long_trace, const py::object& progress, bool catch_interrupt) {
+                const std::vector<std::pair<std::string, py::object>>& view,
+                const py::object& threads, const py::object& every, bool colors, bool svg, bool log,
+                bool trace, bool long_trace, const py::object& progress, bool catch_interrupt) {
                  RunArgs a;
                  a.size = size;
                  for (const auto& [key, value] : view)
@@ -614,70 +620,98 @@ PYBIND11_MODULE(_core, m)
                  return run_system(s, a, progress);
              });
 
-    py::class_<PyRun>(m, "Run", "A finished (or stopped) run: the state it reached, how it "
-                                 "ended and what it drew.")
-        .def_property_readonly("positions", [](const PyRun& r) { return vectors(r.state, &TBody::pos); },
-                               "The positions after the run, N x 3 float64, m.")
-        .def_property_readonly("velocities", [](const PyRun& r) { return vectors(r.state, &TBody::vel); },
-                               "The velocities after the run, N x 3 float64, m/s.")
-        .def_property_readonly("active", [](const PyRun& r) { return active_flags(r.state); },
-                               "Which bodies still take part (the light-speed test switches bodies off).")
-        .def_property_readonly("steps", [](const PyRun& r) { return r.ending.steps; },
-                               "Whole steps made.")
-        .def_property_readonly("time_s", [](const PyRun& r) { return r.summary.time_s; },
-                               "Simulated time: steps made x dt, s.")
-        .def_property_readonly("fault", [](const PyRun& r) {
-            return r.ending.fault.empty() ? py::object(py::none()) : py::str(r.ending.fault);
-        },
-                               "None, or the fault's message (\"Floating point overflow\", ...).")
-        .def_property_readonly("fault_code", [](const PyRun& r) { return r.ending.fault_code; },
-                               "none, overflow, division_by_zero, invalid, out_of_memory or refused.")
-        .def_property_readonly("stopped", [](const PyRun& r) { return r.ending.stopped; },
-                               "Stopped by Ctrl-C or the progress callback.")
-        .def_property_readonly("stopped_inside_step",
-                               [](const PyRun& r) { return r.result.stopped_inside_step; },
-                               "The stop came inside a step: the first bodies_moved bodies moved in it.")
-        .def_property_readonly("bodies_moved", [](const PyRun& r) { return r.result.bodies_moved; },
-                               "With stopped_inside_step: the active bodies that moved in that step.")
-        .def_property_readonly("size", [](const PyRun& r) { return py::make_tuple(r.width, r.height); },
-                               "The drawing area, (width, height) pixels.")
-        .def("png", [](const PyRun& r) { return py::bytes(png_bytes(r)); },
-             "The picture as the CLI's --png file: the same bytes.")
-        .def("svg", [](const PyRun& r) {
-            if (!r.svg)
-                throw py::value_error("the run kept no SVG: run it with svg=True");
-            return r.svg->svg(r.colors);
-        }, "The trails as the CLI's --svg file, one group per body.")
-        .def("log", [](const PyRun& r) {
-            if (!r.log)
-                throw py::value_error("the run kept no drawing log: run it with log=True");
-            return *r.log;
-        }, "The drawing log as the CLI's --log file (kept with run(..., log=True)).")
-        .def("trace_csv", [](const PyRun& r) {
-            if (!r.trace)
-                throw py::value_error(r.ending.refused()
-                                          ? "the run was refused: " + r.ending.fault
-                                          : std::string("the run kept no trace: run it with trace=True"));
-            return *r.trace;
-        }, "The trace as the CLI's --trace file (CSV).")
-        .def("pixels", [](const PyRun& r) {
-            py::array_t<std::uint8_t> a({static_cast<py::ssize_t>(r.height),
-                                         static_cast<py::ssize_t>(r.width)});
-            std::copy(r.raster->pixels(),
-                      r.raster->pixels() + static_cast<std::size_t>(r.width) * r.height,
-                      a.mutable_data());
-            return a;
-        }, "The picture's pixels, height x width bytes: 255 white, 0 black (or the body's "
-           "ink with colors).")
+    py::class_<PyRun>(m, "Run",
+                      "A finished (or stopped) run: the state it reached, how it "
+                      "ended and what it drew.")
+        .def_property_readonly(
+            "positions", [](const PyRun& r) { return vectors(r.state, &TBody::pos); },
+            "The positions after the run, N x 3 float64, m.")
+        .def_property_readonly(
+            "velocities", [](const PyRun& r) { return vectors(r.state, &TBody::vel); },
+            "The velocities after the run, N x 3 float64, m/s.")
+        .def_property_readonly(
+            "active", [](const PyRun& r) { return active_flags(r.state); },
+            "Which bodies still take part (the light-speed test switches bodies off).")
+        .def_property_readonly(
+            "steps", [](const PyRun& r) { return r.ending.steps; }, "Whole steps made.")
+        .def_property_readonly(
+            "time_s", [](const PyRun& r) { return r.summary.time_s; },
+            "Simulated time: steps made x dt, s.")
+        .def_property_readonly(
+            "fault",
+            [](const PyRun& r) {
+                return r.ending.fault.empty() ? py::object(py::none()) : py::str(r.ending.fault);
+            },
+            "None, or the fault's message (\"Floating point overflow\", ...).")
+        .def_property_readonly(
+            "fault_code", [](const PyRun& r) { return r.ending.fault_code; },
+            "none, overflow, division_by_zero, invalid, out_of_memory or refused.")
+        .def_property_readonly(
+            "stopped", [](const PyRun& r) { return r.ending.stopped; },
+            "Stopped by Ctrl-C or the progress callback.")
+        .def_property_readonly(
+            "stopped_inside_step", [](const PyRun& r) { return r.result.stopped_inside_step; },
+            "The stop came inside a step: the first bodies_moved bodies moved in it.")
+        .def_property_readonly(
+            "bodies_moved", [](const PyRun& r) { return r.result.bodies_moved; },
+            "With stopped_inside_step: the active bodies that moved in that step.")
+        .def_property_readonly(
+            "size", [](const PyRun& r) { return py::make_tuple(r.width, r.height); },
+            "The drawing area, (width, height) pixels.")
+        .def(
+            "png", [](const PyRun& r) { return py::bytes(png_bytes(r)); },
+            "The picture as the CLI's --png file: the same bytes.")
+        .def(
+            "svg",
+            [](const PyRun& r) {
+                if (!r.svg)
+                    throw py::value_error("the run kept no SVG: run it with svg=True");
+                return r.svg->svg(r.colors);
+            },
+            "The trails as the CLI's --svg file, one group per body.")
+        .def(
+            "log",
+            [](const PyRun& r) {
+                if (!r.log)
+                    throw py::value_error("the run kept no drawing log: run it with log=True");
+                return *r.log;
+            },
+            "The drawing log as the CLI's --log file (kept with run(..., log=True)).")
+        .def(
+            "trace_csv",
+            [](const PyRun& r) {
+                if (!r.trace)
+                    throw py::value_error(
+                        r.ending.refused()
+                            ? "the run was refused: " + r.ending.fault
+                            : std::string("the run kept no trace: run it with trace=True"));
+                return *r.trace;
+            },
+            "The trace as the CLI's --trace file (CSV).")
+        .def(
+            "pixels",
+            [](const PyRun& r) {
+                py::array_t<std::uint8_t> a(
+                    {static_cast<py::ssize_t>(r.height), static_cast<py::ssize_t>(r.width)});
+                std::copy(r.raster->pixels(),
+                          r.raster->pixels() + static_cast<std::size_t>(r.width) * r.height,
+                          a.mutable_data());
+                return a;
+            },
+            "The picture's pixels, height x width bytes: 255 white, 0 black (or the body's "
+            "ink with colors).")
         .def("energy", &energy_dict,
              "Energy and momentum at the start and the end in plain double, beside the exact "
              "run, and their drifts; 'report' is the CLI's --energy text.")
         .def("_summary_fields", [](const PyRun& r) { return cli::summary_fields(r.summary); })
-        .def("summary_text", [](const PyRun& r) {
-            std::ostringstream out;
-            cli::print_summary(r.summary, out);
-            return out.str();
-        }, "The CLI's --summary text.");
+        .def(
+            "summary_text",
+            [](const PyRun& r) {
+                std::ostringstream out;
+                cli::print_summary(r.summary, out);
+                return out.str();
+            },
+            "The CLI's --summary text.");
 
     m.def("load", &load_path, py::arg("path"));
     m.def("loads", &loads, py::arg("text"), py::arg("name") = "<string>");

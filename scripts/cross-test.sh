@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The portable arithmetic on ARM64 for real: installs the cross compiler,
 # qemu-user and the arm64 libraries, cross-builds the core, the CLI and the
 # core's tests (no window) into build-cross/aarch64, runs the tests under

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages Vexorbia needs, those that are missing only:
 # "run" for building and running the programs, "test" (the default) for the
 # tests and benchmarks too. Runs apt-get as root (through sudo if needed).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang++ (build-fuzz/) and runs each one
 # for SECONDS (default 30) from its seed corpus; new inputs go to
 # build-fuzz/corpus/, never into the source tree. Any crash, leak, timeout

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the core, the CLI and their tests with the portable extended
 # arithmetic (no window, no benchmarks) into build-portable/ and runs every
 # test: the golden bit patterns and scenarios must come out as with the x87.

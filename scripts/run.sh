@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Vexorbia (without its tests) and starts it: the window where there
 # is a display, otherwise the built-in system is run headless and drawn to
 # a PNG. Installs only the packages that building and running need.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The checked builds: the core and CLI tests under AddressSanitizer +
 # UndefinedBehaviorSanitizer (build-asan/), and the window's run session
 # (the gui_run_session test, the session without a window, since Qt's own

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Vexorbia with its tests and runs every one of them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system state: the body record, the run and view settings, and the
 // owned array of bodies. Invariant: whenever body_count > 0, bodies holds at
 // least body_count records; a body_count of 0 or less means no bodies.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/energy_samples.h"
 
 #include <cmath>
@@ -28,8 +29,8 @@ EnergySample energy_figures(const SystemState& s, bool initial)
             if (!b.active)
                 continue;
             const Vec3& q = initial ? b.pos0 : b.pos;
-            const double r2 = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) +
-                              (p.z - q.z) * (p.z - q.z);
+            const double r2 =
+                (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
             if (r2 > 0)
                 e.potential -= g * a.mass * b.mass / std::sqrt(r2);
         }
@@ -71,8 +72,8 @@ EnergySamples::EnergySamples(const SystemState& s, std::uint64_t every)
     for (std::int32_t i = 0; i < s.body_count; ++i) {
         const TBody& b = s.bodies[i];
         if (b.active)
-            scale_ += std::abs(b.mass) * std::sqrt(b.vel0.x * b.vel0.x + b.vel0.y * b.vel0.y +
-                                                   b.vel0.z * b.vel0.z);
+            scale_ += std::abs(b.mass) *
+                      std::sqrt(b.vel0.x * b.vel0.x + b.vel0.y * b.vel0.y + b.vel0.z * b.vel0.z);
     }
     sample(0, true);
 }
@@ -85,9 +86,9 @@ void EnergySamples::sample(std::uint64_t step, bool initial)
     const EnergySample& first = samples_.empty() ? e : samples_.front();
     const double de = e.total - first.total;
     e.drift = first.total != 0 ? de / std::abs(first.total) : de;
-    const double dp = std::sqrt((e.px - first.px) * (e.px - first.px) +
-                                (e.py - first.py) * (e.py - first.py) +
-                                (e.pz - first.pz) * (e.pz - first.pz));
+    const double dp =
+        std::sqrt((e.px - first.px) * (e.px - first.px) + (e.py - first.py) * (e.py - first.py) +
+                  (e.pz - first.pz) * (e.pz - first.pz));
     e.momentum_drift = scale_ != 0 ? dp / scale_ : dp;
     samples_.push_back(e);
     pending_ = false;

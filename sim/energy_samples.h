@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The energy over time of a run: kinetic, potential and total energy,
 // momentum and angular momentum of the active bodies in plain double (a
 // check beside the exact run, not part of it), sampled at step 0, after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The portable extended type: the x87 80-bit format (a sign, a 15-bit
 // biased exponent and a 64-bit significand with its integer bit) and its
 // arithmetic in integers, so that any processor computes the bits the x87
@@ -229,7 +230,10 @@ public:
     {
         return raw(true, max_exponent_field, integer_bit | quiet_bit);
     }
-    static constexpr Extended quiet_nan() { return raw(false, max_exponent_field, integer_bit | quiet_bit); }
+    static constexpr Extended quiet_nan()
+    {
+        return raw(false, max_exponent_field, integer_bit | quiet_bit);
+    }
     static constexpr Extended zero(bool negative = false) { return raw(negative, 0, 0); }
 
     // Rounds to double once (nearest even), with the double's range:
@@ -363,7 +367,8 @@ constexpr Extended Extended::from_double(double d)
     const std::uint32_t e = static_cast<std::uint32_t>(bits >> 52) & 0x7ff;
     const std::uint64_t frac = bits & ((1ull << 52) - 1);
     if (e == 0x7ff)
-        return frac == 0 ? infinity(neg) : raw(neg, max_exponent_field, integer_bit | quiet_bit | (frac << 11));
+        return frac == 0 ? infinity(neg)
+                         : raw(neg, max_exponent_field, integer_bit | quiet_bit | (frac << 11));
     if (e == 0) {
         if (frac == 0)
             return zero(neg);
@@ -382,10 +387,12 @@ constexpr Extended::operator double() const
         // significand runs into the exponent, up to an infinity.
         const std::uint64_t keep = sig_ >> 11, rest = sig_ & 0x7ff;
         const std::uint64_t r = keep + (rest > 0x400 || (rest == 0x400 && (keep & 1)));
-        return std::bit_cast<double>(sign | ((static_cast<std::uint64_t>(exponent + 1022) << 52) + r));
+        return std::bit_cast<double>(sign |
+                                     ((static_cast<std::uint64_t>(exponent + 1022) << 52) + r));
     }
     if (exponent_field() == max_exponent_field) {
-        const std::uint64_t payload = is_nan() ? (1ull << 51) | ((sig_ >> 11) & ((1ull << 52) - 1)) : 0;
+        const std::uint64_t payload =
+            is_nan() ? (1ull << 51) | ((sig_ >> 11) & ((1ull << 52) - 1)) : 0;
         return std::bit_cast<double>(sign | (0x7ffull << 52) | payload);
     }
     if (is_zero())
@@ -499,7 +506,10 @@ constexpr Extended operator/(Extended a, Extended b)
         e = x.e - y.e - 1;
     }
     const std::uint64_t half = y.m - r;
-    const std::uint64_t rest = r == 0 ? 0 : r < half ? 1ull << 62 : r == half ? 1ull << 63 : 3ull << 62;
+    const std::uint64_t rest = r == 0      ? 0
+                               : r < half  ? 1ull << 62
+                               : r == half ? 1ull << 63
+                                           : 3ull << 62;
     return Extended::round_pack(neg, e, {q, rest});
 }
 
@@ -520,7 +530,9 @@ inline Extended Extended::root(Extended a)
     const wide::U128 n = odd ? wide::U128{x.m, 0} : wide::shr_sticky({x.m, 0}, 1);
     wide::U128 rem;
     const std::uint64_t s = wide::isqrt(n, rem);
-    const std::uint64_t rest = wide::is_zero(rem) ? 0 : wide::less({0, s}, rem) ? 3ull << 62 : 1ull << 62;
+    const std::uint64_t rest = wide::is_zero(rem)        ? 0
+                               : wide::less({0, s}, rem) ? 3ull << 62
+                                                         : 1ull << 62;
     return round_pack(false, x.e >> 1, {s, rest});
 }
 
@@ -565,13 +577,19 @@ public:
     static constexpr int digits = 64;
     static constexpr int radix = 2;
     static constexpr vx::Extended infinity() { return vx::Extended::infinity(); }
-    static constexpr vx::Extended quiet_NaN()
-    {
-        return vx::Extended::quiet_nan();
-    }
+    static constexpr vx::Extended quiet_NaN() { return vx::Extended::quiet_nan(); }
     static constexpr vx::Extended max() { return vx::Extended::from_parts(false, 16383, ~0ull); }
     static constexpr vx::Extended lowest() { return -max(); }
-    static constexpr vx::Extended min() { return vx::Extended::from_parts(false, -16382, 1ull << 63); }
-    static constexpr vx::Extended denorm_min() { return vx::Extended::from_parts(false, -16382, 1); }
-    static constexpr vx::Extended epsilon() { return vx::Extended::from_parts(false, -63, 1ull << 63); }
+    static constexpr vx::Extended min()
+    {
+        return vx::Extended::from_parts(false, -16382, 1ull << 63);
+    }
+    static constexpr vx::Extended denorm_min()
+    {
+        return vx::Extended::from_parts(false, -16382, 1);
+    }
+    static constexpr vx::Extended epsilon()
+    {
+        return vx::Extended::from_parts(false, -63, 1ull << 63);
+    }
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/fp.h"
 
 #include "sim/sine_cosine.h"
@@ -8,18 +9,18 @@ namespace {
 const char* fault_text(FpFault f)
 {
     switch (f) {
-    case FpFault::overflow: return "Floating point overflow";
-    case FpFault::divide_by_zero: return "Floating point division by zero";
-    case FpFault::invalid: break;
+        case FpFault::overflow:
+            return "Floating point overflow";
+        case FpFault::divide_by_zero:
+            return "Floating point division by zero";
+        case FpFault::invalid:
+            break;
     }
     return "Invalid floating point operation";
 }
 } // namespace
 
-FloatingPointError::FloatingPointError(FpFault f)
-    : std::runtime_error(fault_text(f)), fault_(f)
-{
-}
+FloatingPointError::FloatingPointError(FpFault f) : std::runtime_error(fault_text(f)), fault_(f) {}
 
 void raise_fault(FpFault f) { throw FloatingPointError(f); }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extended-precision arithmetic with the program's floating-point faults.
 // Every operation works on the x87 80-bit format (64-bit significand, round
 // to nearest even) and raises FloatingPointError at once when IEEE 754 would
@@ -127,8 +128,8 @@ inline std::int64_t trunc64(ext v)
 // The low 32 bits of trunc64, read as a signed integer.
 inline std::int32_t trunc32(ext v)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(trunc64(v))));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(trunc64(v))));
 }
 
 // Sine and cosine of a double to extended precision, correctly rounded

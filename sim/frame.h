@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Moving a system's start values into its centre-of-mass frame.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The out-of-memory fault: raised when an array of bodies or of a run's
 // pixels cannot be had; what() is the text the user sees.
 #pragma once

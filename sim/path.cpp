@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/path.h"
 
 #include <algorithm>
@@ -23,8 +24,8 @@ constexpr std::size_t block_steps = std::size_t{1} << 13;
 // step, and of the bodies that moved in a step a fault cut short.
 class PathKeeper : public RunObserver {
 public:
-    PathKeeper(const SystemState& s, std::int32_t width, std::int32_t height,
-               RunObserver* forward, std::size_t budget)
+    PathKeeper(const SystemState& s, std::int32_t width, std::int32_t height, RunObserver* forward,
+               std::size_t budget)
         : s_(s), width_(width), height_(height), forward_(forward), budget_(budget)
     {
         const auto n = static_cast<std::size_t>(std::max(s.body_count, 0));
@@ -85,7 +86,7 @@ public:
             // Without a cut step the fault came from the map or the first
             // pixels, which only the view computes.
             path_.end_ = path_.cut_ < 0 || cut_by_view_ ? KeptPath::End::view_fault
-                                                       : KeptPath::End::motion_fault;
+                                                        : KeptPath::End::motion_fault;
             path_.fault_ = e.fault();
             path_.fault_message_ = e.what();
         }
@@ -106,13 +107,11 @@ private:
     {
         if (!path_.blocks_.empty()) {
             const KeptPath::Block& b = path_.blocks_.back();
-            if (b.pos.size() + count <= b.pos.capacity() &&
-                b.elapsed.size() < b.elapsed.capacity())
+            if (b.pos.size() + count <= b.pos.capacity() && b.elapsed.size() < b.elapsed.capacity())
                 return true;
         }
-        const std::size_t steps =
-            std::clamp<std::size_t>(block_positions / std::max<std::size_t>(count, 1), 1,
-                                    block_steps);
+        const std::size_t steps = std::clamp<std::size_t>(
+            block_positions / std::max<std::size_t>(count, 1), 1, block_steps);
         const std::size_t cap = steps * count;
         const std::size_t bytes = cap * sizeof(Vec3) + steps * sizeof(double);
         if (path_.bytes_ + bytes > budget_)
@@ -208,8 +207,7 @@ private:
 };
 
 RunResult run_keeping_path(SystemState& s, DrawSurface& surface, KeptPath& path,
-                           RunObserver* observer, std::size_t budget,
-                           const StepOptions& options)
+                           RunObserver* observer, std::size_t budget, const StepOptions& options)
 {
     path = KeptPath();
     PathKeeper keeper(s, surface.width(), surface.height(), observer, budget);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kept path of a run: every position the run drew a trail to, so that
 // the run can be drawn again under another view without moving a body.
 // Invariant: the positions are those the run computed, step by step and in

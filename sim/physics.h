@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Newtonian gravitation and the integration step of one body.
 // Cost: compute_acceleration scans all `count` records, so a step of n
 // active bodies costs n^2 pair terms; nothing is allocated, nothing shared.

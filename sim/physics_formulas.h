@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The formulas of the pair term and of one body's step, written once as
 // templates over the arithmetic: fp::Checked raises each fault where it
 // happens, fp::Watched only notes a non-finite rounding. Each f.round is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pixels that the x87 build places in its unchecked passes (PixelPlacer
 // and pixels_unchecked), in the portable arithmetic: project_position and
 // to_pixel with fp::Watched, refusing (false) wherever a value came out
@@ -16,8 +17,8 @@ bool truncated(ext v, std::int32_t& out)
 {
     if (!(v < 0x1p63 && v > ext::from_parts(true, 63, 0x8000000000000001u)))
         return false;
-    out = static_cast<std::int32_t>(static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(v.truncate())));
+    out = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(v.truncate())));
     return true;
 }
 
@@ -39,8 +40,7 @@ struct PixelPlacer::Scratch {
 };
 
 PixelPlacer::PixelPlacer(const PixelView& view) : scratch_(std::make_unique<Scratch>(Scratch{view}))
-{
-}
+{}
 
 PixelPlacer::~PixelPlacer() = default;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view transform: a body position (m) is turned by three whole-degree
 // angles, divided in perspective onto the world plane, and mapped linearly
 // onto the pixels of the drawing area. Pixels are 32-bit columns and rows
@@ -50,8 +51,8 @@ struct PixelView {
 // at the same points: (x, y, z) turned by r, divided by its depth plus ys,
 // onto the world plane (wx, wy).
 template <class F, class P, class W>
-void project_position(F& f, const ViewRotation& r, const P& x, const P& y, const P& z,
-                      double xs, double ys, W& wx, W& wy)
+void project_position(F& f, const ViewRotation& r, const P& x, const P& y, const P& z, double xs,
+                      double ys, W& wx, W& wy)
 {
     // In each turn the second coordinate uses the first one's new value.
     const auto y1 = f.round(f.sub(f.round(f.mul(r.cos_a, y)), f.mul(r.sin_a, z)));
@@ -74,17 +75,16 @@ void project_position(F& f, const ViewRotation& r, const Vec3& pos, double xs, d
 
 // Turns body.pos and divides by its depth plus ys; the world-plane point
 // goes to wx, wy.
-void project_body(const ViewRotation& rot, const TBody& body, double xs, double ys,
-                  double& wx, double& wy);
-void project_body(std::int32_t ox, std::int32_t oy, std::int32_t oz, const TBody& body,
-                  double xs, double ys, double& wx, double& wy);
+void project_body(const ViewRotation& rot, const TBody& body, double xs, double ys, double& wx,
+                  double& wy);
+void project_body(std::int32_t ox, std::int32_t oy, std::int32_t oz, const TBody& body, double xs,
+                  double ys, double& wx, double& wy);
 
-void setup_screen_map(TScreenMap& map, std::int32_t left, std::int32_t top,
-                      std::int32_t width, std::int32_t height, double centre_x,
-                      double centre_y, double world_width, double world_height);
+void setup_screen_map(TScreenMap& map, std::int32_t left, std::int32_t top, std::int32_t width,
+                      std::int32_t height, double centre_x, double centre_y, double world_width,
+                      double world_height);
 
-void to_pixel(const TScreenMap& map, double wx, double wy, std::int32_t& px,
-              std::int32_t& py);
+void to_pixel(const TScreenMap& map, double wx, double wy, std::int32_t& px, std::int32_t& py);
 
 // The pixels of `count` positions as project_body and to_pixel place them,
 // in passes over many positions at once (about 25 ns a position) and

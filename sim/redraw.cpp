@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/redraw.h"
 
 #include <algorithm>
@@ -31,11 +32,9 @@ bool inside(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
 // One redraw: the run's loop over kept positions instead of physics.
 class Redrawer {
 public:
-    Redrawer(const KeptPath& path, const View& view, DrawSurface& surface,
-             RunObserver* observer)
+    Redrawer(const KeptPath& path, const View& view, DrawSurface& surface, RunObserver* observer)
         : path_(path), view_(view), surface_(surface), observer_(observer)
-    {
-    }
+    {}
 
     RedrawResult draw()
     {
@@ -75,14 +74,14 @@ public:
             throw;
         }
         switch (path_.end()) {
-        case KeptPath::End::motion_fault:
-            if (observer_)
-                observer_->step_cut_short(progress_, moved_);
-            throw FloatingPointError(path_.fault());
-        case KeptPath::End::whole_run:
-            break;
-        default:
-            result_.complete = false;
+            case KeptPath::End::motion_fault:
+                if (observer_)
+                    observer_->step_cut_short(progress_, moved_);
+                throw FloatingPointError(path_.fault());
+            case KeptPath::End::whole_run:
+                break;
+            default:
+                result_.complete = false;
         }
         return result_;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A kept run drawn again under another view. The view never changes the
 // motion, so drawing the kept positions through the new view transform
 // makes the same surface operations, in the same order and to the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/run.h"
 
 #include <memory>
@@ -36,15 +37,17 @@ Counting choose_counting(const SystemState& s)
     if (!(total > 0) || (__builtin_isinf(total) && !fp::isinf(product)))
         return Counting::by_seconds;
     if (s.dt < 0)
-        throw RunRefused("The run cannot end: the time step is negative while "
-                         "dt * steps is positive");
+        throw RunRefused(
+            "The run cannot end: the time step is negative while "
+            "dt * steps is positive");
     if (fp::isinf(product) && !__builtin_isinf(s.dt))
         throw RunRefused("The run cannot end: the number of steps is infinite");
     if (s.dt >= 1)
         return Counting::by_seconds;
     if (!(s.steps <= 0x1p63))
-        throw RunRefused("The run cannot end: a time step below 1 s with more "
-                         "than 2^63 steps");
+        throw RunRefused(
+            "The run cannot end: a time step below 1 s with more "
+            "than 2^63 steps");
     return Counting::by_steps;
 }
 
@@ -56,8 +59,9 @@ Counting choose_counting(const SystemState& s, const RunClock& from)
     if (!(s.dt > 0 && s.dt < 1))
         return Counting::by_seconds;
     if (!(static_cast<ext>(from.steps) + s.steps <= 0x1p63))
-        throw RunRefused("The run cannot end: a time step below 1 s with more "
-                         "than 2^63 steps");
+        throw RunRefused(
+            "The run cannot end: a time step below 1 s with more "
+            "than 2^63 steps");
     return Counting::by_steps;
 }
 
@@ -72,8 +76,7 @@ class Trails : public StepHook {
 public:
     // Clears the surface and sets up the map (which may fault), then the
     // pixel arrays (which may run out of memory).
-    Trails(const SystemState& s, DrawSurface& surface)
-        : s_(s), surface_(surface)
+    Trails(const SystemState& s, DrawSurface& surface) : s_(s), surface_(surface)
     {
         surface.repaint_now();
         w_ = surface.width();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole run: reset the bodies to their input, step them for dt * steps
 // seconds by the whole-second counter and draw each active body's trail; or
 // a continued run, whose counter goes on from where an earlier run left it.
@@ -85,8 +86,8 @@ struct StepOptions {
 
 // Floating-point faults (FloatingPointError) and OutOfMemoryError end the
 // run at once: what was drawn stays, the bodies keep the state reached.
-RunResult run_simulation(SystemState& s, DrawSurface& surface,
-                         RunObserver* observer = nullptr, const StepOptions& options = {});
+RunResult run_simulation(SystemState& s, DrawSurface& surface, RunObserver* observer = nullptr,
+                         const StepOptions& options = {});
 
 // The same run continued from `from` (RunResult::clock of an earlier one):
 // the bodies start from pos0 and vel0 (the state it reached), the counter

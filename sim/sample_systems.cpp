@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/sample_systems.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Systems the program builds for measuring its own speed: the same system
 // on every machine, so that timings can be compared.
 #pragma once

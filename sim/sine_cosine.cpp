@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/sine_cosine.h"
 
 #include <array>
@@ -70,7 +71,8 @@ constexpr std::uint64_t divide_in_halves(std::uint64_t hi, std::uint64_t lo, std
     return (q1 << 32) | (n0 / d);
 }
 
-[[gnu::always_inline]] inline void multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo)
+[[gnu::always_inline]] inline void multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& hi,
+                                            std::uint64_t& lo)
 {
 #ifdef __SIZEOF_INT128__
     multiply_wide(a, b, hi, lo);
@@ -81,7 +83,8 @@ constexpr std::uint64_t divide_in_halves(std::uint64_t hi, std::uint64_t lo, std
 
 // a[0, NA) * b[0, NB).
 template <int NA, int NB>
-[[gnu::always_inline]] inline Num<NA + NB> multiply_words(const std::uint64_t* a, const std::uint64_t* b)
+[[gnu::always_inline]] inline Num<NA + NB> multiply_words(const std::uint64_t* a,
+                                                          const std::uint64_t* b)
 {
     Num<NA + NB> out{};
     for (int i = 0; i < NA; ++i) {
@@ -169,7 +172,7 @@ template <int N>
 // quarter of the last bit (first = 3 for the sine, 2 for the cosine).
 constexpr int series_terms(int n, int first)
 {
-    double t = 1;  // the term is t * 2^e2, t in [1, 2)
+    double t = 1; // the term is t * 2^e2, t in [1, 2)
     int e2 = 0;
     for (int i = 2; i <= first; ++i)
         t /= i;
@@ -198,8 +201,8 @@ struct Factors {
             const auto d = static_cast<std::uint32_t>((2 * j + first - 3) * (2 * j + first - 2));
             std::uint64_t rem = 0;
             for (int i = max_words - 1; i >= 0; --i)
-                words[j][i] = divide_in_halves(rem, i == max_words - 1 ? std::uint64_t{1} << 63 : 0,
-                                               d, rem);
+                words[j][i] =
+                    divide_in_halves(rem, i == max_words - 1 ? std::uint64_t{1} << 63 : 0, d, rem);
         }
     }
 };
@@ -331,8 +334,8 @@ Approximations approximate_with(double x)
     // sin |r| = R * S * 2^(r_exponent - 64N + 1); cos r = C * 2^(1 - 64N).
     const Num<N> s = horner<N>(z, sine_factors);
     const Num<N> c = horner<N>(z, cosine_factors);
-    const Approximation sine_r =
-        from_product<N>(multiply_words<N, N>(r.data(), s.data()), r_exponent - 64 * N + 1, f_negative);
+    const Approximation sine_r = from_product<N>(multiply_words<N, N>(r.data(), s.data()),
+                                                 r_exponent - 64 * N + 1, f_negative);
     Num<2 * N> padded{};
     for (int i = 0; i < N; ++i)
         padded[N + i] = c[i];
@@ -344,10 +347,18 @@ Approximations approximate_with(double x)
     };
     Approximations out;
     switch (quadrant) {
-    case 0: out = {sine_r, cosine_r}; break;
-    case 1: out = {cosine_r, negated(sine_r)}; break;
-    case 2: out = {negated(sine_r), negated(cosine_r)}; break;
-    default: out = {negated(cosine_r), sine_r}; break;
+        case 0:
+            out = {sine_r, cosine_r};
+            break;
+        case 1:
+            out = {cosine_r, negated(sine_r)};
+            break;
+        case 2:
+            out = {negated(sine_r), negated(cosine_r)};
+            break;
+        default:
+            out = {negated(cosine_r), sine_r};
+            break;
     }
     if (x_negative)
         out.sine.negative = !out.sine.negative;
@@ -383,12 +394,18 @@ void multiply_narrow(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::u
 Approximations approximate(double x, int count)
 {
     switch (count) {
-    case 2: return approximate_with<2>(x);
-    case 3: return approximate_with<3>(x);
-    case 4: return approximate_with<4>(x);
-    case 8: return approximate_with<8>(x);
-    case 16: return approximate_with<16>(x);
-    default: throw std::invalid_argument("sine_cosine: no evaluation with that many words");
+        case 2:
+            return approximate_with<2>(x);
+        case 3:
+            return approximate_with<3>(x);
+        case 4:
+            return approximate_with<4>(x);
+        case 8:
+            return approximate_with<8>(x);
+        case 16:
+            return approximate_with<16>(x);
+        default:
+            throw std::invalid_argument("sine_cosine: no evaluation with that many words");
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sine and cosine of a double, correctly rounded to a 64-bit significand
 // (to nearest, ties to even), computed with integers only so that every
 // processor and every arithmetic of the program gets the same bits.

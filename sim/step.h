@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One time step of the whole system, in the ways the program can compute
 // it. Every way gives the same bits and the same faults at the same
 // operation; they differ in speed only. The run makes one StepEngine and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The step engine of the portable arithmetic: the formulas of the checked
 // transcription body by body on one core (the x87 build's engine is in
 // sim/x87/). Every kernel but `plain` is compute_acceleration and
@@ -62,8 +63,7 @@ private:
 
 StepEngine::StepEngine(SystemState& s, StepKernel kernel, std::int32_t)
     : impl_(std::make_unique<Impl>(s, kernel))
-{
-}
+{}
 
 StepEngine::~StepEngine() = default;
 

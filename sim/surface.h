@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run draws on: four operations, a note of whose trail the next
 // lines belong to, and a trail's line in one call (those three in a row),
 // which a surface may draw faster. The run knows no raster, window or log;
@@ -41,8 +42,7 @@ class NullSurface : public DrawSurface {
 public:
     explicit NullSurface(std::int32_t width = 800, std::int32_t height = 600)
         : width_(width), height_(height)
-    {
-    }
+    {}
     void repaint_now() override {}
     std::int32_t width() const override { return width_; }
     std::int32_t height() const override { return height_; }

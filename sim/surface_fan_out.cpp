@@ -1,11 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "sim/surface_fan_out.h"
 
 namespace vx {
 
-SurfaceFanOut::SurfaceFanOut(std::vector<DrawSurface*> surfaces)
-    : surfaces_(std::move(surfaces))
-{
-}
+SurfaceFanOut::SurfaceFanOut(std::vector<DrawSurface*> surfaces) : surfaces_(std::move(surfaces)) {}
 
 void SurfaceFanOut::repaint_now()
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A drawing surface that hands every operation to several others in turn,
 // so that one run draws the raster, the log and the SVG trails at once.
 // Invariant: it holds at least one surface; its size is the first one's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/system_edits.h"
 
 #include <algorithm>
@@ -39,8 +40,7 @@ bool same_vec(const Vec3& a, const Vec3& b)
 
 NoRoomForBodies::NoRoomForBodies(std::int32_t wanted, std::int32_t kept)
     : std::runtime_error(no_room_text(wanted, kept)), wanted_(wanted), kept_(kept)
-{
-}
+{}
 
 bool resize_bodies(SystemState& s, std::int32_t old_count)
 {

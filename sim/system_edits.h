@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules of editing a system that every front end applies: the body
 // array resized for a new count, the body table's cells read into a body
 // and written from it, and whether a changed system still moves as before.

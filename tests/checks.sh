@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the shell tests share, sourced by each: failures counted as they
 # come, exit codes compared, and an end that passes only when none failed.
 failures=0

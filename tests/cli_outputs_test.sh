@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # vexorbia-cli when things go wrong around a run: outputs that fail one by
 # one, standard input and output, paths that clash, stop signals, hostile
 # sizes. Usage: cli_outputs_test.sh CLI WORKDIR EXAMPLES

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A stop signal during one long step of many bodies ends the run inside
 # that step, says so, and still writes what was drawn; one during the
 # energy passes over every pair of bodies ends them too; one while a sweep

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # vexorbia-cli sweep and --merge as processes: fewer threads under an
 # address-space limit, rows reaching a pipe while the sweep runs, stop
 # signals while a sweep or a merge writes (no temporary ever left), a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs vexorbia-cli itself: outputs, exit codes and messages.
 # Usage: cli_test.sh CLI WORKDIR EXAMPLES
 set -u

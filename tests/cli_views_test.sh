@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # vexorbia-cli run --view: one run, one set of outputs per view, each set
 # byte for byte what a separate run of the file edited to that view writes.
 # Usage: cli_views_test.sh CLI WORKDIR EXAMPLES

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The scale-out recipes of docs/sweeps.md, run for real: the GNU parallel
 # line on this machine's own job slots, and the Slurm job array with its
 # merge on a one-node cluster on localhost (munged, slurmctld and slurmd

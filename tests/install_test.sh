@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installed files: a stripped install puts the programs, man pages, bash
 # completion, MIME type, desktop entry, metainfo, icons, examples and
 # documents in place (and no translation file: it is built in); the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails when a source file includes a project header from a folder that is
 # not below its own (or the same), or when the core includes Qt. A layer's
 # sub-folders belong to it (sim/x87 is part of sim), except those that are

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A mutation pass over the fast kernels' range tests and rounding points:
 # each mutant below is applied to a copy of the sources, the kernel test
 # (golden_O3native's Kernels.*, every kernel against the checked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The atomic writer behind every output: the target changes only on a
 // successful commit, a failed or abandoned write leaves no temporary, and
 // the permission bits are those of the old file or of the new-file mode.
@@ -110,8 +111,8 @@ std::string as_ordinary_user(const fs::path& dir, const std::function<void()>& f
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipe_fds[0]);
-        if (::geteuid() == 0 && (::chown(dir.c_str(), 65534, 65534) != 0 ||
-                                 ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (::geteuid() == 0 && (::chown(dir.c_str(), 65534, 65534) != 0 || ::setgid(65534) != 0 ||
+                                 ::setuid(65534) != 0))
             ::_exit(2);
         const std::string what = message_of<FileError>(f);
         if (::write(pipe_fds[1], what.data(), what.size()) < 0)
@@ -137,10 +138,10 @@ TEST_F(AtomicFileDir, ReadOnlyFileIsRefusedLikeAnInPlaceWrite)
         ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     }
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    EXPECT_EQ(as_ordinary_user(dir, [&] {
-                  write_file_atomically(path.string(), "new", NewFileMode::owner_only);
-              }),
-              path.string() + ": cannot save: the file is read-only");
+    EXPECT_EQ(
+        as_ordinary_user(
+            dir, [&] { write_file_atomically(path.string(), "new", NewFileMode::owner_only); }),
+        path.string() + ": cannot save: the file is read-only");
     EXPECT_EQ(read_bytes(path), "old");
     EXPECT_EQ(entries(), std::vector<std::string>{"ro.ssf"});
 }

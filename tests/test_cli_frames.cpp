@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's --frames, --save-state / --from-state, --save-system
 // and --energy-trace, through the program: the last frame is the run's
 // picture byte for byte, a continued run ends where one longer run does,
@@ -31,10 +32,13 @@ TEST_F(CliFrames, LastFrameIsTheRunsPictureAndEarlierOnesShowLess)
 {
     const std::string fig = examples + "/figure-eight.ssf --set steps=20000 --size 200x150 ";
     const std::string d = dir.string();
-    ASSERT_EQ(run_cli("run " + fig + "--colors --png " + d + "/run.png --svg " + d + "/run.svg")
-                  .status, 0);
+    ASSERT_EQ(
+        run_cli("run " + fig + "--colors --png " + d + "/run.png --svg " + d + "/run.svg").status,
+        0);
     ASSERT_EQ(run_cli("run " + fig + "--colors --frames 4 --png " + d + "/f%d.png --svg " + d +
-                      "/f%d.svg").status, 0);
+                      "/f%d.svg")
+                  .status,
+              0);
     EXPECT_EQ(read(dir / "f4.png"), read(dir / "run.png"));
     EXPECT_EQ(read(dir / "f4.svg"), read(dir / "run.svg"));
     for (int k = 1; k < 4; ++k) {
@@ -62,9 +66,9 @@ TEST_F(CliFrames, UsageErrors)
 {
     const std::string d = dir.string();
     const std::string cases[] = {
-        "--frames 3",                              // no picture to number
-        "--frames 3 --png " + d + "/a.png",        // no %d
-        "--frames 0 --png " + d + "/a%d.png",      // out of range
+        "--frames 3",                         // no picture to number
+        "--frames 3 --png " + d + "/a.png",   // no %d
+        "--frames 0 --png " + d + "/a%d.png", // out of range
         "--frames 3 --png " + d + "/a%d.png --view 0,0,0 --view 10,0,0",
         "--from-state " + d + "/s " + examples + "/default.ssf",
         "--plot " + d + "/p.pdf",
@@ -81,10 +85,12 @@ TEST_F(CliFrames, ContinuedRunEndsAsOneLongerRun)
     const std::string planets = examples + "/inner-planets.ssf";
     const CliOutput whole = run_cli("run " + planets + " --set steps=9000 --state");
     ASSERT_EQ(whole.status, 0);
-    ASSERT_EQ(run_cli("run " + planets + " --set steps=4000 --save-state " + d + "/a.state")
-                  .status, 0);
-    const CliOutput rest = run_cli("run --from-state " + d + "/a.state --set steps=5000 --state "
-                                   "--save-system " + d + "/end.ssf");
+    ASSERT_EQ(run_cli("run " + planets + " --set steps=4000 --save-state " + d + "/a.state").status,
+              0);
+    const CliOutput rest = run_cli("run --from-state " + d +
+                                   "/a.state --set steps=5000 --state "
+                                   "--save-system " +
+                                   d + "/end.ssf");
     ASSERT_EQ(rest.status, 0);
     EXPECT_EQ(rest.out, whole.out);
     // The system file keeps six digits of the same end.
@@ -93,15 +99,18 @@ TEST_F(CliFrames, ContinuedRunEndsAsOneLongerRun)
     const std::string end = read(dir / "end.ssf");
     EXPECT_EQ(end.substr(0, end.find('\n')), "0.961 5 300 5000 9.33333e+11 7e+11 0\r");
     // A continued run's frames span its own part: each shows more than the last.
-    ASSERT_EQ(run_cli("run --from-state " + d + "/a.state --frames 3 --svg " + d + "/f%d.svg")
-                  .status, 0);
+    ASSERT_EQ(
+        run_cli("run --from-state " + d + "/a.state --frames 3 --svg " + d + "/f%d.svg").status, 0);
     EXPECT_LT(read(dir / "f1.svg").size(), read(dir / "f2.svg").size());
     EXPECT_LT(read(dir / "f2.svg").size(), read(dir / "f3.svg").size());
     // A state file that never ends is refused at the size a system file may have.
     EXPECT_EQ(run_cli("run --from-state /dev/zero 2>/dev/null").status, 3);
     // A run that faults inside a step has no state to go on from.
-    EXPECT_EQ(run_cli("run --set dt=1e300 --set steps=10 --save-state " + d + "/f.state "
-                      "2>/dev/null").status, 1);
+    EXPECT_EQ(run_cli("run --set dt=1e300 --set steps=10 --save-state " + d +
+                      "/f.state "
+                      "2>/dev/null")
+                  .status,
+              1);
     EXPECT_FALSE(std::filesystem::exists(dir / "f.state"));
     // A state file read from standard input, continued for the saved steps again.
     const CliOutput again = run_cli("run --from-state - --summary < " + d + "/a.state");
@@ -116,8 +125,9 @@ TEST_F(CliFrames, EnergyTraceGoesToStandardOutputAtTheTracesSteps)
     std::istringstream lines(e.out);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "step,time_s,kinetic_J,potential_J,total_J,drift,px_kg_m_s,py_kg_m_s,"
-                    "pz_kg_m_s,momentum_drift,Lx_kg_m2_s,Ly_kg_m2_s,Lz_kg_m2_s");
+    EXPECT_EQ(line,
+              "step,time_s,kinetic_J,potential_J,total_J,drift,px_kg_m_s,py_kg_m_s,"
+              "pz_kg_m_s,momentum_drift,Lx_kg_m2_s,Ly_kg_m2_s,Lz_kg_m2_s");
     std::string steps;
     while (std::getline(lines, line))
         steps += line.substr(0, line.find(',')) + " ";

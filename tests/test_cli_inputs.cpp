@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The values the command line takes, in process: units on --set values
 // against an independent exact computation, a unit of the wrong quantity,
 // frame=com with exact expectations, --vary's log-spaced and listed values,
@@ -77,9 +78,18 @@ TEST(Units, EachUnitIsTheExactProductRoundedOnce)
     const struct {
         const char* digits;
         int power;
-    } numbers[] = {{"1", 0},          {"15", -1},   {"1", -1},        {"3", -1},
-                   {"123456789", -4}, {"7", 20},    {"299792458", 0}, {"9007199254740993", 0},
-                   {"1", -320},       {"25", -340}, {"4", 290},       {"1", 305},
+    } numbers[] = {{"1", 0},
+                   {"15", -1},
+                   {"1", -1},
+                   {"3", -1},
+                   {"123456789", -4},
+                   {"7", 20},
+                   {"299792458", 0},
+                   {"9007199254740993", 0},
+                   {"1", -320},
+                   {"25", -340},
+                   {"4", 290},
+                   {"1", 305},
                    {"31415926535897932384626433832795", -31}};
     for (const Unit& u : units())
         for (const auto& n : numbers) {
@@ -97,9 +107,9 @@ TEST(Units, SetTakesAUnitOfTheKeysQuantity)
 {
     SystemState s;
     set_defaults(s);
-    apply_overrides(s, {"dt=1d", "xs=2au", "ys=3 km", "body1.mass=1Msun", "body2.mass=2Mearth",
-                        "body1.pos0.y=1.5au", "body2.vel0.x=30km/s", "body2.vel0.y=-4m/s",
-                        "steps=10"});
+    apply_overrides(
+        s, {"dt=1d", "xs=2au", "ys=3 km", "body1.mass=1Msun", "body2.mass=2Mearth",
+            "body1.pos0.y=1.5au", "body2.vel0.x=30km/s", "body2.vel0.y=-4m/s", "steps=10"});
     EXPECT_EQ(s.dt, 86400);
     EXPECT_EQ(s.xs, 2 * 149597870700.0);
     EXPECT_EQ(s.ys, 3000);
@@ -132,10 +142,12 @@ TEST(Units, AUnitOfAnotherQuantityOrAnUnknownOneIsAUsageError)
         {"dt=1au", "--set dt=1au: au is a length, and dt takes a time (s, min, h, d, yr)"},
         {"body1.pos0.x=1d",
          "--set body1.pos0.x=1d: d is a time, and body1.pos0.x takes a length (m, km, au)"},
-        {"body1.vel0.z=1km", "--set body1.vel0.z=1km: km is a length, and body1.vel0.z takes a "
-                             "speed (m/s, km/s)"},
-        {"body2.mass=1au", "--set body2.mass=1au: au is a length, and body2.mass takes a mass "
-                           "(kg, Mearth, Mjup, Msun)"},
+        {"body1.vel0.z=1km",
+         "--set body1.vel0.z=1km: km is a length, and body1.vel0.z takes a "
+         "speed (m/s, km/s)"},
+        {"body2.mass=1au",
+         "--set body2.mass=1au: au is a length, and body2.mass takes a mass "
+         "(kg, Mearth, Mjup, Msun)"},
         {"steps=1yr", "--set steps=1yr: steps takes no unit, and yr is a time"},
         {"ox=90d", "--set ox=90d: ox takes no unit"},
         {"dt=1 day", "--set dt=1 day: expected a real such as 8640, 1.5e+11 or -0.25"},
@@ -261,7 +273,7 @@ TEST(Suggestions, TheNearestNameWithinAnEditOrTwo)
         const char* a;
         const char* b;
         std::size_t distance;
-    } distances[] = {{"", "", 0},          {"run", "run", 0},   {"rnu", "run", 1},
+    } distances[] = {{"", "", 0},           {"run", "run", 0},  {"rnu", "run", 1},
                      {"--pgn", "--png", 1}, {"", "abc", 3},     {"kitten", "sitting", 3},
                      {"ca", "abc", 3},      {"abcd", "badc", 2}};
     for (const auto& d : distances) {
@@ -299,8 +311,9 @@ TEST(Suggestions, TheNearestNameWithinAnEditOrTwo)
                 {"stesp=1", "(did you mean \"steps\"?)"},
                 {"fram=com", "(did you mean \"frame\"?)"}};
     for (const auto& k : keys)
-        EXPECT_NE(message_of<OverrideError>([&] { apply_overrides(s, {k.set}); }).find(k.suggestion),
-                  std::string::npos)
+        EXPECT_NE(
+            message_of<OverrideError>([&] { apply_overrides(s, {k.set}); }).find(k.suggestion),
+            std::string::npos)
             << k.set;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vexorbia-cli's PNG read back: the grey picture is the same bytes as before
 // it carried text chunks (tests/data holds that file), the chunks name the
 // program, version and view, and --colors gives each trail its body's
@@ -95,9 +96,9 @@ TEST_F(Pictures, ColoursFollowTheBodies)
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x)
             seen.insert(at(x, y));
-    EXPECT_EQ(seen, (std::set<std::array<int, 3>>{{255, 255, 255},
-                                                   colour(vx::trail_colours[0]),
-                                                   colour(vx::trail_colours[1])}));
+    EXPECT_EQ(seen,
+              (std::set<std::array<int, 3>>{
+                  {255, 255, 255}, colour(vx::trail_colours[0]), colour(vx::trail_colours[1])}));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vexorbia-cli's machine-readable results read back: the JSON report against
 // the --state lines of the same run, every --set key as it lands in the
 // report's inputs, and a fault as the report gives it.
@@ -69,8 +70,8 @@ TEST(JsonReport, FaultAndWhatWasReached)
 {
     // xs = 0: the view's map divides by zero before the first step.
     const json j = json_of("run --set xs=0", 1);
-    EXPECT_EQ(j["fault"], json({{"code", "division_by_zero"},
-                                {"message", "Floating point division by zero"}}));
+    EXPECT_EQ(j["fault"],
+              json({{"code", "division_by_zero"}, {"message", "Floating point division by zero"}}));
     EXPECT_EQ(j["steps"], 0);
     EXPECT_TRUE(j["bounding_box"].is_null());
 
@@ -88,9 +89,9 @@ TEST(Reports, FaultBeforeAnyStepComputesNothingOfTheEnd)
     EXPECT_EQ(energy.status, 1);
     EXPECT_EQ(energy.out.rfind("body 1 1 0 0 0 0 0 0\nbody 2 1 0 0 0 0 0 0\nenergy start ", 0), 0u)
         << energy.out;
-    for (const char* line : {"energy end not computed (no step ran)\n",
-                             "energy drift not computed (no step ran)\n",
-                             "momentum drift not computed (no step ran)\n"})
+    for (const char* line :
+         {"energy end not computed (no step ran)\n", "energy drift not computed (no step ran)\n",
+          "momentum drift not computed (no step ran)\n"})
         EXPECT_NE(energy.out.find(line), std::string::npos) << line << " in\n" << energy.out;
 
     const vx::CliOutput summary = run_cli("run --set xs=0 2> /dev/null");
@@ -113,8 +114,9 @@ TEST(Reports, FaultBeforeAnyStepComputesNothingOfTheEnd)
 TEST(JsonReport, FileNameThatIsNotUtf8IsReplaced)
 {
     const std::string dir = ::testing::TempDir() + "json-names";
-    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "' && " VEXORBIA_CLI
-                           " new '" + dir + "/a\xff\xfe.ssf'").c_str()),
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir +
+                           "' && " VEXORBIA_CLI " new '" + dir + "/a\xff\xfe.ssf'")
+                              .c_str()),
               0);
     const json j = json_of("run '" + dir + "/a\xff\xfe.ssf' --set steps=1");
     EXPECT_EQ(j["inputs"]["file"], dir + "/a\uFFFD\uFFFD.ssf");
@@ -133,8 +135,8 @@ TEST(SetOverride, EveryKeyReachesItsField)
         {"steps=1.5e3", "/steps", 1500.0},
         {"xs=2e+11", "/xs_m", 2e11},
         {"ys=.5e12", "/ys_m", 5e11},
-        {"ox=0x1F", "/ox_deg", 31},   // hexadecimal, as the file reads integers
-        {"oy=010", "/oy_deg", 8},     // octal
+        {"ox=0x1F", "/ox_deg", 31}, // hexadecimal, as the file reads integers
+        {"oy=010", "/oy_deg", 8},   // octal
         {"oz=-90", "/oz_deg", -90},
         {"body1.mass=3e30", "/bodies/0/mass_kg", 3e30},
         {"body2.pos0.x=1.6e11", "/bodies/1/pos0_m/0", 1.6e11},
@@ -146,7 +148,8 @@ TEST(SetOverride, EveryKeyReachesItsField)
         {"body2.mass=0", "/bodies/1/active", false}, // as loading: zero mass is inactive
     };
     for (const Case& c : cases) {
-        const json j = json_of(std::string("run --set ") + c.set + " --set steps=10 --set " + c.set);
+        const json j =
+            json_of(std::string("run --set ") + c.set + " --set steps=10 --set " + c.set);
         EXPECT_EQ(j["inputs"][json::json_pointer(c.pointer)], c.expected) << c.set;
     }
     // The last of several wins; a mass set non-zero makes the body active again.

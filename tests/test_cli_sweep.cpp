@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vexorbia-cli sweep end to end: the rows of a 2 x 3 grid are the summaries
 // of six single runs with the same --set values; the file does not depend
 // on --jobs; --index parts joined by --merge give the same file; the map
@@ -22,8 +23,7 @@ namespace {
 using nlohmann::json;
 using vx::run_cli;
 
-const std::string grid =
-    "--set steps=200 --vary body2.vel0.y=25000:35000:2 --vary dt=4320:8640:3";
+const std::string grid = "--set steps=200 --vary body2.vel0.y=25000:35000:2 --vary dt=4320:8640:3";
 
 std::string read(const std::filesystem::path& p)
 {
@@ -115,9 +115,10 @@ TEST_F(Sweep, MeasuresAreThoseOfTheTraceOfTheRun)
 TEST_F(Sweep, FrameComComesAfterTheVariedKeys)
 {
     // The built-in first body's mass is 1.9999999999999998e+30 kg.
-    const auto rows = csv(sweep("--set frame=com --set steps=50 "
-                                "--vary body2.mass=1e24,-1.9999999999999998e30,6Mearth",
-                                "f.csv"));
+    const auto rows =
+        csv(sweep("--set frame=com --set steps=50 "
+                  "--vary body2.mass=1e24,-1.9999999999999998e30,6Mearth",
+                  "f.csv"));
     ASSERT_EQ(rows.size(), 4u);
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const vx::CliOutput single = run_cli("run --set steps=50 --set body2.mass=" + rows[r][1] +
@@ -196,8 +197,8 @@ TEST_F(Sweep, JobsAndPartsGiveTheSameFile)
     EXPECT_EQ(sweep("--merge" + parts, "merged.csv"), whole);
     // The grid, when given, checks that no part is missing.
     EXPECT_EQ(sweep(grid + " --merge" + parts, "checked.csv"), whole);
-    EXPECT_EQ(run_cli("sweep " + grid + " --merge " + path("part0.csv") + " " +
-                      path("part1.csv") + " --out " + path("short.csv") + " 2>/dev/null")
+    EXPECT_EQ(run_cli("sweep " + grid + " --merge " + path("part0.csv") + " " + path("part1.csv") +
+                      " --out " + path("short.csv") + " 2>/dev/null")
                   .status,
               3);
     EXPECT_EQ(run_cli("sweep --merge " + path("part0.csv") + " " + path("part0.csv") + " --out " +
@@ -284,10 +285,9 @@ TEST_F(Sweep, StopSignalsWriteNothing)
         int status;
     } cases[] = {{"INT", 130}, {"TERM", 143}};
     for (const auto& c : cases) {
-        const vx::CliOutput r =
-            run_cli("sweep --set steps=100000000 --vary dt=30:90:2 --jobs 2 --out " +
-                    path("x.csv") + " 2>&1 & pid=$!; sleep 0.5; kill -s " + c.signal +
-                    " $pid; wait $pid");
+        const vx::CliOutput r = run_cli(
+            "sweep --set steps=100000000 --vary dt=30:90:2 --jobs 2 --out " + path("x.csv") +
+            " 2>&1 & pid=$!; sleep 0.5; kill -s " + c.signal + " $pid; wait $pid");
         EXPECT_EQ(r.status, c.status) << c.signal;
         EXPECT_NE(r.out.find("stopped; " + path("x.csv") + " not written"), std::string::npos)
             << c.signal << ": " << r.out;

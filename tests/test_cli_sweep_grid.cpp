@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sweep's grid in process: --vary's values and errors (quoted as
 // typed), a key varied twice, one column per name, --index and --shard
 // (the shards of any grid cover each point once), and SHA-256 against the
@@ -65,13 +66,20 @@ TEST(SweepGrid, VaryErrorsQuoteTheTextAsTyped)
 
 TEST(SweepGrid, AKeyVariedTwiceIsRefused)
 {
-    EXPECT_EQ(message_of<OverrideError>([] { make_grid({"dt=1:2:2", "xs=1:2:2", "dt=3:4:2"}); }),
+    EXPECT_EQ(message_of<OverrideError>([] {
+                  make_grid({"dt=1:2:2", "xs=1:2:2", "dt=3:4:2"});
+              }),
               "--vary dt=3:4:2: dt is varied already by --vary dt=1:2:2");
-    EXPECT_NE(message_of<OverrideError>([] { make_grid({"body2.mass=1:2:2", "body2.mass=1:2:3"}); }),
+    EXPECT_NE(message_of<OverrideError>([] {
+                  make_grid({"body2.mass=1:2:2", "body2.mass=1:2:3"});
+              }),
               "no error");
     // Other fields of one body, or one field of two bodies, are two keys.
-    EXPECT_EQ(make_grid({"body2.mass=1:2:2", "body1.mass=1:2:3", "body2.pos0.x=1:2:5"}).points, 30u);
-    EXPECT_NE(message_of<OverrideError>([] { make_grid({"dt=1:2:10000", "xs=1:2:10000", "ys=1:2:2"}); }),
+    EXPECT_EQ(make_grid({"body2.mass=1:2:2", "body1.mass=1:2:3", "body2.pos0.x=1:2:5"}).points,
+              30u);
+    EXPECT_NE(message_of<OverrideError>([] {
+                  make_grid({"dt=1:2:10000", "xs=1:2:10000", "ys=1:2:2"});
+              }),
               "no error"); // 2e8 points
 }
 
@@ -106,8 +114,9 @@ TEST(SweepGrid, IndexIsAPointOfTheGrid)
     EXPECT_EQ(grid_point("5", g), 5u);
     EXPECT_EQ(grid_point("005", g), 5u);
     for (const char* bad : {"6", "", "-1", "1e0", "+1", "99999999999999999999"})
-        EXPECT_NE(message_of<OverrideError>([&] { grid_point(bad, g); }).find("the grid has 6 points"),
-                  std::string::npos)
+        EXPECT_NE(
+            message_of<OverrideError>([&] { grid_point(bad, g); }).find("the grid has 6 points"),
+            std::string::npos)
             << bad;
 }
 
@@ -127,8 +136,8 @@ TEST(SweepGrid, ShardsCoverEveryPointOnce)
             EXPECT_EQ(next, points) << n;
         }
     EXPECT_EQ(parse_shard("99999999/999999999", 100000000), (PointRange{9999999, 10000000}));
-    for (const char* bad : {"", "1", "1/", "/2", "2/2", "0/0", "-1/2", "1/2/3", "a/2",
-                            "0/1000000000", "0x1/2"})
+    for (const char* bad :
+         {"", "1", "1/", "/2", "2/2", "0/0", "-1/2", "1/2/3", "a/2", "0/1000000000", "0x1/2"})
         EXPECT_NE(message_of<OverrideError>([&] { parse_shard(bad, 10); }).find("--shard"),
                   std::string::npos)
             << bad;
@@ -137,7 +146,8 @@ TEST(SweepGrid, ShardsCoverEveryPointOnce)
 TEST(Sha256, StandardVectors)
 {
     EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256_hex("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
     // A million 'a' in pieces that straddle the 64-byte blocks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --view's text and the "%d" of view paths, in process.
 #include <gtest/gtest.h>
 

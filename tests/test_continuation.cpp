@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state file of --save-state and --from-state keeps every bit and
 // refuses what it cannot read; the split runs themselves are
 // test_continued_run.cpp's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run of N steps continued for M (continue_simulation from the first
 // part's clock) ends with the bits of one run of N + M steps, for the
 // built-in system, the examples and small systems with whole, fractional
@@ -17,9 +18,9 @@ namespace {
 using namespace vx;
 
 struct Case {
-    const char* name;  // an example's file name, or "" for the built-in system
-    double dt;         // 0: the file's
-    double steps;      // N + M
+    const char* name;           // an example's file name, or "" for the built-in system
+    double dt;                  // 0: the file's
+    double steps;               // N + M
     std::vector<double> splits; // the N to try
 };
 
@@ -53,9 +54,9 @@ TEST(Continuation, SplitRunEndsWithTheBitsOfTheWholeRun)
     const Case cases[] = {
         {"", 0, 3640, {0, 1, 1820, 3639, 3640}},
         {"", 864, 5000, {1, 2500, 4999}},
-        {"", 86.4, 5000, {1, 1234, 4999}}, // the counter truncates: 86, 172, 259, ...
-        {"", 1.5, 4001, {1, 2, 3, 2000}},  // the counter lags dt * steps by up to a second
-        {"", 0.25, 400, {1, 199, 399}},     // below 1 s the run counts steps
+        {"", 86.4, 5000, {1, 1234, 4999}},     // the counter truncates: 86, 172, 259, ...
+        {"", 1.5, 4001, {1, 2, 3, 2000}},      // the counter lags dt * steps by up to a second
+        {"", 0.25, 400, {1, 199, 399}},        // below 1 s the run counts steps
         {"", 0.25, 400.5, {0.5, 2.5, 200.25}}, // fractional steps make whole ones
         {"inner-planets.ssf", 0, 6000, {1, 3000, 5999}},
         {"figure-eight.ssf", 0, 6000, {2999}},

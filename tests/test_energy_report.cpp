@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The energy and momentum report of `vexorbia-cli run --energy` on the
 // built-in system, checked against values worked out here in long double:
 // the start from the system's known bodies, the end from the final state

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The energy over time: every sample of the examples against a long double
 // computation written out here, the README's drift of the built-in orbit at
 // three time steps, and the plot's labelled axes.

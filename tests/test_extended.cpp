@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The portable extended type against the x87 unit (on x86) and against MPFR
 // (64-bit precision, the x87's exponent range, its denormals emulated), on
 // operands weighted to the hard cases. VEXORBIA_EXTENDED_OPERANDS sets how
@@ -37,10 +38,7 @@ long operand_count(long by_default)
     return std::atol(v) / (2000000 / by_default);
 }
 
-auto random_operands(std::uint64_t seed)
-{
-    return check::hard_operands(std::mt19937_64(seed));
-}
+auto random_operands(std::uint64_t seed) { return check::hard_operands(std::mt19937_64(seed)); }
 
 TEST(VX_EXTENDED_SUITE, KnownRoundingsAndEdges)
 {
@@ -56,8 +54,8 @@ TEST(VX_EXTENDED_SUITE, KnownRoundingsAndEdges)
          Extended(2.0)},
         {"the largest value doubled overflows", std::numeric_limits<Extended>::max() * 2.0,
          Extended::infinity()},
-        {"half the smallest normal is a denormal",
-         std::numeric_limits<Extended>::min() / 2.0, Extended::from_parts(false, -16383, 1ull << 63)},
+        {"half the smallest normal is a denormal", std::numeric_limits<Extended>::min() / 2.0,
+         Extended::from_parts(false, -16383, 1ull << 63)},
         {"half the smallest denormal ties to zero",
          std::numeric_limits<Extended>::denorm_min() * 0.5, Extended::zero()},
         {"sqrt(2)", sqrt(Extended(2.0)), Extended::from_parts(false, 0, 0xb504f333f9de6484u)},
@@ -81,8 +79,8 @@ TEST(VX_EXTENDED_SUITE, KnownRoundingsAndEdges)
         {"half an ulp above it ties up to infinity",
          max_double + Extended::from_parts(false, 970, 1ull << 63), HUGE_VAL},
         {"1 + 2^-53 + 2^-63 rounds up once", one + 0x1p-53 + 0x1p-63, 1 + 0x1p-52},
-        {"3 2^-1076 rounds to the subnormal 2^-1074", Extended::from_parts(false, -1075, 3ull << 62),
-         0x1p-1074},
+        {"3 2^-1076 rounds to the subnormal 2^-1074",
+         Extended::from_parts(false, -1075, 3ull << 62), 0x1p-1074},
         {"2^-1075 ties to zero", Extended::from_parts(false, -1075, 1ull << 63), 0.0},
         {"a denormal extended is zero", std::numeric_limits<Extended>::denorm_min(), 0.0},
     };
@@ -103,11 +101,14 @@ TEST(VX_EXTENDED_SUITE, WiderLongDoubleRoundsOnce)
         {"1 + 2^-64 ties to even", 1.0L + 0x1p-64L, Extended(1.0)},
         {"1 + 2^-64 + 2^-100 rounds up", 1.0L + 0x1p-64L + 0x1p-100L,
          Extended::from_parts(false, 0, (1ull << 63) + 1)},
-        {"1 + 3 2^-64 ties up to even", 1.0L + 0x3p-64L, Extended::from_parts(false, 0, (1ull << 63) + 2)},
+        {"1 + 3 2^-64 ties up to even", 1.0L + 0x3p-64L,
+         Extended::from_parts(false, 0, (1ull << 63) + 2)},
         {"2 - 2^-65 carries into 2", 2.0L - 0x1p-65L, Extended(2.0)},
-        {"-2^-16400 is an extended denormal", -0x1p-16400L, Extended::from_parts(true, -16400, 1ull << 63)},
+        {"-2^-16400 is an extended denormal", -0x1p-16400L,
+         Extended::from_parts(true, -16400, 1ull << 63)},
         {"2^-16446 ties to zero", 0x1p-16446L, Extended::zero()},
-        {"rounding up past the largest value overflows", 0x1.ffffffffffffffff8p16383L, Extended::infinity()},
+        {"rounding up past the largest value overflows", 0x1.ffffffffffffffff8p16383L,
+         Extended::infinity()},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(same(Extended(c.value), c.expected) &&
@@ -255,7 +256,8 @@ TEST(VX_EXTENDED_SUITE, SameValuesAsMpfr)
                 op = "comparison";
         }
         if (op) {
-            ADD_FAILURE() << op << " of a = " << text(a) << ", b = " << text(b) << ", d = " << text(d);
+            ADD_FAILURE() << op << " of a = " << text(a) << ", b = " << text(b)
+                          << ", d = " << text(d);
             ++failures;
         }
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The portable extended type's tests again on its plain code, the one for
 // compilers without unsigned __int128.
 #define VEXORBIA_EXTENDED_NO_INT128

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,9 +57,14 @@ TEST(ExtendedArithmetic, TruncationKeepsTheLow32Bits)
         ext value;
         std::int32_t expected;
     } cases[] = {
-        {661.09L, 661},          {299.9999L, 299},          {-0.7L, 0},
-        {-31.05L, -31},          {4294967301.0L, 5},        {2147483648.0L, -2147483647 - 1},
-        {2147483647.9L, 2147483647}, {-2147483649.0L, 2147483647},
+        {661.09L, 661},
+        {299.9999L, 299},
+        {-0.7L, 0},
+        {-31.05L, -31},
+        {4294967301.0L, 5},
+        {2147483648.0L, -2147483647 - 1},
+        {2147483647.9L, 2147483647},
+        {-2147483649.0L, 2147483647},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fp::trunc32(c.value), c.expected) << static_cast<double>(c.value);

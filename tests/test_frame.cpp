@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // frame=com's move to the centre-of-mass frame against MPFR: each sum,
 // product and quotient rounded to 64 bits as the x87 does, each mean then
 // to a double, each difference a double. Built with the core as is and at
@@ -83,8 +84,9 @@ TEST(FrameCom, MatchesTheRuleRoundedStepByStep)
         s.bodies = alloc_bodies(s.body_count);
         for (std::int32_t i = 0; i < s.body_count; ++i) {
             TBody& b = s.bodies[i];
-            b.mass = next() % 7 == 0 ? 0
-                                     : std::ldexp(1.0 + value(0), 40 + static_cast<int>(next() % 70));
+            b.mass = next() % 7 == 0
+                         ? 0
+                         : std::ldexp(1.0 + value(0), 40 + static_cast<int>(next() % 70));
             b.active = b.mass != 0;
             for (Vec3* v : {&b.pos0, &b.vel0}) {
                 const int spread = v == &b.pos0 ? 120 : 40;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Golden bit patterns of the built-in system. This file is also compiled
 // with the arithmetic at -O0 and at -O3 -march=native: the numbers must not
 // move with the optimisation level or the processor.
@@ -12,7 +13,6 @@
 
 namespace vx {
 namespace {
-
 
 TEST(Golden, HundredStepsOfTheBuiltInSystem)
 {

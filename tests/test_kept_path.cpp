@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kept path's budget pays for the positions kept, whatever the number
 // of bodies: a block is made for the bodies that move.
 #include <gtest/gtest.h>
@@ -31,8 +32,8 @@ TEST(KeptPath, BudgetPaysForThePositionsKeptWhateverTheBodyCount)
         EXPECT_EQ(path.end(), KeptPath::End::whole_run) << n << " bodies";
         EXPECT_EQ(path.positions(), steps * static_cast<std::size_t>(n)) << n << " bodies";
         // What is charged beyond the positions and step times is less than a block.
-        EXPECT_LT(path.bytes(), path.positions() * sizeof(Vec3) + path.steps() * sizeof(double) +
-                                    block_bytes)
+        EXPECT_LT(path.bytes(),
+                  path.positions() * sizeof(Vec3) + path.steps() * sizeof(double) + block_bytes)
             << n << " bodies";
     }
 }

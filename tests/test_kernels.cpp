@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every way of computing a step against the checked transcription: the
 // same bits after every step, the same lines, the same fault with the same
 // state left behind, for one thread and several. Also compiled with the

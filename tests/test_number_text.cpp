@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -19,7 +20,6 @@ constexpr double qnan = std::numeric_limits<double>::quiet_NaN();
 constexpr double dbl_max = std::numeric_limits<double>::max();
 constexpr double dbl_min = std::numeric_limits<double>::min();
 constexpr double denorm_min = std::numeric_limits<double>::denorm_min();
-
 
 // ---------------------------------------------------------------- format_number
 
@@ -44,7 +44,7 @@ TEST(NumberTextFormat, ScientificTable)
         {123456, "%.4e", "1.2346e+05"},
         {123454, "%.4e", "1.2345e+05"},
         {-123456, "%.4e", "-1.2346e+05"},
-        {9.99996, "%.4e", "1.0000e+01"},  // the carry moves the exponent
+        {9.99996, "%.4e", "1.0000e+01"}, // the carry moves the exponent
         {9.99994, "%.4e", "9.9999e+00"},
         {0.000999996, "%.4e", "1.0000e-03"},
         {1.0 / 3.0, "%.4e", "3.3333e-01"},
@@ -71,8 +71,7 @@ TEST(NumberTextFormat, ScientificTable)
         {0.0, "%.10e", "0.0000000000e+00"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(format_number(c.value, c.format, 100), c.text)
-            << c.format << " of " << c.value;
+        EXPECT_EQ(format_number(c.value, c.format, 100), c.text) << c.format << " of " << c.value;
 }
 
 TEST(NumberTextFormat, TextMustBeShorterThanCapacity)
@@ -92,9 +91,8 @@ TEST(NumberTextFormat, TextMustBeShorterThanCapacity)
 
 TEST(NumberTextFormat, UnsupportedFormatsAreRejected)
 {
-    for (const char* format : {"", "%", "%e", "%.e", "%.4", ".4e", "%4e", "%.4f", "%.4g",
-                               "%.4ex", "x%.4e", "%.-4e", "%.+4e", "%. 4e", "%.4 e",
-                               "%.99999999999e"})
+    for (const char* format : {"", "%", "%e", "%.e", "%.4", ".4e", "%4e", "%.4f", "%.4g", "%.4ex",
+                               "x%.4e", "%.-4e", "%.+4e", "%. 4e", "%.4 e", "%.99999999999e"})
         EXPECT_THROW(format_number(1.0, format, 100), std::invalid_argument) << format;
 }
 
@@ -140,7 +138,7 @@ const GeneralCase general_cases[] = {
     {1e-100, "1E-100"},
     {6.672e-11, "6.672E-11"},
     {dbl_max, "1.79769313486232E308"},
-    {dbl_min, "2.2250738585072E-308"},  // ...0720|1: the trailing zero goes
+    {dbl_min, "2.2250738585072E-308"}, // ...0720|1: the trailing zero goes
     {denorm_min, "4.94065645841247E-324"},
     {0.99999999999999994, "1"},
     // Carries through nines that move the text from one form to the other.
@@ -153,8 +151,8 @@ const GeneralCase general_cases[] = {
     {-1234567890123.125, "-1234567890123.13"},
     // A 4 at the sixteenth digit followed by a long run of nines rounds down:
     // only the exact expansion tells it from a tie.
-    {1.941962232893925, "1.94196223289392"},    // ...392|49999990579...
-    {0.1622030768680085, "0.162203076868008"},  // ...008|49999997353...
+    {1.941962232893925, "1.94196223289392"},   // ...392|49999990579...
+    {0.1622030768680085, "0.162203076868008"}, // ...008|49999997353...
     {inf, "INF"},
     {-inf, "INF"},
     {qnan, "NAN"},
@@ -194,7 +192,7 @@ TEST(NumberTextGeneral, ReadsBackFifteenDigitValues)
         double x = 0;
         std::from_chars(decimal.data(), decimal.data() + decimal.size(), x);
         if (x < dbl_min)
-            continue;  // subnormals keep fewer than 15 digits
+            continue; // subnormals keep fewer than 15 digits
         const std::string text = float_to_text(x);
         ASSERT_EQ(bits(text_to_float(text)), bits(x)) << decimal << " -> " << text;
         ASSERT_EQ(bits(text_to_float(float_to_text(-x))), bits(-x)) << decimal;
@@ -262,7 +260,9 @@ TEST(NumberTextReadFloat, Table)
         {"1,5e11", 1.0},
         {"0x1A", 0.0},
         {" \t\n\v\f\r12", 12.0},
-        {"\xA0" "12", 0.0},        // a byte of 128 or above ends the skipping
+        {"\xA0"
+         "12",
+         0.0}, // a byte of 128 or above ends the skipping
         {"  \x85 12", 0.0},
         {"+ 5", 0.0},
         {"--5", 0.0},
@@ -279,7 +279,7 @@ TEST(NumberTextReadFloat, Table)
         {" -INF", -inf},
         {"1e400", inf},
         {"-1e400", -inf},
-        {"1.7977e+308", inf},  // what "%.4e" shows for the largest double
+        {"1.7977e+308", inf}, // what "%.4e" shows for the largest double
         {"1.7976931348623157e308", dbl_max},
         {"1.7976931348623158e308", dbl_max},
         {"1.7976931348623159e308", inf},
@@ -289,8 +289,8 @@ TEST(NumberTextReadFloat, Table)
         {"1e-99999999999999999999", 0.0},
         {"0e99999999999", 0.0},
         {"4.9406564584124654e-324", denorm_min},
-        {"2.4703282292062328e-324", denorm_min},  // just above half the smallest
-        {"2.4703282292062327e-324", 0.0},         // just below it
+        {"2.4703282292062328e-324", denorm_min}, // just above half the smallest
+        {"2.4703282292062327e-324", 0.0},        // just below it
         {"1000e-326", 1e-323},
         {"2.2250738585072014e-308", dbl_min},
         {"000000000000000000000000001.5", 1.5},
@@ -337,7 +337,7 @@ TEST(NumberTextReadFloat, SignedZeros)
         bool negative;
     };
     const Case cases[] = {
-        {"0", false}, {"-0", true}, {"+0", false}, {"-0.000", true}, {"-0e5", true},
+        {"0", false},  {"-0", true},      {"+0", false},     {"-0.000", true}, {"-0e5", true},
         {"-.0", true}, {"-1e-400", true}, {"1e-400", false}, {"-", false},
     };
     for (const Case& c : cases) {
@@ -401,14 +401,16 @@ TEST(NumberTextReadInt, Table)
         {"7", 7},
         {"+7", 7},
         {"-45", -45},
-        {" 30\xB0", 30},  // the degree sign of the Polish code page
+        {" 30\xB0", 30}, // the degree sign of the Polish code page
         {"4.5", 4},
         {"1e3", 1},
         {"+-5", 0},
         {"-", 0},
         {"abc", 0},
         {" \t\n\v\f\r12", 12},
-        {"\xA0" "12", 0},
+        {"\xA0"
+         "12",
+         0},
         {"0x1A", 0},
         {"2147483647", 2147483647},
         {"2147483648", std::numeric_limits<std::int32_t>::min()},
@@ -455,7 +457,7 @@ TEST(NumberTextCount, Valid)
         {"$80000000", std::numeric_limits<std::int32_t>::min()},
         {"$FFFFFFFF", -1},
         {"$ffffffff", -1},
-        {"$00000000001", 1},  // leading zeros are not significant
+        {"$00000000001", 1}, // leading zeros are not significant
         {"0x000000000FFFFFFFF", -1},
     };
     for (const Case& c : cases)
@@ -464,11 +466,46 @@ TEST(NumberTextCount, Valid)
 
 TEST(NumberTextCount, ErrorsQuoteTheWholeText)
 {
-    for (const char* text :
-         {"", " ", "   ", "\t7", "\n7", "7 ", " 7 ", "7.0", "1e3", "1,5", "abc", "+", "-",
-          "--5", "+-5", "- 5", "2147483648", "-2147483648", "99999999999999999999", "-$1A",
-          "+$1A", "+0x1A", "-x1A", "$", "x", "X", "0x", "0X", "$1G", "0x1g", "$ 1", "0x 1",
-          "$1A ", "$100000000", "0x123456789", "00x1A", "0xx1", "$$1", "\xA0" "7"}) {
+    for (const char* text : {"",
+                             " ",
+                             "   ",
+                             "\t7",
+                             "\n7",
+                             "7 ",
+                             " 7 ",
+                             "7.0",
+                             "1e3",
+                             "1,5",
+                             "abc",
+                             "+",
+                             "-",
+                             "--5",
+                             "+-5",
+                             "- 5",
+                             "2147483648",
+                             "-2147483648",
+                             "99999999999999999999",
+                             "-$1A",
+                             "+$1A",
+                             "+0x1A",
+                             "-x1A",
+                             "$",
+                             "x",
+                             "X",
+                             "0x",
+                             "0X",
+                             "$1G",
+                             "0x1g",
+                             "$ 1",
+                             "0x 1",
+                             "$1A ",
+                             "$100000000",
+                             "0x123456789",
+                             "00x1A",
+                             "0xx1",
+                             "$$1",
+                             "\xA0"
+                             "7"}) {
         try {
             text_to_count(text);
             ADD_FAILURE() << '"' << text << "\" was accepted";
@@ -483,7 +520,10 @@ TEST(NumberTextCount, ErrorsQuoteTheWholeText)
 // and the rest of the text follows.
 TEST(NumberTextCount, NulByteInTheTextIsShownInTheMessage)
 {
-    const std::string text("12\0" "34", 5);
+    const std::string text(
+        "12\0"
+        "34",
+        5);
     EXPECT_EQ(message_of<ConversionError>([&] { text_to_count(text); }),
               "'12\\x0034' is not a valid integer value");
     EXPECT_EQ(message_of<ConversionError>([&] { text_to_count(std::string(1, '\0')); }),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -130,13 +131,29 @@ TEST(Physics, FaultsOfComputeAcceleration)
         Vec3 acc_after;
     } cases[] = {
         // r2 beyond the double range
-        {"far apart", body(1, {-1e154, 0, 0}), body(1, {1e154, 0, 0}), "Floating point overflow", {}},
+        {"far apart",
+         body(1, {-1e154, 0, 0}),
+         body(1, {1e154, 0, 0}),
+         "Floating point overflow",
+         {}},
         // k beyond the double range: huge mass, tiny distance
-        {"huge pull", body(1e308, {0, 0, 0}), body(1, {1e-100, 0, 0}), "Floating point overflow", {}},
+        {"huge pull",
+         body(1e308, {0, 0, 0}),
+         body(1, {1e-100, 0, 0}),
+         "Floating point overflow",
+         {}},
         // NaN position: the r3 test compares a NaN
-        {"nan position", body(1, {nan, 0, 0}), body(1, {0, 0, 0}), "Invalid floating point operation", {}},
+        {"nan position",
+         body(1, {nan, 0, 0}),
+         body(1, {0, 0, 0}),
+         "Invalid floating point operation",
+         {}},
         // infinite distance: k = -0, then 0 * inf
-        {"infinite distance", body(1, {inf, 0, 0}), body(1, {0, 0, 0}), "Invalid floating point operation", {}},
+        {"infinite distance",
+         body(1, {inf, 0, 0}),
+         body(1, {0, 0, 0}),
+         "Invalid floating point operation",
+         {}},
     };
     for (Case& c : cases) {
         TBody bodies[2] = {c.other, c.self};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The presets: the shipped index names every example once and each loads;
 // a broken index is refused with its line named.
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST_F(BrokenIndex, IsRefusedWithItsLineNamed)
 {
     const struct {
         const char* index;
-        const char* message;  // after "DIR/index.tsv:"
+        const char* message; // after "DIR/index.tsv:"
     } cases[] = {
         {"# comment\n\na\tan example\n", nullptr},
         {"a an example\n", "1: not NAME<TAB>DESCRIPTION"},

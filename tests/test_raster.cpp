@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -75,12 +76,18 @@ TEST(SvgTrails, JoinsConnectedLinesIntoPolylines)
     svg.repaint_now();
     // Two trails interleaved as a run draws them, with a zero-length line
     // and a gap in the second.
-    svg.move_to(1, 1); svg.line_to(2, 1);
-    svg.move_to(5, 5); svg.line_to(5, 6);
-    svg.move_to(2, 1); svg.line_to(2, 1);
-    svg.move_to(5, 6); svg.line_to(5, 7);
-    svg.move_to(2, 1); svg.line_to(3, 2);
-    svg.move_to(8, 8); svg.line_to(8, 7);
+    svg.move_to(1, 1);
+    svg.line_to(2, 1);
+    svg.move_to(5, 5);
+    svg.line_to(5, 6);
+    svg.move_to(2, 1);
+    svg.line_to(2, 1);
+    svg.move_to(5, 6);
+    svg.line_to(5, 7);
+    svg.move_to(2, 1);
+    svg.line_to(3, 2);
+    svg.move_to(8, 8);
+    svg.line_to(8, 7);
     const auto& lines = svg.polylines();
     ASSERT_EQ(lines.size(), 3u);
     const auto text = svg.svg();
@@ -96,13 +103,22 @@ TEST(SvgTrails, OneGroupPerBodyInItsColour)
     svg.repaint_now();
     // Body 2's line starts where body 0's ends: it joins no polyline of
     // body 0's.
-    svg.select_trail(0); svg.move_to(1, 1); svg.line_to(2, 1);
-    svg.select_trail(2); svg.move_to(2, 1); svg.line_to(3, 3);
-    svg.select_trail(0); svg.move_to(2, 1); svg.line_to(2, 2);
-    svg.select_trail(1); svg.move_to(4, 4); svg.line_to(4, 4); // draws nothing
+    svg.select_trail(0);
+    svg.move_to(1, 1);
+    svg.line_to(2, 1);
+    svg.select_trail(2);
+    svg.move_to(2, 1);
+    svg.line_to(3, 3);
+    svg.select_trail(0);
+    svg.move_to(2, 1);
+    svg.line_to(2, 2);
+    svg.select_trail(1);
+    svg.move_to(4, 4);
+    svg.line_to(4, 4); // draws nothing
     ASSERT_EQ(svg.polylines().size(), 2u);
-    const std::string groups = "<g id=\"body-1\">\n<polyline points=\"1,1 2,1 2,2\"/>\n</g>\n"
-                               "<g id=\"body-3\">\n<polyline points=\"2,1 3,3\"/>\n</g>\n";
+    const std::string groups =
+        "<g id=\"body-1\">\n<polyline points=\"1,1 2,1 2,2\"/>\n</g>\n"
+        "<g id=\"body-3\">\n<polyline points=\"2,1 3,3\"/>\n</g>\n";
     EXPECT_NE(svg.svg().find(groups), std::string::npos) << svg.svg();
     EXPECT_NE(svg.svg(true).find("<g id=\"body-3\" stroke=\"#2ca02c\">"), std::string::npos);
     EXPECT_NE(svg.svg(true).find("<g id=\"body-1\" stroke=\"#1f77b4\">"), std::string::npos);
@@ -111,14 +127,18 @@ TEST(SvgTrails, OneGroupPerBodyInItsColour)
 TEST(Raster, InksAreSetOrTakenFromTheBody)
 {
     Raster r(8, 4);
-    r.move_to(1, 1); r.line_to(3, 1);
+    r.move_to(1, 1);
+    r.line_to(3, 1);
     r.set_ink(7);
-    r.move_to(1, 2); r.line_to(3, 2);
+    r.move_to(1, 2);
+    r.line_to(3, 2);
     r.select_trail(4); // body inks off: the ink stays
-    r.move_to(1, 3); r.line_to(2, 3);
+    r.move_to(1, 3);
+    r.line_to(2, 3);
     r.set_body_inks(true);
     r.select_trail(12);
-    r.move_to(5, 1); r.line_to(6, 1);
+    r.move_to(5, 1);
+    r.line_to(6, 1);
     EXPECT_EQ(r.pixel(1, 1), Raster::black);
     EXPECT_EQ(r.pixel(2, 2), 7);
     EXPECT_EQ(r.pixel(1, 3), 7);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The redraw against fresh runs: for a table of systems, each kept under
 // every view of a table of views and redrawn under every one, the redraw's
 // drawing and observer calls equal a fresh run's with that view, line for
@@ -43,7 +44,8 @@ struct LogSurface : DrawSurface {
 struct LogObserver : RunObserver {
     std::ostream& out;
     std::uint64_t stop_after;
-    LogObserver(std::ostream& o, std::uint64_t stop = ~std::uint64_t{0}) : out(o), stop_after(stop) {}
+    LogObserver(std::ostream& o, std::uint64_t stop = ~std::uint64_t{0}) : out(o), stop_after(stop)
+    {}
     bool keep_going(const RunProgress& p) override
     {
         char buf[96];
@@ -131,8 +133,8 @@ std::string first_difference(const std::string& a, const std::string& b)
         const bool gx = static_cast<bool>(std::getline(x, lx));
         const bool gy = static_cast<bool>(std::getline(y, ly));
         if (!gx || !gy || lx != ly)
-            return "line " + std::to_string(line) + ": \"" + (gx ? lx : "<end>") +
-                   "\" vs \"" + (gy ? ly : "<end>") + "\"";
+            return "line " + std::to_string(line) + ": \"" + (gx ? lx : "<end>") + "\" vs \"" +
+                   (gy ? ly : "<end>") + "\"";
     }
 }
 
@@ -295,12 +297,11 @@ std::vector<NamedSystem> systems()
     for (unsigned seed : {1u, 2u, 3u})
         v.push_back({"random " + std::to_string(seed), [seed] { return random_system(seed); }});
 #ifdef VEXORBIA_EXAMPLES_DIR
-    for (const char* file : {"default", "binary-star", "figure-eight", "inner-planets",
-                             "sun-earth-moon"}) {
+    for (const char* file :
+         {"default", "binary-star", "figure-eight", "inner-planets", "sun-earth-moon"}) {
         v.push_back({file, [file] {
                          SystemState s;
-                         read_system_file(std::string(VEXORBIA_EXAMPLES_DIR) + "/" + file +
-                                              ".ssf",
+                         read_system_file(std::string(VEXORBIA_EXAMPLES_DIR) + "/" + file + ".ssf",
                                           s);
                          // The first steps are enough to show every kind of line.
                          s.steps = std::min(s.steps, 1500.0);
@@ -321,58 +322,77 @@ struct NamedScreen {
 std::vector<NamedScreen> screens()
 {
     return {
-        {"own", [](View v) { return Screen{v, 800, 600}; }},
-        {"turned", [](View v) {
+        {"own",
+         [](View v) {
+             return Screen{v, 800, 600};
+         }},
+        {"turned",
+         [](View v) {
              v.ox += 30;
              v.oy -= 60;
              v.oz += 90;
              return Screen{v, 1024, 768};
          }},
-        {"depth overflows", [](View v) {
+        {"depth overflows",
+         [](View v) {
              v.ox = v.oz = 0;
              v.oy = 120;
              return Screen{v, 800, 600};
          }},
-        {"zero angles", [](View v) {
+        {"zero angles",
+         [](View v) {
              v.ox = v.oy = v.oz = 0;
              return Screen{v, 800, 600};
          }},
-        {"large angles", [](View v) {
+        {"large angles",
+         [](View v) {
              v.ox = 721;
              v.oy = -1000;
              v.oz = 3600;
              return Screen{v, 640, 480};
          }},
-        {"zoomed in", [](View v) {
+        {"zoomed in",
+         [](View v) {
              v.xs /= 8;
              v.ys /= 8;
              return Screen{v, 800, 600};
          }},
-        {"eye close", [](View v) {
+        {"eye close",
+         [](View v) {
              v.ys /= 3;
              return Screen{v, 801, 599};
          }},
-        {"pixels wrap", [](View v) {
+        {"pixels wrap",
+         [](View v) {
              v.ys = 1e3;
              return Screen{v, 800, 600};
          }},
-        {"pixels out of range", [](View v) {
+        {"pixels out of range",
+         [](View v) {
              v.xs = 1e22;
              v.ys = 1e3;
              return Screen{v, 800, 600};
          }},
-        {"overflow", [](View v) {
+        {"overflow",
+         [](View v) {
              v.xs = 1e308;
              v.ys = 1e-300;
              v.ox = v.oy = v.oz = 0;
              return Screen{v, 800, 600};
          }},
-        {"zero observation area", [](View v) {
+        {"zero observation area",
+         [](View v) {
              v.xs = 0;
              return Screen{v, 800, 600};
          }},
-        {"zero width", [](View v) { return Screen{v, 0, 600}; }},
-        {"one pixel", [](View v) { return Screen{v, 1, 1}; }},
+        {"zero width",
+         [](View v) {
+             return Screen{v, 0, 600};
+         }},
+        {"one pixel",
+         [](View v) {
+             return Screen{v, 1, 1};
+         }},
     };
 }
 
@@ -430,11 +450,18 @@ TEST(Redraw, HowAPathEnds)
          "Floating point overflow"},
         {"counter", counter_fault, own_of_built_in, End::motion_fault, 0,
          "Invalid floating point operation"},
-        {"total", total_fault, own_of_built_in, End::motion_fault, 0,
-         "Floating point overflow"},
-        {"eye in step 5", into_the_eye, {view_of(into_the_eye()), 800, 600}, End::view_fault, 4,
+        {"total", total_fault, own_of_built_in, End::motion_fault, 0, "Floating point overflow"},
+        {"eye in step 5",
+         into_the_eye,
+         {view_of(into_the_eye()), 800, 600},
+         End::view_fault,
+         4,
          "Floating point division by zero"},
-        {"map", built_in, {{0, 4e11, 0, 0, 0}, 800, 600}, End::view_fault, 0,
+        {"map",
+         built_in,
+         {{0, 4e11, 0, 0, 0}, 800, 600},
+         End::view_fault,
+         0,
          "Floating point division by zero"},
     };
     for (const Case& c : cases) {

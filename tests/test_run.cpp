@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -188,14 +189,25 @@ TEST(Run, FaultsEndTheRunWithWhatWasReached)
         bool bodies_reset;
     } cases[] = {
         {"xs zero", [](SystemState& s) { s.xs = 0; }, "Floating point division by zero", 1, false},
-        {"total overflows", [](SystemState& s) { s.dt = 1e300; s.steps = 1e300; },
+        {"total overflows",
+         [](SystemState& s) {
+             s.dt = 1e300;
+             s.steps = 1e300;
+         },
          "Floating point overflow", 1, true},
-        {"total overflows with a negative dt", [](SystemState& s) { s.dt = -1e300; s.steps = -1e300; },
+        {"total overflows with a negative dt",
+         [](SystemState& s) {
+             s.dt = -1e300;
+             s.steps = -1e300;
+         },
          "Floating point overflow", 1, true},
         {"nan time step", [](SystemState& s) { s.dt = std::nan(""); },
          "Invalid floating point operation", 1, true},
         {"eye inside the star",
-         [](SystemState& s) { s.ox = s.oy = 0; s.bodies[0].pos0 = {1e11, 0, -4e11}; },
+         [](SystemState& s) {
+             s.ox = s.oy = 0;
+             s.bodies[0].pos0 = {1e11, 0, -4e11};
+         },
          "Floating point division by zero", 1, false},
     };
     for (const Case& c : cases) {
@@ -360,12 +372,14 @@ TEST(Run, OnePixelLinesCoverTheirStartOnlyEvenAtTheEdges)
                     Raster r(w, h);
                     r.move_to(x0, y0);
                     r.line_to(x0 + dx, y0 + dy);
-                    const bool drawn = (dx != 0 || dy != 0) && x0 >= 0 && x0 < w && y0 >= 0 && y0 < h;
+                    const bool drawn =
+                        (dx != 0 || dy != 0) && x0 >= 0 && x0 < w && y0 >= 0 && y0 < h;
                     for (std::int32_t x = 0; x < w; ++x)
                         for (std::int32_t y = 0; y < h; ++y)
-                            EXPECT_EQ(r.pixel(x, y), drawn && x == x0 && y == y0 ? Raster::black
-                                                                                 : Raster::white)
-                                << x0 << ',' << y0 << " by " << dx << ',' << dy << " at " << x << ',' << y;
+                            EXPECT_EQ(r.pixel(x, y),
+                                      drawn && x == x0 && y == y0 ? Raster::black : Raster::white)
+                                << x0 << ',' << y0 << " by " << dx << ',' << dy << " at " << x
+                                << ',' << y;
                 }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sine_cosine against MPFR's correctly rounded sine and cosine at 64 bits:
 // every whole degree in [-10^6, 10^6] as the projection turns it into
 // radians, random doubles of every size and the doubles next to multiples
@@ -226,7 +227,8 @@ TEST(SineCosine, NextToMultiplesOfHalfPiAgreeWithMpfr)
     // Multiples in every binade up to the largest double.
     std::mt19937_64 rng(20);
     for (int i = 0; i < 10 * n; ++i) {
-        const double k = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 1024) - 53);
+        const double k =
+            std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 1024) - 53);
         near_multiple(std::nearbyint(k) + 1, 2, xs);
     }
     check_all(xs);
@@ -236,8 +238,8 @@ TEST(SineCosine, NextToMultiplesOfHalfPiAgreeWithMpfr)
 // where the error leaves the rounding clear, the rounding is MPFR's.
 TEST(SineCosine, EveryWidthKeepsWithinItsErrorBound)
 {
-    std::vector<double> xs{0x1p-1074, 1e-300, 0.5, 0x1.921fb54442d18p-1, 3, 1e22, 0x1p1023,
-                           6381956970095103 * 0x1p797};
+    std::vector<double> xs{0x1p-1074, 1e-300, 0.5,      0x1.921fb54442d18p-1,
+                           3,         1e22,   0x1p1023, 6381956970095103 * 0x1p797};
     for (int k : {1, 2, 3, 4, 1000, 123456789})
         near_multiple(k, 1, xs);
     std::mt19937_64 rng(21);
@@ -268,12 +270,12 @@ TEST(SineCosine, EveryWidthKeepsWithinItsErrorBound)
                 mpfr_sub(diff.v, value.v, exact, MPFR_RNDN);
                 mpfr_abs(diff.v, diff.v, MPFR_RNDN);
                 mpfr_set_uj_2exp(bound.v, got.error, got.exponent, MPFR_RNDN);
-                EXPECT_LE(mpfr_cmp(diff.v, bound.v), 0) << name << " of " << text(x) << " at "
-                                                         << words << " words";
+                EXPECT_LE(mpfr_cmp(diff.v, bound.v), 0)
+                    << name << " of " << text(x) << " at " << words << " words";
                 ExtParts out;
                 if (round_decided(got, words, out)) {
-                    EXPECT_EQ(out, rounded) << name << " of " << text(x) << " at " << words
-                                            << " words";
+                    EXPECT_EQ(out, rounded)
+                        << name << " of " << text(x) << " at " << words << " words";
                 }
             };
             check(a.sine, s.v, want.sine, "sine");
@@ -287,8 +289,14 @@ TEST(SineCosine, EveryWidthKeepsWithinItsErrorBound)
 TEST(SineCosine, NarrowWordArithmeticMatchesTheWideOne)
 {
     std::mt19937_64 rng(22);
-    std::vector<std::uint64_t> edges{0, 1, 2, 0xffffffff, 0x100000000, ~std::uint64_t{0},
-                                     ~std::uint64_t{0} - 1, std::uint64_t{1} << 63};
+    std::vector<std::uint64_t> edges{0,
+                                     1,
+                                     2,
+                                     0xffffffff,
+                                     0x100000000,
+                                     ~std::uint64_t{0},
+                                     ~std::uint64_t{0} - 1,
+                                     std::uint64_t{1} << 63};
     for (int i = 0; i < 100000; ++i) {
         const std::uint64_t a = i < 64 ? edges[i % 8] : rng();
         const std::uint64_t b = i < 64 ? edges[i / 8] : rng() >> (rng() % 64);
@@ -305,9 +313,9 @@ TEST(SineCosine, NarrowWordArithmeticMatchesTheWideOne)
 // fp::sincos and the view's turns take their values from sine_cosine.
 TEST(SineCosine, ProjectionUsesThem)
 {
-    for (std::int32_t degrees : {0, 1, -45, 17, 123, 90, 180, 360, 721, -1000000,
-                                 std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()}) {
+    for (std::int32_t degrees :
+         {0, 1, -45, 17, 123, 90, 180, 360, 721, -1000000, std::numeric_limits<std::int32_t>::min(),
+          std::numeric_limits<std::int32_t>::max()}) {
         const double a = radians(degrees);
         const SineCosine want = sine_cosine(a);
         ext s, c;

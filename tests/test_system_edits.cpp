@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The edits of a system that the window and the page share: the settings
 // read back, the body array resized for a new count, the body table's cells
 // and whether a changed system still moves as the kept path does.
@@ -67,13 +68,9 @@ TEST(StoreSettings, CountFirstThenTheRest)
         std::int32_t body_count, angle;
     };
     const Case cases[] = {
-        {"3", "12", true, 3, 12},
-        {"0", "-45", true, 0, -45},
-        {"-2", "30x", true, -2, 30},
+        {"3", "12", true, 3, 12},   {"0", "-45", true, 0, -45}, {"-2", "30x", true, -2, 30},
         {"1", "abc", true, 1, 0}, // an angle reads leniently
-        {"abc", "12", false, 0, 0},
-        {"", "12", false, 0, 0},
-        {"2.5", "12", false, 0, 0},
+        {"abc", "12", false, 0, 0}, {"", "12", false, 0, 0},    {"2.5", "12", false, 0, 0},
     };
     for (const Case& c : cases) {
         SystemState s = numbered(2);
@@ -111,9 +108,8 @@ TEST(ResizeBodies, KeepsTheFirstBodiesThatFit)
         bool resized;
     };
     const Case cases[] = {
-        {2, 3, true},  {3, 2, true},  {3, 1, true},   {2, 2, true},
-        {1, 5, true},  {0, 2, true},  {-3, 1, true},  {2, 0, false},
-        {2, -5, false}, {0, 0, false}, {-1, -1, false},
+        {2, 3, true},  {3, 2, true},  {3, 1, true},   {2, 2, true},  {1, 5, true},    {0, 2, true},
+        {-3, 1, true}, {2, 0, false}, {2, -5, false}, {0, 0, false}, {-1, -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.old_count) + " -> " + std::to_string(c.new_count));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,11 +36,11 @@ namespace fs = std::filesystem;
 constexpr double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
-const std::string default_text = "0.961 2 8640 3640 4e+11 4e+11 0\r\n"
-                                 "2e+30 0 0 0 0 0 0\r\n"
-                                 "6e+24 1.5e+11 0 0 0 30000 0\r\n"
-                                 "-45 -45 0\r\n";
-
+const std::string default_text =
+    "0.961 2 8640 3640 4e+11 4e+11 0\r\n"
+    "2e+30 0 0 0 0 0 0\r\n"
+    "6e+24 1.5e+11 0 0 0 30000 0\r\n"
+    "-45 -45 0\r\n";
 
 SystemState defaults()
 {
@@ -133,7 +134,8 @@ TEST(SystemFileFormat, NoBodyLinesForACountOfZeroOrLess)
     for (std::int32_t count : {0, -3, std::numeric_limits<std::int32_t>::min()}) {
         SystemState s = defaults();
         s.body_count = count;
-        const std::string header = "0.961 " + std::to_string(count) + " 8640 3640 4e+11 4e+11 0\r\n";
+        const std::string header =
+            "0.961 " + std::to_string(count) + " 8640 3640 4e+11 4e+11 0\r\n";
         EXPECT_EQ(system_file_text(s), header + "-45 -45 0\r\n");
 
         SystemState back = sentinel();
@@ -225,8 +227,7 @@ TEST(SystemFileRead, LenientFormsReadLikeTheWrittenFile)
          "\r\n\r\n0.961 2 8640 3640 4e+11 4e+11 0\r\n\r\n\v2e+30 0 0 0 0 0 0\f\r\n"
          "6e+24 1.5e+11 0 0 0 30000 0\r\n\r\n-45 -45 0\r\n\r\n\r\n",
          default_text},
-        {"no last line end",
-         default_text.substr(0, default_text.size() - 2), default_text},
+        {"no last line end", default_text.substr(0, default_text.size() - 2), default_text},
         {"LF only",
          "0.961 2 8640 3640 4e+11 4e+11 0\n2e+30 0 0 0 0 0 0\n6e+24 1.5e+11 0 0 0 30000 0\n"
          "-45 -45 0\n",
@@ -239,8 +240,7 @@ TEST(SystemFileRead, LenientFormsReadLikeTheWrittenFile)
          "0.961 +2 8.64E+3 3640. 400000000000 4e11 0.0\r\n2e30 0 .0 +0. 0e0 0 0\r\n"
          "6e+24 1.5e+11 0 0 0 30000 +0\r\n-0x2D -055 00\r\n",
          default_text},
-        {"a 1A byte ends the data",
-         default_text + "\x1a" + "this is never read", default_text},
+        {"a 1A byte ends the data", default_text + "\x1a" + "this is never read", default_text},
         {"a 1A byte after the last field",
          default_text.substr(0, default_text.size() - 2) + "\x1a" + "5 5 5", default_text},
         {"\"010\" is octal 8",
@@ -254,11 +254,9 @@ TEST(SystemFileRead, LenientFormsReadLikeTheWrittenFile)
         {"32-bit wrap-around",
          "0.961 4294967296 8640 3640 4e+11 4e+11 0\r\n-4294967341 4294967251 -4294967296\r\n",
          no_bodies},
-        {"a negative count with no body lines",
-         "0.961 -3 8640 3640 4e+11 4e+11 0\r\n-45 -45 0\r\n",
+        {"a negative count with no body lines", "0.961 -3 8640 3640 4e+11 4e+11 0\r\n-45 -45 0\r\n",
          "0.961 -3 8640 3640 4e+11 4e+11 0\r\n-45 -45 0\r\n"},
-        {"a body of zero mass",
-         "0.961 1 8640 3640 4e+11 4e+11 0\r\n0 1 2 3 4 5 6\r\n-45 -45 0\r\n",
+        {"a body of zero mass", "0.961 1 8640 3640 4e+11 4e+11 0\r\n0 1 2 3 4 5 6\r\n-45 -45 0\r\n",
          "0.961 1 8640 3640 4e+11 4e+11 0\r\n0 1 2 3 4 5 6\r\n-45 -45 0\r\n"},
     };
     for (const Case& c : cases) {
@@ -305,8 +303,8 @@ TEST(SystemFileRead, RealFieldValues)
         EXPECT_EQ(bits(s.dt), bits(c.value)) << c.text;
     }
     for (const char* text : {"+NAN", "-NAN"}) {
-        const SystemState s = parse_system_file(
-            std::string("0.961 0 ") + text + " 1 1 1 0\r\n0 0 0\r\n", "nan.ssf");
+        const SystemState s =
+            parse_system_file(std::string("0.961 0 ") + text + " 1 1 1 0\r\n0 0 0\r\n", "nan.ssf");
         EXPECT_TRUE(std::isnan(s.dt)) << text;
         EXPECT_EQ(std::signbit(s.dt), text[0] == '-') << text;
     }
@@ -359,17 +357,18 @@ TEST_F(SystemFileDir, BrokenFilesNameTheLineAndChangeNothing)
         std::string text;
         std::string message; // after "<path>: "
     } cases[] = {
-        {"an empty file", "",
-         "line 1: expected a real for the version, found the end of the file"},
+        {"an empty file", "", "line 1: expected a real for the version, found the end of the file"},
         {"only white space", "\r\n  \r\n\t",
          "line 1: expected a real for the version, found the end of the file"},
         {"a byte-order mark", "\xEF\xBB\xBF" + default_text,
          "line 1: expected a real for the version, found \"\\xEF\\xBB\\xBF0.961\""},
-        {"a decimal comma in the header", with_default_lines("0.961 2 1,5 3640 4e+11 4e+11 0", b1, b2, v),
+        {"a decimal comma in the header",
+         with_default_lines("0.961 2 1,5 3640 4e+11 4e+11 0", b1, b2, v),
          "line 1: expected a real for dt, found \"1,5\""},
         {"a decimal comma in a mass", with_default_lines(h, b1, "1,5e11 1.5e+11 0 0 0 30000 0", v),
          "line 3: expected a real for the mass of body 2, found \"1,5e11\""},
-        {"an exponent without digits", with_default_lines("0.961 2 8640 3640 1.5e 4e+11 0", b1, b2, v),
+        {"an exponent without digits",
+         with_default_lines("0.961 2 8640 3640 1.5e 4e+11 0", b1, b2, v),
          "line 1: expected a real for xs, found \"1.5e\""},
         {"an exponent sign without digits", with_default_lines(h, "2e+30 2E+ 0 0 0 0 0", b2, v),
          "line 2: expected a real for pos0 x of body 1, found \"2E+\""},
@@ -379,7 +378,8 @@ TEST_F(SystemFileDir, BrokenFilesNameTheLineAndChangeNothing)
          "line 4: expected an integer for oy, found \"+\""},
         {"a point alone", with_default_lines("0.961 2 8640 . 4e+11 4e+11 0", b1, b2, v),
          "line 1: expected a real for steps, found \".\""},
-        {"\"0x\" without a digit", with_default_lines("0.961 0xg 8640 3640 4e+11 4e+11 0", b1, b2, v),
+        {"\"0x\" without a digit",
+         with_default_lines("0.961 0xg 8640 3640 4e+11 4e+11 0", b1, b2, v),
          "line 1: expected an integer for the body count, found \"0xg\""},
         {"INF without its sign", with_default_lines(h, "INF 0 0 0 0 0 0", b2, v),
          "line 2: expected a real for the mass of body 1, found \"INF\""},
@@ -391,7 +391,8 @@ TEST_F(SystemFileDir, BrokenFilesNameTheLineAndChangeNothing)
          "line 4: expected an integer for ox, found \"+INF\""},
         {"a file cut short", "0.961 2 8640",
          "line 1: expected a real for steps, found the end of the file"},
-        {"fewer body lines than the count", with_default_lines("0.961 3 8640 3640 4e+11 4e+11 0", b1, b2, v),
+        {"fewer body lines than the count",
+         with_default_lines("0.961 3 8640 3640 4e+11 4e+11 0", b1, b2, v),
          "line 4: expected a real for pos0 z of body 3, found the end of the file"},
         {"a count of two billion in a small file",
          with_default_lines("0.961 2000000000 8640 3640 4e+11 4e+11 0", b1, b2, v),
@@ -399,7 +400,8 @@ TEST_F(SystemFileDir, BrokenFilesNameTheLineAndChangeNothing)
         {"the largest body count in a small file",
          with_default_lines("0.961 2147483647 8640 3640 4e+11 4e+11 0", b1, b2, v),
          "line 4: expected a real for pos0 z of body 3, found the end of the file"},
-        {"more body lines than the count", with_default_lines("0.961 1 8640 3640 4e+11 4e+11 0", b1, b2, v),
+        {"more body lines than the count",
+         with_default_lines("0.961 1 8640 3640 4e+11 4e+11 0", b1, b2, v),
          "line 3: expected an integer for ox, found \"6e+24\""},
         {"a zero-mass extra body line",
          "0.961 1 8640 3640 4e+11 4e+11 0\r\n" + b1 + "\r\n0 0 0 0 0 0 0\r\n" + v + "\r\n",
@@ -440,15 +442,16 @@ TEST_F(SystemFileDir, EndlessInputsStopAtAStrayByteOrTheSizeBound)
 {
     SystemState s = sentinel();
     const std::string before = dump(s);
-    EXPECT_EQ(message_of<SystemFileError>([&] { read_system_file("/dev/zero", s); }),
-              "/dev/zero: line 1: expected a real for the version, found \"" +
-                  [] {
-                      std::string nuls;
-                      for (int i = 0; i < 40; ++i)
-                          nuls += "\\x00";
-                      return nuls;
-                  }() +
-                  "...\"");
+    EXPECT_EQ(
+        message_of<SystemFileError>([&] { read_system_file("/dev/zero", s); }),
+        "/dev/zero: line 1: expected a real for the version, found \"" +
+            [] {
+                std::string nuls;
+                for (int i = 0; i < 40; ++i)
+                    nuls += "\\x00";
+                return nuls;
+            }() +
+            "...\"");
     EXPECT_EQ(dump(s), before);
 
     // A writer that never stops, giving fields that could all belong.
@@ -463,8 +466,7 @@ TEST_F(SystemFileDir, EndlessInputsStopAtAStrayByteOrTheSizeBound)
                 z += "0 ";
             return z;
         }();
-        while (::write(fd, zeros.data(), zeros.size()) > 0) {
-        }
+        while (::write(fd, zeros.data(), zeros.size()) > 0) {}
         ::close(fd);
     });
     EXPECT_EQ(message_of<SystemFileError>([&] { read_system_file(fifo.string(), s); }),
@@ -516,12 +518,13 @@ TEST_F(SystemFileDir, OutOfMemoryKeepsTheOldSystem)
 {
     const int count = 2'000'000;
     const fs::path path = dir / "large.ssf";
-    write_bytes(path, "0.961 " + std::to_string(count) + " 1 1 1 1 0\n" + [&] {
-        std::string lines;
-        for (int i = 0; i < count; ++i)
-            lines += "1 0 0 0 0 0 0\n";
-        return lines;
-    }() + "0 0 0\n");
+    write_bytes(
+        path, "0.961 " + std::to_string(count) + " 1 1 1 1 0\n" + [&] {
+            std::string lines;
+            for (int i = 0; i < count; ++i)
+                lines += "1 0 0 0 0 0 0\n";
+            return lines;
+        }() + "0 0 0\n");
 
     SystemState s = sentinel();
     const std::string before = dump(s);
@@ -550,7 +553,8 @@ TEST_F(SystemFileDir, OutOfMemoryKeepsTheOldSystem)
 
 TEST_F(SystemFileDir, NewFileHonoursTheUmask)
 {
-    for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {002, 0664}}) {
+    for (const auto& [mask, mode] :
+         {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {002, 0664}}) {
         const fs::path path = dir / "new.ssf";
         fs::remove(path);
         const mode_t old = ::umask(mask);

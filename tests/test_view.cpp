@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,8 +21,8 @@ std::ostream& operator<<(std::ostream& o, const Pixel& p)
     return o << '(' << p.x << ", " << p.y << ')';
 }
 
-Pixel pixel_of(Vec3 pos, std::int32_t w, std::int32_t h, double xs, double ys,
-               std::int32_t ox, std::int32_t oy, std::int32_t oz)
+Pixel pixel_of(Vec3 pos, std::int32_t w, std::int32_t h, double xs, double ys, std::int32_t ox,
+               std::int32_t oy, std::int32_t oz)
 {
     TScreenMap map;
     setup_screen_map(map, 0, 0, w, h, 0.0, 0.0, xs, ys);
@@ -150,7 +151,8 @@ TEST(View, ProjectionAndConversionFaults)
     setup_screen_map(map, 0, 0, 800, 600, 0, 0, 4e11, 4e11);
     std::int32_t px = 1, py = 1;
     EXPECT_EQ(fault_of([&] { to_pixel(map, inf, 0, px, py); }), "Invalid floating point operation");
-    EXPECT_EQ(fault_of([&] { to_pixel(map, 1e300, 0, px, py); }), "Invalid floating point operation");
+    EXPECT_EQ(fault_of([&] { to_pixel(map, 1e300, 0, px, py); }),
+              "Invalid floating point operation");
     EXPECT_EQ(px, 1);
     // Beyond 32 bits the column wraps around: 2^32 + 5 pixels right of 0.
     to_pixel(map, (4294967301.5 - 400) / map.scale_x, 0, px, py);

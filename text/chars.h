@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ASCII character classes and small texts shared by the number texts and
 // the system file. Pure functions of bytes, independent of the C locale.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number texts that the window shows and reads back. Exact and
 // independent of the C library's locale; only float_to_text takes a
 // decimal separator, which the window gets from the user's regional settings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/real_text.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one form every CSV and JSON real of the program is written in: the
 // shortest decimal text that reads back as the same double (std::to_chars),
 // "inf", "-inf", "nan", "-nan" for the values that are not finite.

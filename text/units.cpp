@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/units.h"
 
 #include <algorithm>
@@ -185,10 +186,14 @@ const std::vector<Unit> unit_table = {
 const char* quantity_name(Quantity q)
 {
     switch (q) {
-    case Quantity::time: return "a time";
-    case Quantity::length: return "a length";
-    case Quantity::speed: return "a speed";
-    case Quantity::mass: return "a mass";
+        case Quantity::time:
+            return "a time";
+        case Quantity::length:
+            return "a length";
+        case Quantity::speed:
+            return "a speed";
+        case Quantity::mass:
+            return "a mass";
     }
     return "";
 }

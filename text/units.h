@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The units a value on the command line may carry ("1d", "2.5 au",
 // "30km/s", "1Mjup") and the exact conversion of a decimal number in one
 // of them to SI. Each unit's factor is an exact rational; a value is the

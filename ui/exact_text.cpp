@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/exact_text.h"
 
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number texts in the window's edits. A number that the program writes is
 // remembered beside its text: as long as the text stays as written,
 // reading it back gives that exact value, not the value of its rounded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/f_dane.h"
 
 #include <algorithm>
@@ -38,9 +39,8 @@ public:
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             line->setFrame(false);
-            connect(line, &QLineEdit::textEdited, this, [this, line] {
-                emit const_cast<CellDelegate*>(this)->commitData(line);
-            });
+            connect(line, &QLineEdit::textEdited, this,
+                    [this, line] { emit const_cast<CellDelegate*>(this)->commitData(line); });
         }
         return editor;
     }
@@ -280,9 +280,9 @@ QString Tf_dane::cell(int col, int row) const
     if (col == 0 && row == 0)
         return {};
     if (row == 0)
-        return col <= cells_->columnCount() ? cells_->headerData(col - 1, Qt::Horizontal,
-                                                                 Qt::DisplayRole).toString()
-                                            : QString();
+        return col <= cells_->columnCount()
+                   ? cells_->headerData(col - 1, Qt::Horizontal, Qt::DisplayRole).toString()
+                   : QString();
     if (col == 0)
         return cells_->headerData(row - 1, Qt::Vertical, Qt::DisplayRole).toString();
     return cells_->text(col - 1, row - 1);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The body table dialog f_dane: one column per body, one row per input
 // quantity. It holds nothing but what its cells show; the main window fills
 // the table before showing it and reads it back afterwards.

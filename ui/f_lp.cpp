@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/f_lp.h"
 
 #include "ui/place.h"
@@ -9,8 +10,7 @@
 namespace vx {
 
 Tf_lp::Tf_lp(QWidget* parent)
-    : Dialog(parent, "f_lp", tr("Uprzejmie proszę..."),
-             Qt::MSWindowsFixedSizeDialogHint)
+    : Dialog(parent, "f_lp", tr("Uprzejmie proszę..."), Qt::MSWindowsFixedSizeDialogHint)
 {
     setFixedSize(312, 87);
     move(255, 250);

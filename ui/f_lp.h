@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings dialog f_lp: body count, time step and number of steps. It
 // holds nothing but the texts of its edits; the main window fills them
 // before showing it and reads them back afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/messages.h"
 
 #include <cerrno>
@@ -74,12 +75,11 @@ QString reason(const QString& text)
     static const QRegularExpression size_limit("^a system file holds at most (\\d+) MiB$");
     if (const auto m = verb.match(text); m.hasMatch()) {
         const QString v = m.captured(1);
-        const QString said = v == QLatin1String("cannot open")
-                                 ? Messages::tr("nie można otworzyć: %1")
-                             : v == QLatin1String("cannot read")
-                                 ? Messages::tr("nie można odczytać: %1")
-                             : v == QLatin1String("cannot save") ? Messages::tr("nie można zapisać: %1")
-                                                                 : Messages::tr("nie można pisać: %1");
+        const QString said =
+            v == QLatin1String("cannot open")   ? Messages::tr("nie można otworzyć: %1")
+            : v == QLatin1String("cannot read") ? Messages::tr("nie można odczytać: %1")
+            : v == QLatin1String("cannot save") ? Messages::tr("nie można zapisać: %1")
+                                                : Messages::tr("nie można pisać: %1");
         return said.arg(reason(m.captured(2)));
     }
     if (const auto m = parse.match(text); m.hasMatch()) {
@@ -88,10 +88,10 @@ QString reason(const QString& text)
             const QString kind = e.captured(1) == QLatin1String("a real")
                                      ? Messages::tr("liczba rzeczywista")
                                      : Messages::tr("liczba całkowita");
-            const QString name = e.captured(3).isEmpty()
-                                     ? field(e.captured(2))
-                                     : Messages::tr("%1 ciała %2").arg(field(e.captured(2)),
-                                                                        e.captured(3));
+            const QString name =
+                e.captured(3).isEmpty()
+                    ? field(e.captured(2))
+                    : Messages::tr("%1 ciała %2").arg(field(e.captured(2)), e.captured(3));
             what = Messages::tr("%1: oczekiwana %2").arg(name, kind);
         } else if (m.captured(2) == QLatin1String("the end of the file after the view line")) {
             what = Messages::tr("oczekiwany koniec pliku po wierszu widoku");
@@ -122,8 +122,9 @@ QString refused_run(const QString& text)
         const char* said;
     } reasons[] = {
         {"The run cannot end: the time step is negative while dt * steps is positive",
-         QT_TRANSLATE_NOOP("vx::Messages", "Ruch nie może się skończyć: krok czasowy jest ujemny, "
-                                           "a iloczyn kroku i ilości kroków dodatni")},
+         QT_TRANSLATE_NOOP("vx::Messages",
+                           "Ruch nie może się skończyć: krok czasowy jest ujemny, "
+                           "a iloczyn kroku i ilości kroków dodatni")},
         {"The run cannot end: the number of steps is infinite",
          QT_TRANSLATE_NOOP("vx::Messages",
                            "Ruch nie może się skończyć: ilość kroków jest nieskończona")},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of a fault as the window shows it, in the window's language
 // (Polish, or English through the installed translation). The messages
 // that the program has always shown stay as they are in both languages:

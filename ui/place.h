@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The set-up that the forms share: a named child widget at fixed pixel
 // bounds inside its parent, the labels, edits and OK buttons placed that
 // way, and the raised panel along a form's bottom edge.

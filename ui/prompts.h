@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The places where the window waits for the user: a modal dialog, a file
 // dialog and the error box. The window is given them as one Prompts
 // object: the real dialogs in the program (DesktopPrompts), scripted

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Vexorbia from Python: the exact few-body engine, its pictures and sweeps.
 
 The module runs the program's own code, the same as ``vexorbia-cli``: the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The types of the vexorbia package, for editors and type checkers.
 import os
 from typing import Any, Callable, Literal, Optional, Sequence, Tuple, Union

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fast steps' x87 code reads and writes: the view and step's
 // constants (Constants) and one body's values as the code forms them
 // (Work), each field where the code expects it, with the helpers that fill
@@ -45,16 +46,16 @@ struct alignas(16) Constants {
 // formulas round, in the order they are formed, and the other body's -G m.
 // nx, ny, nz lie as a Vec3's x, y, z do: the other body reads them so.
 struct alignas(16) Work {
-    double x, y, z, vx, vy, vz;           // the state the step starts from
-    double dx, dy, dz, r2, r3, k;         // the pair term with the other body
-    double ax, ay, az;                    // the pull
-    double nx, ny, nz, nvx, nvy, nvz;     // the new position and velocity
-    double s2;                            // the square of the new speed
-    double t, y1, z1, x1, g, z2, x2, y2;  // the projection's turns
-    double wx, wy;                        // the world-plane point
-    std::int64_t px, py;                  // the new pixel, in the low 32 bits
+    double x, y, z, vx, vy, vz;          // the state the step starts from
+    double dx, dy, dz, r2, r3, k;        // the pair term with the other body
+    double ax, ay, az;                   // the pull
+    double nx, ny, nz, nvx, nvy, nvz;    // the new position and velocity
+    double s2;                           // the square of the new speed
+    double t, y1, z1, x1, g, z2, x2, y2; // the projection's turns
+    double wx, wy;                       // the world-plane point
+    std::int64_t px, py;                 // the new pixel, in the low 32 bits
     ext other_neg_gm;
-    double tb;                            // the turn about OY's round(c x)
+    double tb; // the turn about OY's round(c x)
 };
 
 // Whether this processor has fisttp (every x86-64 one since 2005); where

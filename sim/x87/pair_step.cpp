@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// The x87 code is laid out by hand, one instruction a line: clang-format leaves it.
+// clang-format off
 #include "sim/x87/pair_step.h"
 
 #include <cstddef>
@@ -197,3 +200,4 @@ bool PairStepper::step(TBody& first, TBody& second, std::int32_t px[2], std::int
 }
 
 } // namespace vx
+// clang-format on

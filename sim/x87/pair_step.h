@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The step of a system of exactly two active bodies with both new pixels,
 // unchecked, as one piece of x87 code in which each body's pull and step
 // is interleaved, piece by piece, with the other body's projection, so that

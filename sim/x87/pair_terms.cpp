@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// The x87 code is laid out by hand, one instruction a line: clang-format leaves it.
+// clang-format off
 #include "sim/x87/pair_terms.h"
 
 #include "sim/x87/pieces.h"
@@ -180,3 +183,4 @@ bool staged_range(double x, double y, double z, const Source* src, std::size_t b
 }
 
 } // namespace vx::pass
+// clang-format on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pair terms of one body with the active bodies, as the one-core and
 // the threaded steps form them: the active bodies as the terms read them
 // (Source), one pair's quantities (Term), the three stages of a term, and

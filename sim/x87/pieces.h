@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces of x87 code that the fast steps are written in, one macro per
 // formula, each rounding every value where the formula rounds it and
 // nowhere else, and the names of the fields they address. Every piece
@@ -10,6 +11,8 @@
 // component c of a position the other body reads. They are strings, since
 // one asm statement takes at most 30 operands and the two-body step
 // addresses some 50 fields.
+// The x87 code is laid out by hand, one instruction a line: clang-format leaves it.
+// clang-format off
 #pragma once
 
 #include <cstddef>
@@ -363,3 +366,4 @@ static_assert(offset_value(VX_P(x)) == offsetof(Work, nx) - offsetof(Work, nx) &
 #define VX_PIXEL_Y(B, FLAG) VX_PIXEL(B, wy, scale_y, origin_y, py, FLAG)
 
 } // namespace vx::x87
+// clang-format on

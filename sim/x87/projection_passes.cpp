@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The pixels of many positions at once, without checks: the projection of
 // project_position and to_pixel in x87 passes over chunks of positions.
 // Every value the formulas round is rounded where they round it and nowhere
 // else, so each pixel is the one the checked way gives; where any value may
 // fault the passes say so and none of their pixels may be used. Beside
 // them, PixelPlacer: one position's pixel in the two-body step's pieces.
+// The x87 code is laid out by hand, one instruction a line: clang-format leaves it.
+// clang-format off
 #include "sim/projection.h"
 #include "sim/x87/pieces.h"
 
@@ -237,3 +240,4 @@ bool PixelPlacer::place(const Vec3& pos, std::int32_t& px, std::int32_t& py)
 }
 
 } // namespace vx
+// clang-format on

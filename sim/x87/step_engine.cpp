@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The step engine of the x87 build: the kernel asked for, and for the
 // pipelined kernel on several threads, the threads or one core, whichever
 // was found faster by timing both now and then; and the arrays of the
@@ -121,14 +122,14 @@ StepEngine::Outcome StepEngine::Impl::step(StepHook& hook, const std::atomic<boo
     TBody* const bodies = s_.bodies.data();
     const std::int32_t n = s_.body_count;
     switch (kernel_) {
-    case StepKernel::plain:
-        plain_step(bodies, n, s_.dt, hook);
-        return {};
-    case StepKernel::checked:
-    case StepKernel::per_body:
-        return per_body(0, stop, hook);
-    case StepKernel::pipelined:
-        break;
+        case StepKernel::plain:
+            plain_step(bodies, n, s_.dt, hook);
+            return {};
+        case StepKernel::checked:
+        case StepKernel::per_body:
+            return per_body(0, stop, hook);
+        case StepKernel::pipelined:
+            break;
     }
     if (threads_ > 1)
         return faster_of_both(hook, stop);
@@ -252,8 +253,7 @@ StepEngine::Outcome StepEngine::Impl::one_core(StepHook& hook, const std::atomic
 
 StepEngine::StepEngine(SystemState& s, StepKernel kernel, std::int32_t threads)
     : impl_(std::make_unique<Impl>(s, kernel, threads))
-{
-}
+{}
 
 StepEngine::~StepEngine() = default;
 

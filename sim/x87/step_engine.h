@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The x87 build's step engine, private to its three files: the dispatcher
 // with its timing of the threads against one core (step_engine.cpp), the
 // single-core loops (step_one_core.cpp) and the wavefront on several threads

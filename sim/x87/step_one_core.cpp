@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The step on one core: small systems straight on the records with their
 // pixels in one pass (small_step), two bodies as one piece of x87 code
 // (pair), and larger systems' pipelined loop, each body's sums in one pass
@@ -64,8 +65,8 @@ StepEngine::Outcome StepEngine::Impl::small_step(StepHook& hook, const std::atom
     }
     if (!bad && out.bodies_moved > 0) {
         const PixelView& v = hook.pixel_view();
-        bad = !pixels_unchecked(moved_pos_, static_cast<std::size_t>(out.bodies_moved), v.rot,
-                                v.xs, v.ys, v.map, moved_px_, moved_py_);
+        bad = !pixels_unchecked(moved_pos_, static_cast<std::size_t>(out.bodies_moved), v.rot, v.xs,
+                                v.ys, v.map, moved_px_, moved_py_);
     }
     if (__builtin_expect(bad, 0)) {
         std::copy(saved_.begin(), saved_.end(), bodies);
@@ -86,8 +87,8 @@ StepEngine::Outcome StepEngine::Impl::pair(StepHook& hook, const std::atomic<boo
     if (stop_seen(stop))
         return {false, 0};
     if (!pair_)
-        pair_ = std::make_unique<PairStepper>(hook.pixel_view(), s_.dt, bodies[0].mass,
-                                              bodies[1].mass);
+        pair_ =
+            std::make_unique<PairStepper>(hook.pixel_view(), s_.dt, bodies[0].mass, bodies[1].mass);
     std::int32_t px[2], py[2];
     if (__builtin_expect(!pair_->step(bodies[0], bodies[1], px, py), 0))
         return per_body(0, nullptr, hook);
@@ -135,8 +136,8 @@ StepEngine::Outcome StepEngine::Impl::pipelined(StepHook& hook, const std::atomi
             if (a + 1 < na) {
                 // This body's sums, and the next body's pair terms.
                 const Source& after = src_[a + 1];
-                next_ok = fused_pass(after.x, after.y, after.z, src_.data(), na, next, cur,
-                                     ax, ay, az, pixel, &pass_view_, pass_turn_c_, pixel_bad);
+                next_ok = fused_pass(after.x, after.y, after.z, src_.data(), na, next, cur, ax, ay,
+                                     az, pixel, &pass_view_, pass_turn_c_, pixel_bad);
             } else {
                 for (std::size_t m = 0; m < na; ++m)
                     add_pull(cur[m], ax, ay, az);

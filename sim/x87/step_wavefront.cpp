@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The step on several threads, as a wavefront. Active body a belongs to
 // thread a % T (thread 0 is the caller). A body's pair terms with the
 // bodies that have already moved in this step and with those that move
@@ -198,19 +199,19 @@ StepEngine::Outcome StepEngine::Impl::wavefront(StepHook& hook, const std::atomi
     bool any_off = false;
     for (std::size_t a = 0; a < finished; ++a) {
         switch (status_[a]) {
-        case moved_on:
-        case switched_off:
-            hook.draw(index_[a]);
-            ++out.bodies_moved;
-            any_off |= status_[a] == switched_off;
-            continue;
-        case faulted_placing:
-            hook.placing_failed(index_[a]);
-            [[fallthrough]];
-        case faulted:
-            std::rethrow_exception(error_);
-        case stopped:
-            break;
+            case moved_on:
+            case switched_off:
+                hook.draw(index_[a]);
+                ++out.bodies_moved;
+                any_off |= status_[a] == switched_off;
+                continue;
+            case faulted_placing:
+                hook.placing_failed(index_[a]);
+                [[fallthrough]];
+            case faulted:
+                std::rethrow_exception(error_);
+            case stopped:
+                break;
         }
         return {false, out.bodies_moved};
     }

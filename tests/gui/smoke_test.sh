@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end check of the real window program: start it on a private Xvfb
 # display, click its run button, and compare the drawing area on screen
 # with the command-line tool's picture of the same size. The drawing area's

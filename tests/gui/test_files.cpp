@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Open and save through the main window's file dialogs.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,11 +36,12 @@ using vxtest::f_main;
 
 namespace {
 
-const char* const three_bodies = "0.961 3 60 100 1.08e12 9e10 0\r\n"
-                                 "1.989e30 0 -1.47e11 0 0 0 0\r\n"
-                                 "5.9722e24 3.7e10 -2.4e9 0 -28816.3 7480.24 0\r\n"
-                                 "0 1 2 3 4 5 6\r\n"
-                                 "10 -20 350\r\n";
+const char* const three_bodies =
+    "0.961 3 60 100 1.08e12 9e10 0\r\n"
+    "1.989e30 0 -1.47e11 0 0 0 0\r\n"
+    "5.9722e24 3.7e10 -2.4e9 0 -28816.3 7480.24 0\r\n"
+    "0 1 2 3 4 5 6\r\n"
+    "10 -20 350\r\n";
 
 void write_text(const QString& path, const std::string& text)
 {
@@ -252,7 +254,6 @@ private Q_SLOTS:
     void dialog_starts_with_the_last_name_selected();
     void columns_fit_and_sizes_in_the_window_language();
 };
-
 
 void FilesTest::caption_names_the_file()
 {
@@ -480,9 +481,12 @@ void FilesTest::open_takes_the_name_as_typed_data()
     QTest::addColumn<bool>("save");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("chosen");
-    QTest::newRow("open, existing plain name") << false << "plainname" << "plainname";
-    QTest::newRow("open, only with .ssf") << false << "three" << "three.ssf";
-    QTest::newRow("save, existing plain name") << true << "plainname" << "plainname.ssf";
+    QTest::newRow("open, existing plain name") << false << "plainname"
+                                               << "plainname";
+    QTest::newRow("open, only with .ssf") << false << "three"
+                                          << "three.ssf";
+    QTest::newRow("save, existing plain name") << true << "plainname"
+                                               << "plainname.ssf";
 }
 void FilesTest::open_takes_the_name_as_typed()
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard: every command's keys, Escape right after a dialog, and
 // the help window.
 #include <QAction>
@@ -18,8 +19,7 @@ namespace {
 // Where a key that the user presses now arrives.
 QWidget* key_target()
 {
-    return QApplication::focusWidget() ? QApplication::focusWidget()
-                                       : QApplication::activeWindow();
+    return QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
 }
 
 } // namespace
@@ -53,11 +53,10 @@ private Q_SLOTS:
         QWidget* help = component<QWidget>(f_main(), "help");
         QVERIFY(fx.wait_for_run());
         const bool ran = !vxtest::bvl()->picture().isNull();
-        QCOMPARE(fx.dialogs_shown,
-                 command == "open"       ? QStringList{"opd"}
-                 : command == "save"     ? QStringList{"svd"}
-                 : command == "settings" ? (QStringList{"f_lp", "f_dane"})
-                                         : QStringList{});
+        QCOMPARE(fx.dialogs_shown, command == "open"       ? QStringList{"opd"}
+                                   : command == "save"     ? QStringList{"svd"}
+                                   : command == "settings" ? (QStringList{"f_lp", "f_dane"})
+                                                           : QStringList{});
         QCOMPARE(ran, command == "run" || command == "settings");
         QCOMPARE(help->isVisible(), command == "help");
         QCOMPARE(f_main()->isVisible(), command != "quit");
@@ -84,9 +83,7 @@ private Q_SLOTS:
     // after the body table closed, wherever the key goes.
     void escape_right_after_a_dialog()
     {
-        fx.in_settings = [](vx::Tf_lp& d) {
-            component<QLineEdit>(&d, "ed_tk")->setText("1e12");
-        };
+        fx.in_settings = [](vx::Tf_lp& d) { component<QLineEdit>(&d, "ed_tk")->setText("1e12"); };
         fx.settings_flow();
         QVERIFY(f_main()->run_in_progress());
         QTRY_VERIFY_WITH_TIMEOUT(key_target(), 1000);
@@ -103,10 +100,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("settings");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("f_main")
-            << false << QStringList{"ed_xs", "ed_ys", "ed_oy", "ed_oz", "ed_ox", "ed_xs"};
-        QTest::newRow("f_lp") << true
-                              << QStringList{"ed_lp", "btn_ok", "ed_tk", "ed_dt", "ed_lp"};
+        QTest::newRow("f_main") << false << QStringList{"ed_xs", "ed_ys", "ed_oy",
+                                                        "ed_oz", "ed_ox", "ed_xs"};
+        QTest::newRow("f_lp") << true << QStringList{"ed_lp", "btn_ok", "ed_tk", "ed_dt", "ed_lp"};
     }
     void tab_order()
     {
@@ -138,12 +134,33 @@ private Q_SLOTS:
     {
         QTest::keyClick(f_main(), Qt::Key_F1);
         const QString text = component<QLabel>(f_main(), "help_text")->text();
-        for (const char* part : {"0.961", "Podaj liczbę ciał", "Krok czasowy", "(s)",
-                                 "Ilość kroków", "masa", "(kg)", "(m)", "(m/s)",
-                                 "obszar obserwacji", "oddalenie", "rot OX", "stopniach", "F5",
-                                 "Ctrl+R", "Esc", "Ctrl+O", "Ctrl+S", "F2", "F1", "Ctrl+Q",
-                                 "przeciągnięcie", "kółko", "dwuklik", "prawy przycisk",
-                                 "upuszczony", "Enter w tabeli"})
+        for (const char* part : {"0.961",
+                                 "Podaj liczbę ciał",
+                                 "Krok czasowy",
+                                 "(s)",
+                                 "Ilość kroków",
+                                 "masa",
+                                 "(kg)",
+                                 "(m)",
+                                 "(m/s)",
+                                 "obszar obserwacji",
+                                 "oddalenie",
+                                 "rot OX",
+                                 "stopniach",
+                                 "F5",
+                                 "Ctrl+R",
+                                 "Esc",
+                                 "Ctrl+O",
+                                 "Ctrl+S",
+                                 "F2",
+                                 "F1",
+                                 "Ctrl+Q",
+                                 "przeciągnięcie",
+                                 "kółko",
+                                 "dwuklik",
+                                 "prawy przycisk",
+                                 "upuszczony",
+                                 "Enter w tabeli"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), part);
     }
 };

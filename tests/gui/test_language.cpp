@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window in Polish and in English: the choice of the language, every
 // text of the windows in both, Qt's own texts in the same language, and
 // the fault messages the same in both.
@@ -32,9 +33,9 @@
 #include "ui/prompts.h"
 #include "window_fixture.h"
 
+using vx::Language;
 using vxtest::component;
 using vxtest::f_main;
-using vx::Language;
 
 namespace {
 
@@ -93,8 +94,7 @@ const Text texts[] = {
 
 QWidget* window_named(const QString& name)
 {
-    return name == "f_main" ? static_cast<QWidget*>(f_main())
-                            : component<QWidget>(f_main(), name);
+    return name == "f_main" ? static_cast<QWidget*>(f_main()) : component<QWidget>(f_main(), name);
 }
 
 QString text_of(const Text& t)
@@ -272,9 +272,9 @@ private Q_SLOTS:
             QCOMPARE(component<QFileDialog>(f_main(), "svd_png")->windowTitle(),
                      QString::fromUtf8(english ? "Save the picture to a file"
                                                : "Zapisz obraz do pliku"));
-            QCOMPARE(component<QFileDialog>(f_main(), "svd_svg")->windowTitle(),
-                     QString::fromUtf8(english ? "Save the trails to a file"
-                                               : "Zapisz ślady do pliku"));
+            QCOMPARE(
+                component<QFileDialog>(f_main(), "svd_svg")->windowTitle(),
+                QString::fromUtf8(english ? "Save the trails to a file" : "Zapisz ślady do pliku"));
         }
     }
 
@@ -288,16 +288,35 @@ private Q_SLOTS:
             known << QString::fromUtf8(t.english);
         for (const QString& shown : shown_texts()) {
             QVERIFY2(known.contains(shown), qPrintable("not in the table: " + shown));
-            QVERIFY2(!shown.contains(polish_letter),
-                     qPrintable(shown));
+            QVERIFY2(!shown.contains(polish_letter), qPrintable(shown));
         }
         const QString help = component<QLabel>(f_main(), "help_text")->text();
         QVERIFY2(!help.contains(polish_letter), qPrintable(help));
-        for (const char* part : {"0.961", "Body count", "Time step", "seconds (s)", "Step count",
-                                 "mass", "kilograms (kg)", "metres (m)", "metres per second (m/s)",
-                                 "observed area", "distance", "rot OX", "whole degrees", "Keys:",
-                                 "Set in motion!", "F5, Ctrl+R", "Esc", "Quit", "Ctrl+Q", "drag",
-                                 "wheel", "double click", "right click", "dropped", "Enter in the body table"})
+        for (const char* part : {"0.961",
+                                 "Body count",
+                                 "Time step",
+                                 "seconds (s)",
+                                 "Step count",
+                                 "mass",
+                                 "kilograms (kg)",
+                                 "metres (m)",
+                                 "metres per second (m/s)",
+                                 "observed area",
+                                 "distance",
+                                 "rot OX",
+                                 "whole degrees",
+                                 "Keys:",
+                                 "Set in motion!",
+                                 "F5, Ctrl+R",
+                                 "Esc",
+                                 "Quit",
+                                 "Ctrl+Q",
+                                 "drag",
+                                 "wheel",
+                                 "double click",
+                                 "right click",
+                                 "dropped",
+                                 "Enter in the body table"})
             QVERIFY2(help.contains(QLatin1String(part)), part);
     }
 
@@ -355,43 +374,57 @@ private Q_SLOTS:
         const std::string denied = std::strerror(EACCES);
         QTest::newRow("conversion error")
             << std::make_exception_ptr(vx::ConversionError("'abc' is not a valid integer value"))
-            << "'abc' is not a valid integer value." << "";
-        QTest::newRow("overflow")
-            << std::make_exception_ptr(vx::FloatingPointError(vx::FpFault::overflow))
-            << "Floating point overflow." << "";
-        QTest::newRow("out of memory") << std::make_exception_ptr(vx::OutOfMemoryError())
-                                       << "Brak pamięci." << "";
-        QTest::newRow("bad_alloc") << std::make_exception_ptr(std::bad_alloc())
-                                   << "Brak pamięci." << "Out of memory.";
-        QTest::newRow("open denied") << file("a.ssf", "cannot open: " + denied)
-                                     << "a.ssf: nie można otworzyć: brak dostępu." << "";
+            << "'abc' is not a valid integer value."
+            << "";
+        QTest::newRow("overflow") << std::make_exception_ptr(
+                                         vx::FloatingPointError(vx::FpFault::overflow))
+                                  << "Floating point overflow."
+                                  << "";
+        QTest::newRow("out of memory")
+            << std::make_exception_ptr(vx::OutOfMemoryError()) << "Brak pamięci."
+            << "";
+        QTest::newRow("bad_alloc") << std::make_exception_ptr(std::bad_alloc()) << "Brak pamięci."
+                                   << "Out of memory.";
+        QTest::newRow("open denied")
+            << file("a.ssf", "cannot open: " + denied) << "a.ssf: nie można otworzyć: brak dostępu."
+            << "";
         QTest::newRow("a path with a colon") << file("my: a.ssf", "cannot open: " + denied)
-                                             << "my: a.ssf: nie można otworzyć: brak dostępu." << "";
-        QTest::newRow("disk full") << file("x.png", std::string("cannot save: ") + std::strerror(ENOSPC))
-                                   << "x.png: nie można zapisać: brak miejsca na urządzeniu." << "";
+                                             << "my: a.ssf: nie można otworzyć: brak dostępu."
+                                             << "";
+        QTest::newRow("disk full")
+            << file("x.png", std::string("cannot save: ") + std::strerror(ENOSPC))
+            << "x.png: nie można zapisać: brak miejsca na urządzeniu."
+            << "";
         QTest::newRow("system text kept")
             << file("x.ssf", std::string("cannot read: ") + std::strerror(EXDEV))
-            << QString("x.ssf: nie można odczytać: %1 (komunikat systemu).").arg(std::strerror(EXDEV))
+            << QString("x.ssf: nie można odczytać: %1 (komunikat systemu).")
+                   .arg(std::strerror(EXDEV))
             << "";
         QTest::newRow("integer expected")
             << file("b.ssf", "line 4: expected an integer for ox, found \"1.5\"")
-            << "b.ssf: wiersz 4: ox: oczekiwana liczba całkowita, znaleziono \"1.5\"." << "";
+            << "b.ssf: wiersz 4: ox: oczekiwana liczba całkowita, znaleziono \"1.5\"."
+            << "";
         QTest::newRow("field of a body")
-            << file("b.ssf", "line 2: expected a real for vel0 y of body 12, found the end of the file")
+            << file("b.ssf",
+                    "line 2: expected a real for vel0 y of body 12, found the end of the file")
             << "b.ssf: wiersz 2: vel0 y ciała 12: oczekiwana liczba rzeczywista, znaleziono koniec "
                "pliku."
             << "";
         QTest::newRow("end expected")
-            << file("c.ssf", "line 9: expected the end of the file after the view line, found \"7\"")
-            << "c.ssf: wiersz 9: oczekiwany koniec pliku po wierszu widoku, znaleziono \"7\"." << "";
-        QTest::newRow("too big") << file("/dev/urandom", "cannot read: a system file holds at most 128 MiB")
+            << file("c.ssf",
+                    "line 9: expected the end of the file after the view line, found \"7\"")
+            << "c.ssf: wiersz 9: oczekiwany koniec pliku po wierszu widoku, znaleziono \"7\"."
+            << "";
+        QTest::newRow("too big") << file("/dev/urandom",
+                                         "cannot read: a system file holds at most 128 MiB")
                                  << "/dev/urandom: nie można odczytać: plik z systemem ma najwyżej "
                                     "128 MiB."
                                  << "";
         QTest::newRow("refused run")
             << std::make_exception_ptr(
                    vx::RunRefused("The run cannot end: the number of steps is infinite"))
-            << "Ruch nie może się skończyć: ilość kroków jest nieskończona." << "";
+            << "Ruch nie może się skończyć: ilość kroków jest nieskończona."
+            << "";
     }
     void messages_in_the_window_language()
     {

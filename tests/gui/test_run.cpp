@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs from the main window: the picture they leave, the picture while
 // they go on, cancelling, and faults carried back from the worker.
 #include <QFrame>
@@ -81,10 +82,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ox");
         QTest::addColumn<QString>("oy");
         QTest::addColumn<QString>("oz");
-        QTest::newRow("default view") << "4.0e11" << "-45" << "-45" << "0";
-        QTest::newRow("seen from above") << "4.0e11" << "0" << "0" << "0";
-        QTest::newRow("turned, closer") << "2.5e11" << "30" << "-10" << "75";
-        QTest::newRow("orbit leaves the area") << "1e11" << "-45" << "-45" << "0";
+        QTest::newRow("default view") << "4.0e11"
+                                      << "-45"
+                                      << "-45"
+                                      << "0";
+        QTest::newRow("seen from above") << "4.0e11"
+                                         << "0"
+                                         << "0"
+                                         << "0";
+        QTest::newRow("turned, closer") << "2.5e11"
+                                        << "30"
+                                        << "-10"
+                                        << "75";
+        QTest::newRow("orbit leaves the area") << "1e11"
+                                               << "-45"
+                                               << "-45"
+                                               << "0";
     }
     void picture_equals_raster()
     {
@@ -284,7 +297,8 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         vxtest::main_edit("ed_xs")->setText(xs);
         QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.dt = dt; }));
-        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = dt < 0 ? -3640 : 3640; }));
+        QVERIFY(
+            f_main()->change_system([&](vx::SystemState& s) { s.steps = dt < 0 ? -3640 : 3640; }));
         QString error;
         try {
             vxtest::reference_picture(f_main()->system(), 640, 443);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run session on its own, without a window: its worker draws while
 // this thread takes pictures, cancels and waits, as the window does. Built
 // under ThreadSanitizer in CI, where any race between the two fails.

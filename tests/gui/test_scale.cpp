@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window on a screen at twice the scale (QT_SCALE_FACTOR=2, as the
 // test runs it): the picture is the run's raster at the drawing area's own
 // size, each pixel shown as a 2 x 2 block of device pixels, so it stays
@@ -39,17 +40,18 @@ private Q_SLOTS:
             QSKIP("run with QT_SCALE_FACTOR=2");
         fx.run();
         QVERIFY(fx.errors.isEmpty());
-        const QImage expected =
-            vxtest::reference_picture(f_main()->system(), vxtest::bvl()->width(), vxtest::bvl()->height());
+        const QImage expected = vxtest::reference_picture(
+            f_main()->system(), vxtest::bvl()->width(), vxtest::bvl()->height());
         QVERIFY(vxtest::black_pixels(expected) > 100);
         const QImage shown = vxtest::bvl()->grab().toImage();
         QCOMPARE(shown.size(), expected.size() * 2);
         // Row 0 and column 0 carry the frame's shadow line.
-        const QImage blocks = expected.scaled(expected.size() * 2, Qt::IgnoreAspectRatio,
-                                              Qt::FastTransformation);
-        QCOMPARE(vxtest::differing_pixels(shown.copy(2, 2, shown.width() - 2, shown.height() - 2),
-                                          blocks.copy(2, 2, blocks.width() - 2, blocks.height() - 2)),
-                 0);
+        const QImage blocks =
+            expected.scaled(expected.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        QCOMPARE(
+            vxtest::differing_pixels(shown.copy(2, 2, shown.width() - 2, shown.height() - 2),
+                                     blocks.copy(2, 2, blocks.width() - 2, blocks.height() - 2)),
+            0);
     }
 
     // The picture buttons show their pictures drawn for twice the scale,
@@ -59,9 +61,9 @@ private Q_SLOTS:
         for (const char* name : {"btn_gensys", "btn_run", "btn_open", "btn_save"}) {
             QToolButton* b = vxtest::tool_button(name);
             const QImage shown = b->icon().pixmap(b->iconSize(), 2.0).toImage();
-            const QString file = QStringLiteral(":/icons/%1@2x.png")
-                                     .arg(QString(name) == "btn_gensys" ? "tools"
-                                                                        : QString(name).mid(4));
+            const QString file =
+                QStringLiteral(":/icons/%1@2x.png")
+                    .arg(QString(name) == "btn_gensys" ? "tools" : QString(name).mid(4));
             const QImage drawn(file);
             QVERIFY2(!drawn.isNull(), qPrintable(file));
             QCOMPARE(shown.size(), b->iconSize() * 2);
@@ -85,7 +87,8 @@ private Q_SLOTS:
         fx.stop();
         vx::use_language(english ? vx::Language::english : vx::Language::polish);
         fx.start();
-        QVERIFY(f_main()->devicePixelRatioF() == 2 || qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"));
+        QVERIFY(f_main()->devicePixelRatioF() == 2 ||
+                qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"));
         auto* panel = component<QFrame>(f_main(), "Panel1");
         for (QLabel* label : panel->findChildren<QLabel*>()) {
             const QRect room = label->contentsRect();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's view edits, the settings flow and the body table.
 #include <cmath>
 #include <fstream>
@@ -22,7 +23,6 @@ using vxtest::f_lp;
 using vxtest::f_main;
 
 namespace {
-
 
 // Whole records compared field by field, NaN equal to NaN.
 bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
@@ -66,11 +66,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("text");
-        QTest::newRow("ed_xs") << "ed_xs" << "4.0e11";
-        QTest::newRow("ed_ys") << "ed_ys" << "4.0e11";
-        QTest::newRow("ed_ox") << "ed_ox" << "-45";
-        QTest::newRow("ed_oy") << "ed_oy" << "-45";
-        QTest::newRow("ed_oz") << "ed_oz" << "0";
+        QTest::newRow("ed_xs") << "ed_xs"
+                               << "4.0e11";
+        QTest::newRow("ed_ys") << "ed_ys"
+                               << "4.0e11";
+        QTest::newRow("ed_ox") << "ed_ox"
+                               << "-45";
+        QTest::newRow("ed_oy") << "ed_oy"
+                               << "-45";
+        QTest::newRow("ed_oz") << "ed_oz"
+                               << "0";
     }
     void startup_texts()
     {
@@ -97,8 +102,8 @@ private Q_SLOTS:
                  << vxtest::main_edit("ed_oy")->text() << vxtest::main_edit("ed_oz")->text();
         };
         fx.settings_flow();
-        QCOMPARE(seen, (QStringList{"2", "3640", "8640", "4.000e+11", "4.000e+11", "-45", "-45",
-                                    "0"}));
+        QCOMPARE(seen,
+                 (QStringList{"2", "3640", "8640", "4.000e+11", "4.000e+11", "-45", "-45", "0"}));
         QCOMPARE(fx.dialogs_shown, (QStringList{"f_lp", "f_dane"}));
         // The flow ends in a run.
         QVERIFY(f_main()->run_in_progress() || vxtest::black_pixels(vxtest::bvl()->picture()) > 0);
@@ -236,10 +241,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("error");
-        QTest::newRow("abc") << "abc" << "'abc' is not a valid integer value.";
-        QTest::newRow("empty") << "" << "'' is not a valid integer value.";
-        QTest::newRow("space after") << "7 " << "'7 ' is not a valid integer value.";
-        QTest::newRow("Polish letters") << "pięć" << "'pięć' is not a valid integer value.";
+        QTest::newRow("abc") << "abc"
+                             << "'abc' is not a valid integer value.";
+        QTest::newRow("empty") << ""
+                               << "'' is not a valid integer value.";
+        QTest::newRow("space after") << "7 "
+                                     << "'7 ' is not a valid integer value.";
+        QTest::newRow("Polish letters") << "pięć"
+                                        << "'pięć' is not a valid integer value.";
     }
     void bad_count()
     {

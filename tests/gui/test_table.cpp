@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The body table: whole number texts in every cell, Enter in the cell
 // editor, and a table of a million bodies.
 #include <QHeaderView>
@@ -54,8 +55,8 @@ private Q_SLOTS:
             const QModelIndex cell = grid->model()->index(2, 1);
             shown = d.cell(2, 3);
             // The text as the cell paints it, within the style's margins.
-            const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
-                                                          grid) + 1;
+            const int margin =
+                grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
             cell_width = grid->visualRect(cell).width() - 2 * margin;
             cell_text_width = grid->fontMetrics().horizontalAdvance(shown);
             elided = grid->fontMetrics().elidedText(shown, Qt::ElideRight, cell_width);
@@ -132,8 +133,7 @@ private Q_SLOTS:
         };
         QStringList seen;
         fx.in_table = [&](vx::Tf_dane& d) {
-            seen << d.cell(1, 1) << d.cell(1000000, 0) << d.cell(1000000, 1)
-                 << d.cell(1000001, 0);
+            seen << d.cell(1, 1) << d.cell(1000000, 0) << d.cell(1000000, 1) << d.cell(1000001, 0);
             vxtest::type_into_cell(1000000, 1, "5e20");
             vxtest::type_into_cell(1000000, 2, "7e10");
             QTableView* grid = vxtest::grid();

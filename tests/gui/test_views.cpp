@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning and zooming the picture with the mouse: the edits change by the
 // expected amounts, the picture that follows is the raster of a fresh run
 // with the view in the edits (and the run started afterwards draws it
@@ -65,7 +66,10 @@ void wheel(int delta)
     QCoreApplication::sendEvent(bvl(), &e);
 }
 
-bool redrawn() { return QTest::qWaitFor([] { return !view_control()->redraw_pending(); }, 10000); }
+bool redrawn()
+{
+    return QTest::qWaitFor([] { return !view_control()->redraw_pending(); }, 10000);
+}
 
 QStringList edit_texts()
 {
@@ -244,7 +248,8 @@ private Q_SLOTS:
         vx::SystemState s = vx::copy_state(f_main()->system());
         vx::Raster raster(bvl()->width(), bvl()->height());
         vx::run_simulation(s, raster);
-        vx::write_picture(raster, dir.filePath("expected.png").toStdString(), vx::view_of(s), false);
+        vx::write_picture(raster, dir.filePath("expected.png").toStdString(), vx::view_of(s),
+                          false);
         fx.in_file_dialog = [&](QFileDialog&) { return dir.filePath("saved.png"); };
         menu_action("act_save_png")->trigger();
         QVERIFY(fx.errors.isEmpty());
@@ -328,9 +333,8 @@ private Q_SLOTS:
         vx::Raster raster(bvl()->width(), bvl()->height());
         QVERIFY_THROWS_EXCEPTION(vx::FloatingPointError, vx::run_simulation(c, raster));
         QVERIFY(vxtest::black_pixels(bvl()->picture()) > 0);
-        QVERIFY(bvl()->picture() ==
-                QImage(raster.pixels(), raster.width(), raster.height(), raster.width(),
-                       QImage::Format_Grayscale8));
+        QVERIFY(bvl()->picture() == QImage(raster.pixels(), raster.width(), raster.height(),
+                                           raster.width(), QImage::Format_Grayscale8));
     }
 
     // Of several redraws asked for in a row, the one under way is finished
@@ -349,11 +353,13 @@ private Q_SLOTS:
         for (std::int32_t oy = 0; oy < 50; oy += 10)
             last = worker.request({path, {4e11, 4e11, -45, oy, 0}, 640, 443, false});
         std::vector<std::shared_ptr<vx::RedrawWorker::Picture>> got;
-        QVERIFY(QTest::qWaitFor([&] {
-            if (auto taken = worker.take())
-                got.push_back(taken);
-            return !got.empty() && got.back()->id == last;
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (auto taken = worker.take())
+                    got.push_back(taken);
+                return !got.empty() && got.back()->id == last;
+            },
+            10000));
         for (std::size_t i = 1; i < got.size(); ++i)
             QVERIFY(got[i - 1]->id < got[i]->id);
         QVERIFY(!worker.take());
@@ -366,7 +372,8 @@ private Q_SLOTS:
     // still give pictures while they come; a cancel drops what is under way.
     void a_stream_of_requests_shows_pictures()
     {
-        QVERIFY(f_main()->change_system([&](vx::SystemState& s) { s.steps = 600000; })); // a redraw of some 30 ms
+        QVERIFY(f_main()->change_system(
+            [&](vx::SystemState& s) { s.steps = 600000; })); // a redraw of some 30 ms
         vx::SystemState s = vx::copy_state(f_main()->system());
         vx::Raster kept_raster(640, 443);
         auto path = std::make_shared<vx::KeptPath>();
@@ -424,8 +431,9 @@ private Q_SLOTS:
 #else
     void energy_over_time()
     {
-        QSKIP("built without Qt Charts (Debian's qt6-charts-dev): the menu has no "
-              "\"Energy over time…\"");
+        QSKIP(
+            "built without Qt Charts (Debian's qt6-charts-dev): the menu has no "
+            "\"Energy over time…\"");
     }
 #endif
 
@@ -441,7 +449,8 @@ private Q_SLOTS:
         vx::SvgTrails svg(bvl()->width(), bvl()->height());
         vx::SurfaceFanOut both({&raster, &svg});
         vx::run_simulation(s, both);
-        vx::write_picture(raster, dir.filePath("expected.png").toStdString(), vx::view_of(s), false);
+        vx::write_picture(raster, dir.filePath("expected.png").toStdString(), vx::view_of(s),
+                          false);
 
         fx.in_file_dialog = [&](QFileDialog& d) {
             return dir.filePath(d.objectName() == "svd_png" ? "saved.png" : "saved.svg");

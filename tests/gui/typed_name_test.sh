@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The open dialog of the real window on Xvfb, used from the keyboard alone:
 # Ctrl+O, a name typed, a pause long enough for the file-name completion
 # list to come up, Enter. The list must close with the dialog, so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window_fixture.h"
 
 #include <QAbstractButton>
@@ -138,7 +139,6 @@ void answer_dialogs(std::shared_ptr<DialogAnswers> answers)
         }
     });
 }
-
 
 QImage reference_picture(const vx::SystemState& s, int width, int height)
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window tests share: fresh windows for every test, the user's
 // answers in place of the modal dialogs and file dialogs, the texts that
 // reached the error box, the windows' components found by object name,
@@ -21,11 +22,11 @@
 #include "ui/prompts.h"
 
 // Doubles compared bit for bit; QCOMPARE compares them fuzzily.
-#define VX_COMPARE_EXACT(actual, expected)                                                     \
-    QVERIFY2(std::bit_cast<std::uint64_t>(double(actual)) ==                                   \
-                 std::bit_cast<std::uint64_t>(double(expected)),                               \
-             qPrintable(QStringLiteral(#actual " is %1, expected %2")                           \
-                            .arg(double(actual), 0, 'g', 17)                                    \
+#define VX_COMPARE_EXACT(actual, expected)                            \
+    QVERIFY2(std::bit_cast<std::uint64_t>(double(actual)) ==          \
+                 std::bit_cast<std::uint64_t>(double(expected)),      \
+             qPrintable(QStringLiteral(#actual " is %1, expected %2") \
+                            .arg(double(actual), 0, 'g', 17)          \
                             .arg(double(expected), 0, 'g', 17)))
 
 namespace vx {
@@ -114,7 +115,6 @@ struct DialogAnswers {
     bool done = false;
 };
 void answer_dialogs(std::shared_ptr<DialogAnswers> answers);
-
 
 // The picture of a run of s on a raster of width x height, as the
 // command-line tool writes it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the tests of the real window on Xvfb share, sourced by them: the
 # tools they need (a missing one skips the test with 77), a private Xvfb
 # display in WORKDIR that goes with the test, and fail, which shows the

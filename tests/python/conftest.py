@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the Python module's tests share: the CLI beside the module (ctest
 passes VEXORBIA_CLI, VEXORBIA_EXAMPLES, VEXORBIA_BUILD and VEXORBIA_CMAKE),
 a way to run it, and the systems both are run on."""

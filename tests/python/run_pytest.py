@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs pytest on the given arguments; exits 77 (ctest's skip) when this
 Python has no pytest, saying so."""
 import sys

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The module's runs against the CLI's: the final state to the bit, and the
 picture, trace, SVG and drawing log to the byte, for every system of the
 table and under other sizes, views, colours, thread counts and sampling."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The package as users get it: the stub names what the module has, `cmake
 --install` puts a working package into the prefix's Python folder, and the
 examples of docs/python.md run (the plot only with matplotlib)."""

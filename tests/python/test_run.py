@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """How a run from Python ends: a fault is reported (raised only when asked),
 the progress callback can stop it, Ctrl-C stops it as the CLI's does and then
 raises KeyboardInterrupt; the arguments are checked as the CLI checks them."""

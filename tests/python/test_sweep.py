@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """vexorbia.sweep against `vexorbia-cli sweep`: the same rows, value for
 value, whatever the jobs; the CLI's messages for bad keys and ranges; and the
 trace as a table with the CSV's columns."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Systems from Python: the reader's texts and messages, the writer's bytes,
 System.set as the CLI's --set, and the bodies with their active flags."""
 import numpy as np

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Doubles compared as bit patterns, for the tests that hold results to the
 // bit: -0 is told from 0 and NaNs are compared by pattern.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs vexorbia-cli (the path in VEXORBIA_CLI) through the shell and gives
 // back its exit code and standard output; standard error is left alone.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests and the fuzz target of the portable extended type share:
 // operands weighted to the hard cases of each operation (ties, carries out
 // of the significand, results at the edges of the double's and the x87's
@@ -26,8 +27,10 @@ inline Extended from_fields(bool negative, std::uint16_t exponent, std::uint64_t
     if (exponent == Extended::max_exponent_field)
         return (significand & 3) == 0 ? Extended::quiet_nan() : Extended::infinity(negative);
     if (exponent == 0)
-        return Extended::from_parts(negative, 1 - Extended::bias, significand & ~Extended::integer_bit);
-    return Extended::from_parts(negative, exponent - Extended::bias, significand | Extended::integer_bit);
+        return Extended::from_parts(negative, 1 - Extended::bias,
+                                    significand & ~Extended::integer_bit);
+    return Extended::from_parts(negative, exponent - Extended::bias,
+                                significand | Extended::integer_bit);
 }
 
 // Operands from next(), a source of 64-bit words.
@@ -41,13 +44,20 @@ struct HardOperands {
     {
         const int k = static_cast<int>(pick(64));
         switch (pick(8)) {
-        case 0: return ~0ull;                                     // carries out
-        case 1: return Extended::integer_bit | (next() >> k);      // short tails
-        case 2: return next() & (~0ull << k);                      // exact products, ties
-        case 3: return next() | ((1ull << k) - 1);                 // runs of ones
-        case 4: return Extended::integer_bit | (1ull << k);        // near powers of two
-        case 5: return next() & ~0x7ffull;                         // a double's 53 bits
-        default: return next();
+            case 0:
+                return ~0ull; // carries out
+            case 1:
+                return Extended::integer_bit | (next() >> k); // short tails
+            case 2:
+                return next() & (~0ull << k); // exact products, ties
+            case 3:
+                return next() | ((1ull << k) - 1); // runs of ones
+            case 4:
+                return Extended::integer_bit | (1ull << k); // near powers of two
+            case 5:
+                return next() & ~0x7ffull; // a double's 53 bits
+            default:
+                return next();
         }
     }
 
@@ -57,14 +67,23 @@ struct HardOperands {
         const int b = Extended::bias;
         const int jitter = static_cast<int>(pick(9)) - 4;
         switch (pick(10)) {
-        case 0: return static_cast<std::uint16_t>(b + static_cast<int>(pick(140)) - 70);
-        case 1: return static_cast<std::uint16_t>(pick(3)); // denormal, smallest normals
-        case 2: return static_cast<std::uint16_t>(b + 1023 + jitter); // double's overflow
-        case 3: return static_cast<std::uint16_t>(b - 1022 - static_cast<int>(pick(60))); // subnormal doubles
-        case 4: return static_cast<std::uint16_t>(0x7ffe - pick(70)); // the x87's top
-        case 5: return static_cast<std::uint16_t>(1 + pick(70)); // the x87's bottom
-        case 6: return pick(64) == 0 ? 0x7fff : static_cast<std::uint16_t>(b);
-        default: return static_cast<std::uint16_t>(pick(0x7fff));
+            case 0:
+                return static_cast<std::uint16_t>(b + static_cast<int>(pick(140)) - 70);
+            case 1:
+                return static_cast<std::uint16_t>(pick(3)); // denormal, smallest normals
+            case 2:
+                return static_cast<std::uint16_t>(b + 1023 + jitter); // double's overflow
+            case 3:
+                return static_cast<std::uint16_t>(b - 1022 -
+                                                  static_cast<int>(pick(60))); // subnormal doubles
+            case 4:
+                return static_cast<std::uint16_t>(0x7ffe - pick(70)); // the x87's top
+            case 5:
+                return static_cast<std::uint16_t>(1 + pick(70)); // the x87's bottom
+            case 6:
+                return pick(64) == 0 ? 0x7fff : static_cast<std::uint16_t>(b);
+            default:
+                return static_cast<std::uint16_t>(pick(0x7fff));
         }
     }
 
@@ -80,10 +99,17 @@ struct HardOperands {
         const int deltas[] = {0, 1, 2, 3, 62, 63, 64, 65, 66, 127, 128};
         int e;
         switch (pick(5)) {
-        case 0: e = ea + (next() & 1 ? 1 : -1) * deltas[pick(11)]; break; // sums
-        case 1: e = t - ea + b; break;                                   // products
-        case 2: e = ea - t + b; break;                                   // quotients
-        default: return one();
+            case 0:
+                e = ea + (next() & 1 ? 1 : -1) * deltas[pick(11)];
+                break; // sums
+            case 1:
+                e = t - ea + b;
+                break; // products
+            case 2:
+                e = ea - t + b;
+                break; // quotients
+            default:
+                return one();
         }
         if (e < 0 || e > 0x7ffe)
             e = static_cast<int>(pick(0x7fff));
@@ -95,22 +121,22 @@ struct HardOperands {
     double a_double()
     {
         switch (pick(4)) {
-        case 0: {
-            const double k = static_cast<double>(next() >> (11 + pick(30)));
-            return k * k;
-        }
-        case 1: {
-            const std::uint64_t bits = next() >> 12 | (next() & 1ull << 63);
-            double d;
-            std::memcpy(&d, &bits, 8);
-            return d; // subnormal or zero
-        }
-        default: {
-            const std::uint64_t bits = next();
-            double d;
-            std::memcpy(&d, &bits, 8);
-            return d;
-        }
+            case 0: {
+                const double k = static_cast<double>(next() >> (11 + pick(30)));
+                return k * k;
+            }
+            case 1: {
+                const std::uint64_t bits = next() >> 12 | (next() & 1ull << 63);
+                double d;
+                std::memcpy(&d, &bits, 8);
+                return d; // subnormal or zero
+            }
+            default: {
+                const std::uint64_t bits = next();
+                double d;
+                std::memcpy(&d, &bits, 8);
+                return d;
+            }
         }
     }
 };
@@ -135,7 +161,10 @@ inline bool same(Extended a, Extended b)
            (a.sign_exponent() == b.sign_exponent() && a.significand() == b.significand());
 }
 
-inline bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); }
+inline bool same(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b);
+}
 
 // |v| < 2^63 + 1: what trunc64 lets through.
 inline bool truncatable(Extended v)
@@ -172,7 +201,8 @@ inline std::string x87_mismatch(Extended a, Extended b, double d)
         op = "square root of the double d";
     if (!op)
         return "";
-    return std::string(op) + " of a = " + text(a) + ", b = " + text(b) + ", d = " + text(Extended(d));
+    return std::string(op) + " of a = " + text(a) + ", b = " + text(b) +
+           ", d = " + text(Extended(d));
 }
 #endif
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message of the floating-point fault that f raises, or "none".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A failing write from outside the program: while a FileSizeLimit lives, no
 // regular file of this process grows beyond `bytes`, and a write past it
 // fails with EFBIG ("File too large") instead of raising SIGXFSZ. Both the

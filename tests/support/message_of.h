@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message of the exception of type E that f throws, or `none` when it
 // throws nothing; for assertions on the exact text:
 // EXPECT_EQ(message_of<FileError>(f), "orbit.png: cannot save: ...").

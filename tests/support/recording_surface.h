@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A drawing surface that records every operation, of any size, for tests
 // that compare what two runs drew.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/scenarios.h"
 
 #include <cmath>
@@ -9,7 +10,6 @@
 #include "sim/projection.h"
 
 namespace vx {
-
 
 void reset_to_input(SystemState& s)
 {
@@ -124,8 +124,8 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
     built_in.steps = 40;
     out.push_back({"built-in", std::move(built_in), ""});
 
-    for (const char* name : {"binary-star", "default", "figure-eight", "inner-planets",
-                             "sun-earth-moon"}) {
+    for (const char* name :
+         {"binary-star", "default", "figure-eight", "inner-planets", "sun-earth-moon"}) {
         SystemState s;
         read_system_file(examples_dir + "/" + name + ".ssf", s);
         s.steps = 25;
@@ -185,18 +185,24 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
           make_body(0, {1e11, 0, 0}, {0, 3e4, 0}, false),
           make_body(5e24, {-1e11, 0, 0}, {0, -3e4, 0}, false),
           make_body(6e24, {0, 1e11, 0}, {3e4, 0, 0}, true)},
-         3600, 30, ""},
+         3600,
+         30,
+         ""},
         {"negative masses",
          {make_body(-1e30, {0, 0, 0}, {0, 0, 0}, true),
           make_body(1e30, {1e11, 0, 1e10}, {0, 3e4, 0}, true),
           make_body(-3e29, {0, -5e10, 0}, {1e4, 0, 0}, true)},
-         3600, 30, ""},
+         3600,
+         30,
+         ""},
         {"coincident bodies",
          {make_body(1e30, {1e10, 2e10, 3e10}, {0, 0, 0}, true),
           make_body(2e30, {1e10, 2e10, 3e10}, {0, 0, 0}, true),
           make_body(1e24, {1e11, 0, 0}, {0, 3e4, 0}, true),
           make_body(1e24, {1e11, 0, 0}, {0, 3e4, 0}, true)},
-         3600, 10, ""},
+         3600,
+         10,
+         ""},
         // Body 1 crosses the light-speed limit in the first step; bodies 2
         // and 3 no longer feel it in that very step.
         {"light-speed switch-off mid-step",
@@ -204,14 +210,18 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
           make_body(1e20, {1e6, 0, 0}, {-2.9999e8, 0, 0}, true),
           make_body(1e20, {1e9, 0, 0}, {0, 1e5, 0}, true),
           make_body(1e20, {0, 1e9, 0}, {1e5, 0, 0}, true)},
-         1e-4, 3, ""},
+         1e-4,
+         3,
+         ""},
         // Faults: the run stops at the operation, with what was stored
         // before. Body 0 is off and massless: nobody else reaches so far.
         {"overflow of r2 at body 2",
          {make_body(0, {0, 0, 0}, {0, 0, 0}, false),
           make_body(1e24, {-1e154, 0, 0}, {0, 3e4, 0}, true),
           make_body(1, {1e154, 0, 0}, {0, 0, 0}, true)},
-         1, 3, overflow},
+         1,
+         3,
+         overflow},
         // r3 overflows between the two far bodies (r2 does not), late in a
         // large system: the first far body's terms are formed with the pull
         // of the body before it, so the fault must be found there and not
@@ -222,35 +232,51 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
          {make_body(1, {0, 0, 0}, {0, 0, 0}, true), make_body(1, {1e11, 0, 0}, {0, 3e4, 0}, true),
           make_body(1, {-1e11, 0, 0}, {1e300, 0, 0}, true),
           make_body(1, {0, 1e11, 0}, {0, 0, 0}, true)},
-         1e10, 3, overflow},
+         1e10,
+         3,
+         overflow},
         {"overflow of k at body 1",
          {make_body(1e300, {0, 0, 0}, {0, 0, 0}, true),
           make_body(1, {1e-100, 0, 0}, {0, 0, 0}, true)},
-         1, 3, overflow},
+         1,
+         3,
+         overflow},
         {"invalid from an infinite position",
          {make_body(1e30, {0, 0, 0}, {0, 0, 0}, true),
           make_body(1e24, {1e11, 0, 0}, {0, 3e4, 0}, true),
           make_body(1, {inf, 0, 0}, {0, 0, 0}, true)},
-         1, 3, invalid},
+         1,
+         3,
+         invalid},
         {"invalid from a NaN velocity at the speed test",
          {make_body(1e30, {0, 0, 0}, {0, 0, 0}, true),
           make_body(1e24, {1e11, 0, 0}, {nan, 3e4, 0}, true),
           make_body(1e24, {-1e11, 0, 0}, {0, 3e4, 0}, true)},
-         1, 3, invalid},
+         1,
+         3,
+         invalid},
         // Body 1 reaches depth -ys exactly at its first step: the view
         // divides by zero after body 0 has moved and drawn.
         {"division by zero in the view",
          {make_body(1, {1e10, 0, 0}, {0, 1e3, 0}, true),
           make_body(1, {1e10, 0, -4e11 + 1e8}, {0, 0, -1e8}, true),
           make_body(1, {-1e10, 0, 0}, {0, 1e3, 0}, true)},
-         1, 3, "Floating point division by zero", 0, 0},
+         1,
+         3,
+         "Floating point division by zero",
+         0,
+         0},
         // The last body's depth overflows while every pair term stays
         // finite, so that only the small step's pixel pass sees it.
         {"overflow of the depth in a small system",
          {make_body(1, {6e307, 6e307, 6e307}, {0, 0, 0}, true),
           make_body(1, {6e307, 6e307, 6e307}, {0, 0, 0}, true),
           make_body(1, {6e307, 6e307, 6e307}, {1e8, 1e8, 1e8}, true)},
-         1e299, 2, overflow, 129, -127},
+         1e299,
+         2,
+         overflow,
+         129,
+         -127},
     };
     for (const EdgeCase& e : edge_cases) {
         SystemState s = with_bodies(e.bodies, e.dt, e.steps);
@@ -266,78 +292,120 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
         {"coincident",
          {make_body(1e30, {1e10, 2e10, 3e10}, {0, 0, 0}, true),
           make_body(2e30, {1e10, 2e10, 3e10}, {0, 0, 0}, true)},
-         3600, 10, ""},
+         3600,
+         10,
+         ""},
         {"negative mass",
          {make_body(-1e30, {0, 0, 0}, {0, 0, 0}, true),
           make_body(1e30, {1e11, 0, 1e10}, {0, 3e4, 0}, true)},
-         3600, 30, ""},
+         3600,
+         30,
+         ""},
         {"the second faster than light",
          {make_body(1e35, {0, 0, 0}, {0, 0, 0}, true),
           make_body(1e20, {1e6, 0, 0}, {-2.9999e8, 0, 0}, true)},
-         1e-4, 3, ""},
+         1e-4,
+         3,
+         ""},
         {"the first faster than light",
          {make_body(1e20, {1e6, 0, 0}, {-2.9999e8, 0, 0}, true),
           make_body(1e35, {0, 0, 0}, {0, 0, 0}, true)},
-         1e-4, 3, ""},
+         1e-4,
+         3,
+         ""},
         // At light speed exactly a body goes on (its square of speed is
         // 9e16); with the next square of speed, 9e16 + 16, it is switched off.
         {"the second at light speed",
          {make_body(1, {0, 0, 0}, {0, 0, 0}, true), make_body(1, {1e11, 0, 0}, {0, 3e8, 0}, true)},
-         1, 3, ""},
+         1,
+         3,
+         ""},
         {"the second just faster than light",
          {make_body(1, {0, 0, 0}, {0, 0, 0}, true), make_body(1, {1e11, 0, 0}, {4, 3e8, 0}, true)},
-         1, 3, ""},
+         1,
+         3,
+         ""},
         // The first body's checks fail in a later step, which the fast way
         // works out while the step before ends.
         {"the first faster than light in the third step",
          {make_body(1e20, {1e6, 0, 0}, {-2.99e8, 0, 0}, true),
           make_body(1e35, {0, 0, 0}, {0, 0, 0}, true)},
-         6e-8, 5, ""},
+         6e-8,
+         5,
+         ""},
         {"overflow in the advance of the second",
          {make_body(1, {0, 0, 0}, {0, 0, 0}, true),
           make_body(1, {1e11, 0, 0}, {1e300, 0, 0}, true)},
-         1e10, 3, overflow},
+         1e10,
+         3,
+         overflow},
         // k is 0 (r2 rounds to 0; -G m / r3 rounds to -0) while d is not.
         {"too close to pull",
          {make_body(1, {0, 0, 0}, {0, 0, 0}, true), make_body(1, {1e-170, 0, 0}, {0, 0, 0}, true)},
-         1, 3, ""},
+         1,
+         3,
+         ""},
         {"too light to pull",
          {make_body(5e-324, {1e10, 0, 0}, {0, 0, 0}, true),
           make_body(5e-324, {0, 0, 0}, {0, 0, 0}, true)},
-         1, 3, ""},
+         1,
+         3,
+         ""},
         // The second's pull rounds to -0, which its own zero term makes +0.
         {"a pull below the smallest double",
          {make_body(5e-324, {0, 0, 0}, {0, 0, 0}, true),
           make_body(5e-324, {3.2e-5, 0, 0}, {0, 0, 0}, true)},
-         1, 3, ""},
+         1,
+         3,
+         ""},
         {"NaN velocity at the speed test",
          {make_body(1e30, {0, 0, 0}, {0, 0, 0}, true),
           make_body(1e24, {1e11, 0, 0}, {nan, 3e4, 0}, true)},
-         1, 3, invalid},
+         1,
+         3,
+         invalid},
         // Face on, the first body's pixel goes from below 2^62 to beyond
         // 2^63 in one step.
         {"the first beyond every pixel",
          {make_body(1, {2.2e27, 0, 0}, {2.9e8, 0, 0}, true),
           make_body(1, {0, 0, 0}, {0, 0, 0}, true)},
-         9e18, 2, invalid, 0, 0},
+         9e18,
+         2,
+         invalid,
+         0,
+         0},
         {"division by zero in the view at the first",
          {make_body(1, {1e10, 0, -4e11 + 1e8}, {0, 0, -1e8}, true),
           make_body(1, {1e10, 0, 0}, {0, 1e3, 0}, true)},
-         1, 3, "Floating point division by zero", 0, 0},
+         1,
+         3,
+         "Floating point division by zero",
+         0,
+         0},
         {"division by zero in the view at the second",
          {make_body(1, {1e10, 0, 0}, {0, 1e3, 0}, true),
           make_body(1, {1e10, 0, -4e11 + 1e8}, {0, 0, -1e8}, true)},
-         1, 3, "Floating point division by zero", 0, 0},
+         1,
+         3,
+         "Floating point division by zero",
+         0,
+         0},
         {"overflow of r2",
          {make_body(1, {-1e154, 0, 0}, {0, 0, 0}, true),
           make_body(1, {1e154, 0, 0}, {0, 0, 0}, true)},
-         1, 3, overflow},
+         1,
+         3,
+         overflow},
         // The second body's depth z2 overflows while x2 and y2 stay finite:
         // the point lands on 0, 0 unless the depth is tested.
         {"overflow of the depth",
          {make_body(1, {6e307, 6e307, 6e307}, {0, 0, 0}, true),
           make_body(1, {6e307, 6e307, 6e307}, {1e8, 1e8, 1e8}, true)},
-         1e299, 2, overflow, 129, -127},
+         1e299,
+         2,
+         overflow,
+         129,
+         -127},
         // Face on, the first body's pixel value runs from 2^54 + 100 to
         // 2^54 + 500, whose low 32 bits (what to_pixel keeps) lie on the
         // screen: one unit in the last place of its world point moves it by
@@ -345,19 +413,29 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
         {"the first's pixel wrapped from 2^54 onto the screen",
          {make_body(1e-20, {(0x1p54 - 300) * 5e8, 0, 0}, {1e8, 0, 0}, true),
           make_body(1e-20, {0, 0, 0}, {0, 0, 0}, true)},
-         100, 20, "", 0, 0},
+         100,
+         20,
+         "",
+         0,
+         0},
         // dt is the smallest double, whose half rounds to 0: the kick's
         // ((a/2) dt) dt, from a pull of 4.5e304, is then all that lifts
         // v dt, half the smallest double, off a tie.
         {"a dt whose half is no double",
          {make_body(1, {0, 0, 0}, {0.5, 0, 0}, true),
           make_body(1.7e308, {5e-4, 0, 0}, {0, 0, 0}, true)},
-         5e-324, 3, ""},
+         5e-324,
+         3,
+         ""},
         // The same in both coordinates through the turn about OZ (its
         // roundings show only where it is made: oz 30).
         {"the first's pixel wrapped onto the screen through the turn about OZ",
-         {wrapped_through_turn_c(), make_body(1e-20, {0, 0, 0}, {0, 0, 0}, true)}, 100, 20, "",
-         0, 0},
+         {wrapped_through_turn_c(), make_body(1e-20, {0, 0, 0}, {0, 0, 0}, true)},
+         100,
+         20,
+         "",
+         0,
+         0},
     };
     for (const EdgeCase& t : two_bodies)
         for (std::int32_t oz : {0, 30}) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The systems that tests and benchmarks run: the built-in one, the
 // examples, rings, seeded random systems and the edge cases of the step,
 // each a named, self-contained system with its own dt, steps and view.
@@ -12,7 +13,6 @@
 #include "tests/support/bits.h"
 
 namespace vx {
-
 
 // Bodies set to their input, as a run starts them.
 void reset_to_input(SystemState& s);

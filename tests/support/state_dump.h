@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A state written out field by field, doubles by bit pattern, for tests and
 // fuzz targets that compare systems: two states with equal dumps are the
 // same system, bit for bit, the whole array included.

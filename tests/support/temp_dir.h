@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test fixture with a fresh folder for each test, removed afterwards, and
 // the sorted names in it (to show that no temporary file was left).
 #pragma once

@@ -49,7 +49,8 @@ std::string chars(double v)
     out += ' ';
     out.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 4).ptr);
     out += ' ';
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 767).ptr);
+    out.append(buf,
+               std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 767).ptr);
     return out;
 }
 
@@ -57,7 +58,7 @@ void read(const std::string& text)
 {
     double v = -1;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    const char* ec = r.ec == std::errc{}                         ? "ok"
+    const char* ec = r.ec == std::errc{}                      ? "ok"
                      : r.ec == std::errc::result_out_of_range ? "range"
                      : r.ec == std::errc::invalid_argument    ? "invalid"
                                                               : "other";
@@ -69,12 +70,36 @@ void read(const std::string& text)
 
 int main()
 {
-    std::vector<double> values = {0.0, -0.0, 1.0, 0.5, 8640, 3640, 4e11, 1.5e11, 2e30, 6e24, 1e15,
-                                  999999999999999, 1e-5, 0.0001, 1.0 / 3, 123.456, 1e22, 1e21,
-                                  5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
-                                  from_bits(0x7FF0000000000000u), from_bits(0xFFF0000000000000u),
-                                  from_bits(0x7FF8000000000000u), from_bits(0xFFF8000000000000u),
-                                  9.5, 0.95, 99999.95, 1e100, 123456789012345678.0};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  0.5,
+                                  8640,
+                                  3640,
+                                  4e11,
+                                  1.5e11,
+                                  2e30,
+                                  6e24,
+                                  1e15,
+                                  999999999999999,
+                                  1e-5,
+                                  0.0001,
+                                  1.0 / 3,
+                                  123.456,
+                                  1e22,
+                                  1e21,
+                                  5e-324,
+                                  2.2250738585072014e-308,
+                                  1.7976931348623157e308,
+                                  from_bits(0x7FF0000000000000u),
+                                  from_bits(0xFFF0000000000000u),
+                                  from_bits(0x7FF8000000000000u),
+                                  from_bits(0xFFF8000000000000u),
+                                  9.5,
+                                  0.95,
+                                  99999.95,
+                                  1e100,
+                                  123456789012345678.0};
     for (int i = 0; i < 6000; ++i) {
         const std::uint64_t b = next();
         values.push_back(from_bits(b));
@@ -86,12 +111,35 @@ int main()
         std::printf("%016" PRIx64 " %s | %s | %s | %s\n", bits(v), chars(v).c_str(),
                     vx::format_number(v, "%.4e", 100).c_str(),
                     vx::format_number(v, "%.3e", 100).c_str(), vx::float_to_text(v).c_str());
-    const std::vector<std::string> texts = {"", "0", "-0", "1e400", "-1e400", "1e-400", "4.9e-324",
-                                            "2.4703282292062327e-324", "2.4703282292062328e-324",
-                                            "inf", "-inf", "nan", "infinity", "+1", " 1", "0x1A",
-                                            "-0x1A", ".5", "5.", "1e", "1e+", "1,5", "12abc",
-                                            "1.7976931348623158e308", "1.7976931348623159e308",
-                                            "+INF", "-NAN", "9007199254740993", "0.1"};
+    const std::vector<std::string> texts = {"",
+                                            "0",
+                                            "-0",
+                                            "1e400",
+                                            "-1e400",
+                                            "1e-400",
+                                            "4.9e-324",
+                                            "2.4703282292062327e-324",
+                                            "2.4703282292062328e-324",
+                                            "inf",
+                                            "-inf",
+                                            "nan",
+                                            "infinity",
+                                            "+1",
+                                            " 1",
+                                            "0x1A",
+                                            "-0x1A",
+                                            ".5",
+                                            "5.",
+                                            "1e",
+                                            "1e+",
+                                            "1,5",
+                                            "12abc",
+                                            "1.7976931348623158e308",
+                                            "1.7976931348623159e308",
+                                            "+INF",
+                                            "-NAN",
+                                            "9007199254740993",
+                                            "0.1"};
     for (const std::string& t : texts)
         read(t);
     for (int i = 0; i < 3000; ++i) {

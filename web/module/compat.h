@@ -20,9 +20,8 @@
 #if !defined(__cpp_lib_bit_cast)
 namespace std {
 template <class To, class From>
-    requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
-             is_trivially_copyable_v<From>)
-constexpr To bit_cast(const From& from) noexcept
+requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
+         is_trivially_copyable_v<From>) constexpr To bit_cast(const From& from) noexcept
 {
     return __builtin_bit_cast(To, from);
 }
@@ -119,8 +118,7 @@ inline to_chars_result to_chars(char* first, char* last, double v, chars_format 
     return vx_compat::put(first, last, vx_compat::shortest(v, fmt));
 }
 
-inline to_chars_result to_chars(char* first, char* last, double v, chars_format fmt,
-                                int precision)
+inline to_chars_result to_chars(char* first, char* last, double v, chars_format fmt, int precision)
 {
     if (!isfinite(v))
         return vx_compat::put(first, last, vx_compat::non_finite(v));
@@ -137,7 +135,8 @@ inline from_chars_result from_chars(const char* first, const char* last, double&
                                     chars_format = chars_format::general)
 {
     string text(first, last);
-    const bool lead_ok = !text.empty() && text[0] != '+' && !isspace(static_cast<unsigned char>(text[0])) &&
+    const bool lead_ok = !text.empty() && text[0] != '+' &&
+                         !isspace(static_cast<unsigned char>(text[0])) &&
                          !(text[0] == '-' && text.size() > 1 &&
                            (text[1] == '+' || isspace(static_cast<unsigned char>(text[1]))));
     if (!lead_ok)

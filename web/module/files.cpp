@@ -78,9 +78,7 @@ EMSCRIPTEN_KEEPALIVE const char* vx_file_text() { return give(system_file_text(s
 // One field set as `--set KEY=VALUE` sets it.
 EMSCRIPTEN_KEEPALIVE int vx_set(const char* key, const char* value)
 {
-    return guarded([&] {
-        cli::apply_value(state(), cli::parse_key(key, "set"), value, "set");
-    });
+    return guarded([&] { cli::apply_value(state(), cli::parse_key(key, "set"), value, "set"); });
 }
 
 // The eight settings and the body count.
@@ -119,8 +117,8 @@ EMSCRIPTEN_KEEPALIVE std::int32_t vx_text_to_int(const char* text) { return text
 // strictly, and when it is rejected nothing at all is stored. The reals
 // come as the edits read them (a text the program wrote keeps its value).
 EMSCRIPTEN_KEEPALIVE int vx_dialog_to_settings(const char* count, double steps, double dt,
-                                               double xs, double ys, const char* ox,
-                                               const char* oy, const char* oz)
+                                               double xs, double ys, const char* ox, const char* oy,
+                                               const char* oz)
 {
     return guarded([&] { store_settings(state(), {count, steps, dt, xs, ys, ox, oy, oz}); });
 }

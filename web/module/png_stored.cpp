@@ -77,8 +77,8 @@ std::string stored_zlib(const std::string& raw)
 }
 
 void write_parts(std::int32_t width, std::int32_t height, int colour_type,
-                 const std::vector<Rgb>* palette, const PngTexts& texts,
-                 const std::uint8_t* rows, std::size_t row_bytes, OutputFile& file)
+                 const std::vector<Rgb>* palette, const PngTexts& texts, const std::uint8_t* rows,
+                 std::size_t row_bytes, OutputFile& file)
 {
     std::string png("\x89PNG\r\n\x1a\n", 8);
     std::string header;

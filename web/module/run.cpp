@@ -212,11 +212,12 @@ EMSCRIPTEN_KEEPALIVE int vx_run()
     int ending = guarded([&] {
         if (r.drawing->wants & energy)
             r.before = invariants(s, true, &r.observer->stop);
-        cancelled = run_keeping_path(s, *r.drawing->fan_out, r.path, r.observer.get(),
-                                     page_path_budget)
-                        .cancelled;
-    }) ? (cancelled ? stopped : whole)
-       : faulted;
+        cancelled =
+            run_keeping_path(s, *r.drawing->fan_out, r.path, r.observer.get(), page_path_budget)
+                .cancelled;
+    })
+                     ? (cancelled ? stopped : whole)
+                     : faulted;
     r.has_run = true;
     const bool reported = guarded([&] {
         if (r.trace) {
