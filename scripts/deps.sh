@@ -17,6 +17,7 @@ test_packages=(
   xvfb xdotool imagemagick fonts-dejavu-core
   desktop-file-utils shared-mime-info appstream
   clang libclang-rt-14-dev llvm  # fuzz targets: libFuzzer, llvm-symbolizer
+  clang-format  # the house test: the layout of .clang-format
   parallel slurm-wlm munge  # the scale-out recipes of docs/sweeps.md, run for real
   pybind11-dev python3-dev python3-numpy python3-pytest  # the Python module
   emscripten chromium  # the page's module and its tests in a browser (npm comes with Node)
