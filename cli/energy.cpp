@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "cli/outputs.h"
+#include "sim/energy_samples.h"
 #include "sim/physics.h"
 
 namespace vx {
@@ -98,11 +99,7 @@ Invariants invariants(const SystemState& s, bool initial, const std::atomic<bool
             const TBody& b = s.bodies[j];
             if (!b.active)
                 continue;
-            const Vec3& q = initial ? b.pos0 : b.pos;
-            const double r2 =
-                (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
-            if (r2 > 0)
-                r.energy -= g * a.mass * b.mass / std::sqrt(r2);
+            r.energy -= pair_potential(g, a, p, b, initial ? b.pos0 : b.pos);
         }
     }
     return r;

@@ -28,11 +28,7 @@ EnergySample energy_figures(const SystemState& s, bool initial)
             const TBody& b = s.bodies[j];
             if (!b.active)
                 continue;
-            const Vec3& q = initial ? b.pos0 : b.pos;
-            const double r2 =
-                (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
-            if (r2 > 0)
-                e.potential -= g * a.mass * b.mass / std::sqrt(r2);
+            e.potential -= pair_potential(g, a, p, b, initial ? b.pos0 : b.pos);
         }
     }
     e.total = e.kinetic + e.potential;

@@ -5,6 +5,7 @@
 // every K-th step and after the last one.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,16 @@ struct EnergySample {
     double px = 0, py = 0, pz = 0, momentum_drift = 0;
     double lx = 0, ly = 0, lz = 0;
 };
+
+// G m_a m_b / r of two bodies at p and q, in plain double; 0 where they are
+// not apart (r2 not above 0), since there is no pull there either. The one
+// pair term of every energy pass.
+inline double pair_potential(double g, const TBody& a, const Vec3& p, const TBody& b, const Vec3& q)
+{
+    const double r2 =
+        (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
+    return r2 > 0 ? g * a.mass * b.mass / std::sqrt(r2) : 0.0;
+}
 
 // The figures of s's active bodies (initial: from pos0 and vel0) without
 // the drifts: kinetic = sum of m v^2 / 2 and potential = -G m_i m_j / r
