@@ -13,9 +13,13 @@ bool move_to_centre_of_mass(SystemState& s)
         if (!b.active)
             continue;
         const ext bm = b.mass;
-        m += bm;
-        mp[0] += bm * b.pos0.x, mp[1] += bm * b.pos0.y, mp[2] += bm * b.pos0.z;
-        mv[0] += bm * b.vel0.x, mv[1] += bm * b.vel0.y, mv[2] += bm * b.vel0.z;
+        const double pos[3] = {b.pos0.x, b.pos0.y, b.pos0.z};
+        const double vel[3] = {b.vel0.x, b.vel0.y, b.vel0.z};
+        m = m + bm;
+        for (int a = 0; a < 3; ++a) {
+            mp[a] = mp[a] + bm * ext(pos[a]);
+            mv[a] = mv[a] + bm * ext(vel[a]);
+        }
     }
     if (m == 0)
         return false;

@@ -36,6 +36,8 @@ EM_ASYNC_JS(void, vx_page_slice, (), { await Module.onSlice(); });
 
 namespace vx::web {
 
+using namespace vx::cli;
+
 namespace {
 
 // Work between two yields, in pair terms (a step of n bodies is n * n of
@@ -168,6 +170,7 @@ enum Ending : int { whole = 0, stopped = 1, faulted = 2, partial = 3 };
 
 using namespace vx;
 using namespace vx::web;
+using namespace vx::cli;
 
 extern "C" {
 
