@@ -18,6 +18,7 @@
 namespace {
 
 using namespace vx;
+using namespace vx::cli;
 
 double smallest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 

@@ -15,7 +15,7 @@
 #include "sim/sample_systems.h"
 #include "sim/surface.h"
 
-namespace vx {
+namespace vx::cli {
 
 namespace {
 
@@ -270,4 +270,4 @@ int bench_command()
     return 0;
 }
 
-} // namespace vx
+} // namespace vx::cli

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vx {
+namespace vx::cli {
 
 // Prints this machine's floors (x87 builds only), then ns per pair term for
 // 2 to 3000 bodies: the yardsticks (the plain and the checked transcription,
@@ -26,4 +26,4 @@ double divide_root_seconds(std::int64_t elements);
 double sum_link_seconds(std::int64_t links);
 #endif
 
-} // namespace vx
+} // namespace vx::cli

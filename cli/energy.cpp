@@ -15,7 +15,7 @@
 #include "sim/energy_samples.h"
 #include "sim/physics.h"
 
-namespace vx {
+namespace vx::cli {
 
 namespace {
 
@@ -197,4 +197,4 @@ void print_energy(const Invariants& a, const Invariants* end, std::ostream& out,
     }
 }
 
-} // namespace vx
+} // namespace vx::cli

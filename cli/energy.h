@@ -10,7 +10,7 @@
 
 #include "sim/body.h"
 
-namespace vx {
+namespace vx::cli {
 
 // Total energy (J), momentum (kg m/s) and mass (kg) of the active bodies,
 // in double, and which bodies those were.
@@ -53,4 +53,4 @@ std::vector<std::int32_t> switched_off(const Invariants& start, const Invariants
 void print_energy(const Invariants& start, const Invariants* end, std::ostream& out,
                   std::ostream& warnings);
 
-} // namespace vx
+} // namespace vx::cli

@@ -9,7 +9,7 @@
 #include "sim/energy_samples.h"
 #include "text/real_text.h"
 
-namespace vx {
+namespace vx::cli {
 
 Trace::Trace(OutputFile& out, const SystemState& s, std::uint64_t every, TraceFormat format,
              std::size_t copy_limit)
@@ -115,4 +115,4 @@ void Trace::finish()
     out_.commit();
 }
 
-} // namespace vx
+} // namespace vx::cli

@@ -14,7 +14,7 @@
 #include "io/output_file.h"
 #include "sim/body.h"
 
-namespace vx {
+namespace vx::cli {
 
 // The wide form has one row per sample: "step,time_s" and x1_m .. vz1_m_s
 // for every body active at the start (numbered from 1); a body switched off
@@ -63,4 +63,4 @@ private:
     std::optional<TraceBytes> copy_;
 };
 
-} // namespace vx
+} // namespace vx::cli

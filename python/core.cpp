@@ -51,6 +51,7 @@ namespace py = pybind11;
 namespace {
 
 using namespace vx;
+using namespace vx::cli;
 
 // A private folder for the files the program's writers need (the picture,
 // the trace, a sweep's input and rows); removed with everything in it.
