@@ -8,8 +8,6 @@
 
 namespace vx {
 
-static_assert(Tf_dane::quantity_rows == body_quantities);
-
 void Tf_main::bodies_to_grid()
 {
     f_dane->fill(std::max(state.body_count, 0),

@@ -53,8 +53,8 @@ void Tf_main::settings_to_dialog()
     write_int(f_lp->body_count_edit(), state.body_count);
     write_real(f_lp->steps_edit(), float_to_text(state.steps, separator), state.steps);
     write_real(f_lp->time_step_edit(), float_to_text(state.dt, separator), state.dt);
-    write_real(*ed_xs, format_number(state.xs, "%.3e", 100), state.xs);
-    write_real(*ed_ys, format_number(state.ys, "%.3e", 100), state.ys);
+    write_real(*ed_xs, view_edit_text(state.xs), state.xs);
+    write_real(*ed_ys, view_edit_text(state.ys), state.ys);
     write_int(*ed_ox, state.ox);
     write_int(*ed_oy, state.oy);
     write_int(*ed_oz, state.oz);

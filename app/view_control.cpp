@@ -37,7 +37,7 @@ std::int32_t wrapped(std::int64_t degrees)
 // A "%.3e" text and the value it reads as.
 void write_four_digits(QLineEdit& edit, double value)
 {
-    const std::string text = format_number(value, "%.3e", 100);
+    const std::string text = view_edit_text(value);
     write_real(edit, text, text_to_float(text));
 }
 
@@ -218,8 +218,8 @@ void ViewControl::restore_view()
         return;
     drag_.reset();
     settle_due_ = false;
-    write_real(*edits_.xs, format_number(kept_->view.xs, "%.3e", 100), kept_->view.xs);
-    write_real(*edits_.ys, format_number(kept_->view.ys, "%.3e", 100), kept_->view.ys);
+    write_real(*edits_.xs, view_edit_text(kept_->view.xs), kept_->view.xs);
+    write_real(*edits_.ys, view_edit_text(kept_->view.ys), kept_->view.ys);
     edits_.ox->setText(to_qstring(int_to_text(kept_->view.ox)));
     edits_.oy->setText(to_qstring(int_to_text(kept_->view.oy)));
     edits_.oz->setText(to_qstring(int_to_text(kept_->view.oz)));

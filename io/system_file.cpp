@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "io/atomic_file.h"
+#include "sim/system_edits.h"
 #include "text/chars.h"
 
 namespace vx {
@@ -22,7 +24,7 @@ namespace {
 
 constexpr std::string_view line_end = "\r\n";
 
-void append_line(std::string& out, std::initializer_list<std::string> fields)
+void append_line(std::string& out, std::span<const std::string> fields)
 {
     bool first = true;
     for (const std::string& f : fields) {
@@ -52,16 +54,22 @@ std::string format_real(double value)
 std::string system_file_text(const SystemState& s)
 {
     std::string out;
-    append_line(out,
-                {format_real(system_file_version), int_to_text(s.body_count), format_real(s.dt),
-                 format_real(s.steps), format_real(s.xs), format_real(s.ys), "0"});
+    const std::string header[] = {format_real(system_file_version),
+                                  int_to_text(s.body_count),
+                                  format_real(s.dt),
+                                  format_real(s.steps),
+                                  format_real(s.xs),
+                                  format_real(s.ys),
+                                  "0"};
+    append_line(out, header);
     for (std::int32_t i = 0; i < s.body_count; ++i) {
-        const TBody& b = s.bodies[i];
-        append_line(out, {format_real(b.mass), format_real(b.pos0.x), format_real(b.pos0.y),
-                          format_real(b.pos0.z), format_real(b.vel0.x), format_real(b.vel0.y),
-                          format_real(b.vel0.z)});
+        std::string fields[body_quantities];
+        for (int row = 1; row <= body_quantities; ++row)
+            fields[row - 1] = format_real(body_quantity(s.bodies[i], row));
+        append_line(out, fields);
     }
-    append_line(out, {int_to_text(s.ox), int_to_text(s.oy), int_to_text(s.oz)});
+    const std::string view[] = {int_to_text(s.ox), int_to_text(s.oy), int_to_text(s.oz)};
+    append_line(out, view);
     return out;
 }
 
@@ -89,8 +97,17 @@ struct FieldId {
 constexpr const char* a_real = "a real";
 constexpr const char* an_integer = "an integer";
 
-constexpr const char* body_field_names[7] = {"the mass", "pos0 x", "pos0 y", "pos0 z",
-                                             "vel0 x",   "vel0 y", "vel0 z"};
+constexpr const char* body_field_names[body_quantities] = {"the mass", "pos0 x", "pos0 y", "pos0 z",
+                                                           "vel0 x",   "vel0 y", "vel0 z"};
+
+// The header's seven fields and the view line's three, which every system
+// file has beside its bodies' fields.
+constexpr std::uint64_t header_and_view_fields = 10;
+
+// How much of a malformed word its message quotes, and so how many bytes
+// the reader keeps after a stray byte: the word's first bytes and one more,
+// which shows that the quote was cut short.
+constexpr std::size_t quoted_word_bytes = 40;
 
 // Reads the fields of the data in order. A field that fails raises
 // SystemFileError naming the line and the whole word (run of non-white
@@ -239,7 +256,7 @@ private:
     // cut short when long.
     [[noreturn]] void malformed() const
     {
-        constexpr std::size_t max_shown = 40;
+        constexpr std::size_t max_shown = quoted_word_bytes;
         std::string found = "\"";
         std::size_t p = word_start_;
         for (; p < d_.size() && !is_blank(d_[p]) && p - word_start_ < max_shown; ++p) {
@@ -289,22 +306,23 @@ SystemState parse_fields(std::string_view data, const std::string& name)
     // The bodies are stored only when the data has room for all their
     // fields; a count beyond that (2147483647, say) fails as a missing field
     // before anything of its size is allocated.
-    const bool room =
-        s.body_count <= 0 ||
-        std::uint64_t{static_cast<std::uint32_t>(s.body_count)} * 7 + 10 <= non_blank_bytes(data);
+    const bool room = s.body_count <= 0 ||
+                      std::uint64_t{static_cast<std::uint32_t>(s.body_count)} * body_quantities +
+                              header_and_view_fields <=
+                          non_blank_bytes(data);
     if (room)
         s.bodies = alloc_bodies(s.body_count);
     for (std::int32_t i = 0; i < s.body_count; ++i) {
         const std::int64_t number = std::int64_t{i} + 1;
-        double v[7];
-        for (int k = 0; k < 7; ++k)
+        double v[body_quantities];
+        for (int k = 0; k < body_quantities; ++k)
             v[k] = r.real({a_real, body_field_names[k], number});
         TBody scratch;
         TBody& b = room ? s.bodies[i] : scratch;
         b.mass = v[0];
         b.pos0 = {v[1], v[2], v[3]};
         b.vel0 = {v[4], v[5], v[6]};
-        b.active = b.mass != 0;
+        b.active = b.mass != 0; // quietly: a "+NAN" mass is read, and faults in the run
     }
     s.ox = r.integer({an_integer, "ox"});
     s.oy = r.integer({an_integer, "oy"});
@@ -340,7 +358,7 @@ bool can_belong(char c)
 std::string read_reader_data(int fd, const std::string& path)
 {
     // Enough bytes after a stray one for the message's quote of its word.
-    constexpr std::size_t quoted_after = 41;
+    constexpr std::size_t quoted_after = quoted_word_bytes + 1;
     std::string data;
     std::size_t stray_at = std::string::npos;
     std::size_t total = 0;

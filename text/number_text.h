@@ -26,6 +26,11 @@ public:
 // either zero. capacity bounds the text as the formatting buffer would.
 std::string format_number(double value, std::string_view format, int capacity);
 
+// The window's two uses of it: the text of the observation area and the
+// distance ("%.3e", in ed_xs and ed_ys) and of a body table cell ("%.4e").
+inline std::string view_edit_text(double value) { return format_number(value, "%.3e", 100); }
+inline std::string cell_text(double value) { return format_number(value, "%.4e", 100); }
+
 // Shortest general form with at most 15 significant digits ("8640", "0.5",
 // "1E-5", "2E30", "INF", "NAN"), written with `separator`, then
 // comma_to_point.

@@ -22,7 +22,7 @@ namespace vx {
 
 namespace {
 
-QString number_text(double value) { return to_qstring(format_number(value, "%.4e", 100)); }
+QString number_text(double value) { return to_qstring(cell_text(value)); }
 
 // The cell editor hands every change to its cell at once, so the cell holds
 // what the user last saw even while it is being edited. It stays open when

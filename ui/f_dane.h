@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <QTableView>
 
+#include "sim/system_edits.h"
 #include "ui/dialog.h"
 
 class QFrame;
@@ -94,7 +95,7 @@ class Tf_dane : public Dialog {
 
 public:
     // Rows of the table below the heading: mass, pos0 x y z, vel0 x y z.
-    static constexpr int quantity_rows = 7;
+    static constexpr int quantity_rows = body_quantities;
 
     explicit Tf_dane(QWidget* parent);
 
