@@ -64,13 +64,15 @@ for t in "${tests[@]}"; do
   pids+=($!)
 done
 
-# Each CLI's outputs for a system; the file names are the same in both.
+# Each CLI's outputs for a system, written in its own folder under the same
+# names, so that the trace's sidecar (which names the command line) is the
+# same in both.
 outputs() { # OUTDIR CLI... [FILE]
   local out=$1
   shift
   mkdir -p "$out"
-  "$@" --log "$out/log.txt" --trace "$out/trace.csv" --png "$out/picture.png" \
-    --svg "$out/picture.svg" --state > "$out/state.txt" 2> "$out/stderr.txt" || echo "exit $?" >> "$out/stderr.txt"
+  (cd "$out" && "$@" --log log.txt --trace trace.csv --png picture.png --svg picture.svg \
+    --state > state.txt 2> stderr.txt) || echo "exit $?" >> "$out/stderr.txt"
 }
 compare="$build/compare"
 rm -rf "$compare"
@@ -97,7 +99,7 @@ wait
 for system in "${systems[@]}"; do
   name=$(basename "$system" .ssf)
   if diff -r "$compare/x86/$name" "$compare/arm64/$name" > /dev/null; then
-    echo "ARM64 CLI, $name: log, state, PNG, SVG and trace the same bytes as on x86"
+    echo "ARM64 CLI, $name: log, state, PNG, SVG, trace and its sidecar the same bytes as on x86"
   else
     echo "ARM64 CLI, $name: DIFFERENT from x86 ($(diff -rq "$compare/x86/$name" "$compare/arm64/$name" | tr '\n' ' '))"
     status=1
