@@ -61,27 +61,40 @@ json totals(const Invariants& t)
 }
 
 // j as dump(2) writes it, but each real in real_text's form; a string's
-// bytes that are not UTF-8 replaced by U+FFFD.
-std::string json_text(const json& j, int depth)
+// bytes that are not UTF-8 replaced by U+FFFD. Appends to t, so that a
+// large final state is written in one pass.
+void append_json(std::string& t, const json& j, int depth)
 {
-    const std::string inner(2 * (depth + 1), ' '), outer(2 * depth, ' ');
-    if (j.is_number_float())
-        return real_text(j.get<double>());
-    if (j.is_object() && !j.empty()) {
-        std::string t = "{\n";
-        for (auto it = j.begin(); it != j.end(); ++it)
-            t += (it == j.begin() ? "" : ",\n") + inner +
-                 json(it.key()).dump(-1, ' ', false, json::error_handler_t::replace) + ": " +
-                 json_text(it.value(), depth + 1);
-        return t + "\n" + outer + "}";
+    const auto indent = [&](int d) { t.append(2 * static_cast<std::size_t>(d), ' '); };
+    if (j.is_number_float()) {
+        t += real_text(j.get<double>());
+    } else if (j.is_object() && !j.empty()) {
+        t += "{\n";
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it != j.begin())
+                t += ",\n";
+            indent(depth + 1);
+            t += json(it.key()).dump(-1, ' ', false, json::error_handler_t::replace);
+            t += ": ";
+            append_json(t, it.value(), depth + 1);
+        }
+        t += '\n';
+        indent(depth);
+        t += '}';
+    } else if (j.is_array() && !j.empty()) {
+        t += "[\n";
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            if (i != 0)
+                t += ",\n";
+            indent(depth + 1);
+            append_json(t, j[i], depth + 1);
+        }
+        t += '\n';
+        indent(depth);
+        t += ']';
+    } else {
+        t += j.dump(-1, ' ', false, json::error_handler_t::replace);
     }
-    if (j.is_array() && !j.empty()) {
-        std::string t = "[\n";
-        for (std::size_t i = 0; i < j.size(); ++i)
-            t += (i == 0 ? "" : ",\n") + inner + json_text(j[i], depth + 1);
-        return t + "\n" + outer + "]";
-    }
-    return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 } // namespace
@@ -148,7 +161,10 @@ void print_json(const JsonInputs& in, const SystemState& after, const Invariants
                             : json(nullptr);
     // A file name or a --set need not be UTF-8; JSON text must be: each
     // byte that is not is replaced by U+FFFD.
-    out << json_text(j, 0) << '\n';
+    std::string text;
+    append_json(text, j, 0);
+    text += '\n';
+    out << text;
 }
 
 } // namespace vx::cli

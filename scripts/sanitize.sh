@@ -15,10 +15,10 @@ cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVEXORBIA_SANITIZE=address,undefined -DVEXORBIA_GUI=OFF -DVEXORBIA_BENCH=OFF > /dev/null
 cmake --build "$root/build-asan" -j "$jobs"
 # An address-space limit leaves no room for AddressSanitizer's shadow
-# memory; that one test runs in the plain build only, and so do the
-# cluster recipes, whose daemons are not ours.
+# memory; the two tests under one run in the plain build only, and so do
+# the cluster recipes, whose daemons are not ours.
 (cd "$root/build-asan" && ctest --output-on-failure -j "$jobs" \
-  -E '^(SystemState.AllocationFailureIsItsOwnError|cluster_recipes)$')
+  -E '^(SystemState.AllocationFailureIsItsOwnError|ResizeWithoutRoom.KeepsTheOldBodies|cluster_recipes)$')
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp"
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

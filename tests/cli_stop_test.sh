@@ -42,9 +42,10 @@ for sig in INT TERM; do
   rm -f many.png
 done
 # The energy passes over every pair of bodies stop as the run does: at
-# 40000 bodies each takes some 8 s, a stop in one ends it at once (the
-# limit leaves room for the reports of 40000 bodies under the sanitizers on
-# two cores), and the reports say what was not computed.
+# 40000 bodies each takes some 8 s, a stop in one ends it at once, and the
+# reports say what was not computed. The limit leaves room for the reports
+# of 40000 bodies (the JSON's final state is 18 MB) under the sanitizers on
+# two cores, and stays below the two passes that a stop did not cut short.
 bodies_on_a_line 40000 0 > crowd.ssf
 while IFS='|' read -r option says; do
   "$cli" run crowd.ssf $option --png crowd.png > out.txt 2> err.txt &
@@ -56,7 +57,7 @@ while IFS='|' read -r option says; do
   wait $pid || code=$?
   ms=$(( ($(date +%s%N) - start) / 1000000 ))
   [ $code -eq 130 ] || { echo "$option: exit $code, expected 130"; cat err.txt; exit 1; }
-  [ $ms -lt 5000 ] || { echo "$option: $ms ms from the stop to the end"; exit 1; }
+  [ $ms -lt 10000 ] || { echo "$option: $ms ms from the stop to the end"; exit 1; }
   grep -q "$says" out.txt || { echo "$option: no \"$says\" in:"; head -n 20 out.txt; exit 1; }
   [ -s crowd.png ] || { echo "$option: no picture written"; exit 1; }
   rm -f crowd.png
