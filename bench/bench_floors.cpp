@@ -3,8 +3,8 @@
 // one FDIV and one FSQRT on independent data (throughput, ns per element)
 // and one rounded sum link `faddl acc; fstpl acc` (latency, ns per link),
 // the x87 work every pair term needs; and the step as a user would write it
-// in C++ doubles, built with -O2 (ns per pair term; a yardstick only, its
-// bits are not the program's). `vexorbia-cli bench` prints the same floors
+// in C++ with long double intermediates, built with -O2 (ns per pair term;
+// the program's bits where nothing faults). `vexorbia-cli bench` prints the same floors
 // and every figure's ratio to them.
 #include <benchmark/benchmark.h>
 

@@ -203,8 +203,9 @@ int bench_command()
     std::cout << "yardsticks:\n"
                  "  plain     the plain transcription of the formulas, no checks\n"
                  "  checked   the checked transcription, every operation checked\n"
-                 "  loop-O2   a straightforward loop in C++ doubles, no checks, built with -O2;\n"
-                 "            a yardstick only: its bits are not the program's\n";
+                 "  loop-O2   a straightforward loop in C++, long double intermediates, no\n"
+                 "            checks, built with -O2: the program's bits where long double\n"
+                 "            is the x87's type and nothing faults\n";
     std::cout << "ns per pair term; ring of n bodies, no drawing\n";
     cli::print_to(std::cout, "%6s %9s %9s %9s", "bodies", "plain", "checked", "loop-O2");
     for (std::int32_t t : thread_counts)
