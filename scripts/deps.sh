@@ -20,7 +20,7 @@ test_packages=(
   clang-format  # the house test: the layout of .clang-format
   parallel slurm-wlm munge  # the scale-out recipes of docs/sweeps.md, run for real
   pybind11-dev python3-dev python3-numpy python3-pytest  # the Python module
-  emscripten chromium  # the page's module and its tests in a browser (npm comes with Node)
+  emscripten node-pako chromium  # the page's module, its deflate, and its tests in a browser (npm comes with Node)
 )
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;

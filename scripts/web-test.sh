@@ -3,13 +3,14 @@
 # Builds the page with emscripten into build-web/ (the core only, no Qt) and
 # runs its tests in headless Chromium against the native command-line tool,
 # which comes from build/ (scripts/test.sh) or is built into build-web/native.
-# Skipped, with a message, when emscripten, chromium or npm is missing.
+# Skipped, with a message, when emscripten, node-pako, chromium or npm is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 missing=()
 command -v emcmake > /dev/null || missing+=(emscripten)
 command -v chromium > /dev/null || missing+=(chromium)
 command -v npm > /dev/null || missing+=(npm)
+[ -e /usr/share/nodejs/pako/dist/pako.esm.mjs ] || missing+=(node-pako)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "web tests skipped: ${missing[*]} not installed (scripts/deps.sh installs them)"
   exit 0

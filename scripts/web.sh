@@ -4,12 +4,12 @@
 # and serves it on http://127.0.0.1:8080/ (PORT to change it) until Ctrl+C.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if ! command -v emcmake > /dev/null; then
+if ! command -v emcmake > /dev/null || [ ! -e /usr/share/nodejs/pako/dist/pako.esm.mjs ]; then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends emscripten cmake make python3
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends emscripten node-pako cmake make python3
 fi
 # Debian's emscripten finds its acorn here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}

@@ -46,23 +46,23 @@ const described = (png) => png.chunks.filter((c) => c.name !== 'IDAT')
   .map((c) => `${c.name}:${c.data.toString('latin1')}`);
 
 test('the PNG and SVG downloads equal the CLI files, in grey and in colour', async () => {
-  for (const colours of [false, true]) {
-    const page = await openPage(browser, server, '?size=300x200&system=examples/sun-earth-moon.ssf');
+  // 100x60 is small enough for libpng's smaller window in the stream's header.
+  for (const [colours, w, h] of [[false, 300, 200], [true, 300, 200], [false, 100, 60]]) {
+    const page = await openPage(browser, server, `?size=${w}x${h}&system=examples/sun-earth-moon.ssf`);
     const saved = await downloads(page);
     if (colours) await page.click('#chk_colours');
     await page.click('#btn_run');
     await runsDone(page, 1);
-    const ref = cliRun(join(examples, 'sun-earth-moon.ssf'), 300, 200, colours ? ['--colors'] : []);
+    const ref = cliRun(join(examples, 'sun-earth-moon.ssf'), w, h, colours ? ['--colors'] : []);
     await page.click('#btn_png');
     const png = await saved.next();
     await page.click('#btn_svg');
     const svg = await saved.next();
     assert.equal(png.name, 'vexorbia.png');
-    // The page's PNG keeps its rows in stored deflate blocks (no zlib in
-    // the browser build), so its bytes differ; what it holds must not.
     const mine = readPng(png.bytes), theirs = readPng(ref.png);
     assert.deepEqual(described(mine), described(theirs));
     assert.equal(differences(mine, theirs), 0);
+    assert.ok(png.bytes.equals(ref.png), `the PNG's bytes at ${w}x${h}`);
     assert.equal(svg.bytes.toString('utf8'), ref.svg);
     if (colours) assert.equal(differences(await canvasPixels(page), theirs), 0);
     saved.close();

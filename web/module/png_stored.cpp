@@ -2,8 +2,8 @@
 // The PNG writer of io/png_file.h for the page, where libpng and zlib are
 // not at hand: the same chunks as the program's other writer (IHDR, PLTE
 // for colours, the tEXt chunks, IDAT, IEND) and the same pixels, their rows
-// unfiltered in stored (uncompressed) deflate blocks, so the file is larger
-// but decodes to the very bytes the raster holds.
+// unfiltered in stored (uncompressed) deflate blocks, which the page
+// deflates again as libpng does (web/site/js/png.js).
 #include <array>
 #include <cstdint>
 #include <string>

@@ -15,6 +15,8 @@
 // (sliceSteps(bodies) steps, about 2^15 pair terms), calling onSlice,
 // so that the page draws, shows the progress and takes its events.
 
+import { zlibPng } from './png.js';
+
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
@@ -177,7 +179,7 @@ export class Core {
   }
 
   // The outputs of the last run or redraw, as the command line writes them.
-  png() { return this.givenBytes(this.m._vx_png()); }
+  png() { return zlibPng(this.givenBytes(this.m._vx_png())); }
   svg() { return this.givenText(this.m._vx_svg()); }
   log() { return this.givenText(this.m._vx_log()); }
   trace() { return this.givenText(this.m._vx_trace()); }
