@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/energy_trace.h"
 
-#include <cstdio>
+#include <string>
+
+#include "text/real_text.h"
 
 namespace vx {
 
@@ -21,13 +23,14 @@ void EnergyTrace::row(const EnergySample& e)
 {
     if (!out_)
         return;
-    char buf[512];
-    const int n = std::snprintf(
-        buf, sizeof buf,
-        "%llu,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n",
-        static_cast<unsigned long long>(e.step), e.time, e.kinetic, e.potential, e.total, e.drift,
-        e.px, e.py, e.pz, e.momentum_drift, e.lx, e.ly, e.lz);
-    out_->write({buf, static_cast<std::size_t>(n)});
+    std::string line = std::to_string(e.step);
+    for (double v : {e.time, e.kinetic, e.potential, e.total, e.drift, e.px, e.py, e.pz,
+                     e.momentum_drift, e.lx, e.ly, e.lz}) {
+        line += ',';
+        line += real_text(v);
+    }
+    line += '\n';
+    out_->write(line);
 }
 
 void EnergyTrace::after_step(std::uint64_t step)

@@ -194,6 +194,38 @@ TEST_F(JsonProvenance, NamesItsInputsAndWritesEachRealInItsShortestForm)
     EXPECT_EQ(r.out.find(".0\n"), std::string::npos);
 }
 
+// Every CSV the command line writes has each number in the one shortest
+// form: a value field is a word (a fault, "nan") or exactly real_text's.
+TEST_F(JsonProvenance, EachCsvRealIsInItsShortestForm)
+{
+    const std::string system = std::string(VEXORBIA_EXAMPLES_DIR) + "/inner-planets.ssf";
+    const std::string commands[] = {
+        "run " + system + " --set steps=50 --trace -",
+        "run " + system + " --set steps=50 --every 7 --energy-trace -",
+        "run --set steps=30 --energy-trace -",
+        "sweep --vary dt=1000:90000:6 --set steps=40 --out -",
+    };
+    const std::regex numeric(R"(^[-+]?[0-9.].*)");
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const vx::CliOutput r = run_cli(command);
+        ASSERT_EQ(r.status, 0);
+        std::istringstream lines(r.out);
+        std::string line;
+        std::getline(lines, line); // the header
+        int rows = 0;
+        for (; std::getline(lines, line); ++rows) {
+            std::istringstream fields(line);
+            for (std::string f; std::getline(fields, f, ',');) {
+                if (std::regex_match(f, numeric)) {
+                    EXPECT_TRUE(vx::is_real_text(f)) << f << " in " << line;
+                }
+            }
+        }
+        EXPECT_GT(rows, 2);
+    }
+}
+
 // A trace has its sidecar beside it, or where --meta says; one on standard
 // output has none without --meta.
 TEST_F(JsonProvenance, ATraceHasItsSidecar)
