@@ -20,7 +20,7 @@ file(CHMOD "${stand_in}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_
 
 function(help2man out help_option)
   execute_process(
-    COMMAND "${HELP2MAN}" --no-info --no-discard-stderr "--help-option=${help_option}"
+    COMMAND "${HELP2MAN}" --no-info "--help-option=${help_option}"
             "--version-string=${VERSION}" "--source=Vexorbia ${VERSION}" ${ARGN}
             --output=${out} "${stand_in}"
     RESULT_VARIABLE failed ERROR_VARIABLE errors)
