@@ -4,7 +4,8 @@
 The module runs the program's own code, the same as ``vexorbia-cli``: the
 system file reader and writer, ``--set`` with its keys and readings, the run
 with its faults, the raster and its PNG, the SVG trails, the drawing log, the
-trace, the energy report and the sweep. A run gives the same bits as the CLI.
+trace, the energy report, the energy over time and the sweep. A run gives the
+same bits as the CLI.
 
 >>> import vexorbia
 >>> s = vexorbia.builtin()

@@ -72,3 +72,7 @@ else()
   file(WRITE "${generated_include}" "${fixed}")
 endif()
 help2man("${OUTPUT}" "--help" "--name=${SUMMARY}" "--include=${generated_include}")
+# The help's headings without their colons ("Subcommands:", "Arguments:").
+file(READ "${OUTPUT}" page)
+string(REGEX REPLACE "\n\\.SS \"([^\"\n]*):\"" "\n.SS \"\\1\"" page "${page}")
+file(WRITE "${OUTPUT}" "${page}")
