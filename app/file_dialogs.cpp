@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -12,14 +13,19 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QSettings>
+#include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include "io/file_error.h"
+#include "io/presets.h"
 
 namespace vx {
 
@@ -54,6 +60,22 @@ struct IconsOf : QObject {
     NameOnlyIcons icons;
 };
 
+// The sidebar as wide as its longest name, the file list taking the rest
+// (Qt's default cuts "examples").
+void widen_sidebar(QFileDialog& d)
+{
+    auto* sidebar = d.findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = d.findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (!sidebar || !splitter || splitter->count() != 2)
+        return;
+    const int wanted = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() +
+                       sidebar->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QList<int> sizes = splitter->sizes();
+    const int total = sizes[0] + sizes[1];
+    if (wanted > sizes[0] && wanted < total / 2)
+        splitter->setSizes({wanted, total - wanted});
+}
+
 class FileDialog : public QFileDialog {
 public:
     FileDialog(QWidget* parent, const QString& title, const QString& suffix)
@@ -74,6 +96,7 @@ protected:
     {
         setDefaultSuffix(suffix_);
         QFileDialog::showEvent(event);
+        widen_sidebar(*this);
         // Once the dialog has put the file's name into the edit.
         QTimer::singleShot(0, this, [this] { select_name(); });
     }
@@ -154,7 +177,25 @@ QFileDialog* file_dialog(QWidget* parent, const char* name, const QString& title
 QFileDialog* system_file_dialog(QWidget* parent, const char* name, const QString& title,
                                 const QString& filter, bool save)
 {
-    return file_dialog(parent, name, title, filter, save, QStringLiteral("ssf"));
+    QFileDialog* d = file_dialog(parent, name, title, filter, save, QStringLiteral("ssf"));
+    const QUrl examples = examples_folder_url();
+    if (!examples.isEmpty()) {
+        QList<QUrl> places = d->sidebarUrls();
+        if (!places.contains(examples))
+            places.append(examples);
+        d->setSidebarUrls(places);
+    }
+    return d;
+}
+
+QUrl examples_folder_url()
+{
+    try {
+        const QString folder = QFile::decodeName(examples_folder().c_str());
+        return QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    } catch (const FileError&) {
+        return {}; // No examples here: the dialogs do without them.
+    }
 }
 
 void refuse_special_file(const QString& path)

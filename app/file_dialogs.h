@@ -12,12 +12,14 @@
 // and sizes are written in the window's language (dates keep the system's
 // regional format). An open dialog takes a name typed without an extension
 // as it stands when that file exists, and adds the extension otherwise.
+// The system files' dialogs have the installed examples in their sidebar.
 #pragma once
 
 #include <QString>
 #include <QStyledItemDelegate>
 
 class QFileDialog;
+class QUrl;
 class QWidget;
 
 namespace vx {
@@ -45,9 +47,14 @@ void keep_no_settings();
 QFileDialog* file_dialog(QWidget* parent, const char* name, const QString& title,
                          const QString& filter, bool save, const QString& suffix);
 
-// The dialog for system files ("*.ssf").
+// The dialog for system files ("*.ssf"), with the examples folder among
+// the places of its sidebar, after Qt's own, where there is one.
 QFileDialog* system_file_dialog(QWidget* parent, const char* name, const QString& title,
                                 const QString& filter, bool save);
+
+// The examples folder (see examples_folder()) as an absolute file URL;
+// empty when there is none.
+QUrl examples_folder_url();
 
 // Throws "<path>: cannot open: not a regular file" when path names
 // something that exists and is not a regular file (after links).

@@ -2,7 +2,8 @@
 // vexorbia._core: the Python module's bindings. Every rule is the program's
 // own code: the system file reader and writer, the CLI's --set and its
 // readings, the run, the raster and picture writer, the SVG trails, the
-// drawing log, the trace, the energy report, the summary and the sweep.
+// drawing log, the trace, the energy report and the energy over time, the
+// summary and the sweep.
 // This file only moves values between them and Python, and runs with the
 // GIL released.
 #include <pybind11/numpy.h>
@@ -15,9 +16,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include <unistd.h>
 
 #include "cli/energy.h"
+#include "cli/energy_trace.h"
 #include "cli/overrides.h"
 #include "cli/size.h"
 #include "cli/outputs.h"
@@ -41,6 +45,7 @@
 #include "io/picture.h"
 #include "io/system_file.h"
 #include "sim/body.h"
+#include "sim/energy_samples.h"
 #include "sim/path.h"
 #include "sim/run.h"
 #include "sim/surface_fan_out.h"
@@ -173,20 +178,23 @@ private:
     struct sigaction previous_ {};
 };
 
-// What the run observes: the stop, the trace's samples and the progress
-// callback, called with the GIL after the first step and then about every
+// What the run observes: the stop, the trace's and the energy trace's
+// samples and the progress callback, called with the GIL after the first step and then about every
 // 0.1 s. A callback that returns False stops the run; one that raises stops
 // it and the exception is raised once the run is over.
 class PyObserver : public RunObserver {
 public:
-    PyObserver(Trace* trace, py::object progress, const std::atomic<bool>* stop)
-        : trace_(trace), progress_(std::move(progress)), stop_(stop)
+    PyObserver(Trace* trace, EnergySamples* energy, py::object progress,
+               const std::atomic<bool>* stop)
+        : trace_(trace), energy_(energy), progress_(std::move(progress)), stop_(stop)
     {}
 
     bool keep_going(const RunProgress& p) override
     {
         if (trace_)
             trace_->after_step(p.steps_done);
+        if (energy_)
+            energy_->after_step(p.steps_done);
         last_ = p;
         if (stop_ && stop_->load())
             return false;
@@ -230,6 +238,7 @@ private:
     }
 
     Trace* trace_;
+    EnergySamples* energy_;
     py::object progress_;
     const std::atomic<bool>* stop_;
     RunProgress last_;
@@ -250,6 +259,7 @@ struct PyRun {
     std::unique_ptr<Raster> raster;
     std::unique_ptr<SvgTrails> svg;
     std::optional<std::string> log, trace;
+    std::optional<std::vector<EnergySample>> energy_trace;
 };
 
 py::array_t<double> vectors(const SystemState& s, Vec3 TBody::*field)
@@ -282,6 +292,7 @@ struct RunArgs {
     std::int32_t threads = 0;
     std::string every; // empty: about 10000 samples
     bool colors = false, keep_svg = true, keep_log = true, keep_trace = true, long_trace = false;
+    bool keep_energy_trace = false;
     bool catch_interrupt = false;
 };
 
@@ -332,9 +343,15 @@ std::unique_ptr<PyRun> run_system(const PySystem& sys, const RunArgs& a, py::obj
                                         a.long_trace ? TraceFormat::long_rows : TraceFormat::wide);
     }
 
+    // The energy trace as the CLI's --energy-trace takes it: step 0 from the
+    // start values, then at the trace's spacing.
+    std::optional<EnergySamples> energy;
+    if (a.keep_energy_trace)
+        energy.emplace(s, every);
+
     InterruptScope interrupt(a.catch_interrupt);
     const std::atomic<bool>* stop = interrupt.flag();
-    PyObserver observer(trace.get(), progress, stop);
+    PyObserver observer(trace.get(), energy ? &*energy : nullptr, progress, stop);
     {
         py::gil_scoped_release released;
         r->before = invariants(s, true, stop);
@@ -350,6 +367,10 @@ std::unique_ptr<PyRun> run_system(const PySystem& sys, const RunArgs& a, py::obj
         if (trace && !r->ending.refused()) {
             trace->finish();
             r->trace = read_whole(trace_file->name());
+        }
+        if (energy && !r->ending.refused()) {
+            energy->finish();
+            r->energy_trace = energy->samples();
         }
     }
     if (a.keep_log)
@@ -371,6 +392,47 @@ std::unique_ptr<PyRun> run_system(const PySystem& sys, const RunArgs& a, py::obj
         }
     }
     return r;
+}
+
+// The energy trace as a NumPy structured array: one record a sample, the
+// fields named and ordered as the CSV's columns (step uint64, the rest
+// float64), the values the very doubles the CLI writes.
+py::object energy_trace_array(const PyRun& r)
+{
+    if (!r.energy_trace)
+        throw py::value_error(r.ending.refused()
+                                  ? "the run was refused: " + r.ending.fault
+                                  : std::string("the run kept no energy trace: run it with "
+                                                "energy_trace=True"));
+    std::vector<std::string> names;
+    std::istringstream header(energy_trace_header);
+    for (std::string name; std::getline(header, name, ',');)
+        names.push_back(name.substr(0, name.find('\n')));
+    py::list fields;
+    for (const std::string& name : names)
+        fields.append(py::make_tuple(name, name == "step" ? "u8" : "f8"));
+    const py::module_ np = py::module_::import("numpy");
+    const std::vector<EnergySample>& samples = *r.energy_trace;
+    py::object a = np.attr("zeros")(samples.size(), np.attr("dtype")(fields));
+    py::array_t<std::uint64_t> steps(static_cast<py::ssize_t>(samples.size()));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        steps.mutable_at(i) = samples[i].step;
+    a[py::str(names[0])] = steps;
+    using Field = double EnergySample::*;
+    const Field values[] = {
+        &EnergySample::time,  &EnergySample::kinetic, &EnergySample::potential,
+        &EnergySample::total, &EnergySample::drift,   &EnergySample::px,
+        &EnergySample::py,    &EnergySample::pz,      &EnergySample::momentum_drift,
+        &EnergySample::lx,    &EnergySample::ly,      &EnergySample::lz};
+    if (names.size() != 1 + std::size(values))
+        throw std::logic_error("the energy trace's columns and fields differ");
+    for (std::size_t k = 0; k < std::size(values); ++k) {
+        py::array_t<double> column(static_cast<py::ssize_t>(samples.size()));
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            column.mutable_at(i) = samples[i].*values[k];
+        a[py::str(names[k + 1])] = column;
+    }
+    return a;
 }
 
 std::string png_bytes(const PyRun& r)
@@ -594,32 +656,33 @@ PYBIND11_MODULE(_core, m)
         .def_property_readonly("ox", [](const PySystem& s) { return s.s.ox; })
         .def_property_readonly("oy", [](const PySystem& s) { return s.s.oy; })
         .def_property_readonly("oz", [](const PySystem& s) { return s.s.oz; })
-        .def("_run",
-             [](const PySystem& s, const std::string& size,
-                const std::vector<std::pair<std::string, py::object>>& view,
-                const py::object& threads, const py::object& every, bool colors, bool svg, bool log,
-                bool trace, bool long_trace, const py::object& progress, bool catch_interrupt) {
-                 RunArgs a;
-                 a.size = size;
-                 for (const auto& [key, value] : view)
-                     a.view.emplace_back(key, value_text(value));
-                 if (!threads.is_none()) {
-                     // The CLI's --threads range.
-                     const long long k = threads.cast<long long>();
-                     if (k < 1 || k > 256)
-                         throw py::value_error("threads must be from 1 to 256, not " +
-                                               std::to_string(k));
-                     a.threads = static_cast<std::int32_t>(k);
-                 }
-                 a.every = every.is_none() ? "" : value_text(every);
-                 a.colors = colors;
-                 a.keep_svg = svg;
-                 a.keep_log = log;
-                 a.keep_trace = trace;
-                 a.long_trace = long_trace;
-                 a.catch_interrupt = catch_interrupt;
-                 return run_system(s, a, progress);
-             });
+        .def("_run", [](const PySystem& s, const std::string& size,
+                        const std::vector<std::pair<std::string, py::object>>& view,
+                        const py::object& threads, const py::object& every, bool colors, bool svg,
+                        bool log, bool trace, bool long_trace, bool energy_trace,
+                        const py::object& progress, bool catch_interrupt) {
+            RunArgs a;
+            a.size = size;
+            for (const auto& [key, value] : view)
+                a.view.emplace_back(key, value_text(value));
+            if (!threads.is_none()) {
+                // The CLI's --threads range.
+                const long long k = threads.cast<long long>();
+                if (k < 1 || k > 256)
+                    throw py::value_error("threads must be from 1 to 256, not " +
+                                          std::to_string(k));
+                a.threads = static_cast<std::int32_t>(k);
+            }
+            a.every = every.is_none() ? "" : value_text(every);
+            a.colors = colors;
+            a.keep_svg = svg;
+            a.keep_log = log;
+            a.keep_trace = trace;
+            a.long_trace = long_trace;
+            a.keep_energy_trace = energy_trace;
+            a.catch_interrupt = catch_interrupt;
+            return run_system(s, a, progress);
+        });
 
     py::class_<PyRun>(m, "Run",
                       "A finished (or stopped) run: the state it reached, how it "
@@ -701,6 +764,7 @@ PYBIND11_MODULE(_core, m)
             },
             "The picture's pixels, height x width bytes: 255 white, 0 black (or the body's "
             "ink with colors).")
+        .def("_energy_trace", &energy_trace_array)
         .def("energy", &energy_dict,
              "Energy and momentum at the start and the end in plain double, beside the exact "
              "run, and their drifts; 'report' is the CLI's --energy text.")

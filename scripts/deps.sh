@@ -10,6 +10,7 @@ run_packages=(
   qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   qt6-charts-dev libqt6opengl6-dev  # the window's "Energy over time..." chart
   libpng-dev libcli11-dev nlohmann-json3-dev
+  help2man  # the man pages, made from the programs' --help
   fonts-liberation
 )
 test_packages=(

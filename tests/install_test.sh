@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 # The installed files: a stripped install puts the programs, man pages, bash
 # completion, MIME type, desktop entry, metainfo, icons, examples and
-# documents in place (and no translation file: it is built in); the
-# man pages and the completion know exactly the options that --help shows;
+# documents in place (and no translation file: it is built in); the man
+# pages, made from --help, hold every subcommand and option that --help
+# shows, name the folders of the prefix installed to and render without
+# warnings; the completion knows exactly the options that --help shows;
 # the desktop entry, the MIME type and the metainfo pass the freedesktop
 # and AppStream tools where they are installed.
 # Usage: install_test.sh CMAKE BUILD_DIR WORKDIR SOURCE_DIR GUI(ON|OFF)
@@ -16,12 +18,18 @@ prefix=$work/usr
 "$cmake" --install "$build" --prefix "$prefix" --strip > "$work/install.log" 2>&1 \
     || { echo "FAIL: install: $(cat "$work/install.log")"; exit 1; }
 cli=$prefix/bin/vexorbia-cli
-expected=(bin/vexorbia-cli share/man/man1/vexorbia-cli.1
-          share/bash-completion/completions/vexorbia-cli
+# The man pages are there when the build found help2man.
+man=ON
+if grep -q '^VEXORBIA_HELP2MAN:FILEPATH=.*NOTFOUND' "$build/CMakeCache.txt"; then
+    echo "help2man not installed (package help2man): no man pages built, their checks skipped"
+    man=OFF
+fi
+expected=(bin/vexorbia-cli share/bash-completion/completions/vexorbia-cli
           share/doc/vexorbia/file-format.md share/doc/vexorbia/sweeps.md
           share/doc/vexorbia/installing.md)
-[ "$gui" = ON ] && expected+=(bin/vexorbia share/man/man1/vexorbia.1
-                              share/mime/packages/vexorbia.xml
+[ "$man" = ON ] && expected+=(share/man/man1/vexorbia-cli.1)
+[ "$gui" = ON ] && [ "$man" = ON ] && expected+=(share/man/man1/vexorbia.1)
+[ "$gui" = ON ] && expected+=(bin/vexorbia share/mime/packages/vexorbia.xml
                               share/applications/vexorbia.desktop
                               share/metainfo/org.vexorbia.Vexorbia.metainfo.xml
                               share/icons/hicolor/scalable/apps/vexorbia.svg)
@@ -55,49 +63,67 @@ for program in "$prefix"/bin/*; do
     fi
 done
 
-# The options --help shows: the first column of its option lines.
-help_options() {
-    "$@" --help 2>/dev/null | grep -E '^ +-' | sed -E 's/^ +//; s/  .*//' \
-        | grep -oE -- '--?[a-zA-Z][a-zA-Z-]*' | sort -u
+# The options of option lines, "-h,--help" and "-h, --help" alike: the
+# names an option line (help's, or a man page's .TP tag) begins with.
+option_names() {
+    sed -E 's/^ +//; s/, -/,-/g' | grep -oE -- '^-[^ ]*' | tr ',' '\n' | grep -oE -- '^--?[a-zA-Z?][a-zA-Z-]*' | sort -u
+}
+help_options() { "$@" --help 2>/dev/null | grep -E '^ +-' | option_names; }
+# roff's escapes in paths taken out: hyphens, break points.
+plain() { sed 's/\\-/-/g; s/\\://g'; }
+# A man page section's text, .SS subsections included.
+man_section() { # page section
+    awk -v sec="$2" '/^\.SH/ { in_sec = ($0 == ".SH " sec || $0 == ".SH \"" sec "\"") } in_sec' "$1"
 }
 # The options a man page section describes: the tags of its .TP items.
 man_options() { # page section
-    awk -v sec="$2" '/^\.SH/ { in_sec = ($0 == ".SH " sec || $0 == ".SH \"" sec "\"") }
-                     in_sec && prev ~ /^\.TP/ { print } { prev = $0 }' "$1" \
-        | sed 's/\\//g; s/"[^"]*"//g' | grep -oE -- '--?[a-zA-Z][a-zA-Z-]*' | sort -u
+    man_section "$1" "$2" | awk 'prev ~ /^\.TP/ { print } { prev = $0 }' \
+        | sed -E 's/\\f[BIRP]//g; s/\\[,/]//g; s/\\-/-/g' | option_names
 }
 same() { # what expected actual
     [ "$2" = "$3" ] || fail "$1: --help has [$(echo $2)], the other [$(echo $3)]"
 }
-page=$prefix/share/man/man1/vexorbia-cli.1
-version=$("$cli" --version | awk 'NR == 1 { print $2 }')
-for p in "$page" "$prefix/share/man/man1/vexorbia.1"; do
-    [ ! -e "$p" ] || head -1 "$p" | grep -qF "\"Vexorbia $version\"" || fail "$p does not name version $version"
-done
-# FILES names the folders of the prefix the build was configured for.
-configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
-grep -qF "$configured/share/vexorbia/examples/" "$page" || fail "vexorbia-cli(1) does not name $configured/share/vexorbia/examples"
-same "vexorbia-cli(1) global options" "$(help_options "$cli")" "$(man_options "$page" "GLOBAL OPTIONS")"
-same "vexorbia-cli(1) run" "$(help_options "$cli" run | grep -vx -- '-h\|--help')" "$(man_options "$page" RUN)"
-same "vexorbia-cli(1) sweep" "$(help_options "$cli" sweep | grep -vx -- '-h\|--help')" "$(man_options "$page" SWEEP)"
 subcommands=$("$cli" --help | sed -n '/^Subcommands:/,$p' | awk 'NR > 1 && NF { print $1 }' | sort)
-# The SYNOPSIS names every option of every subcommand (--help aside) in
-# that subcommand's lines.
-for sub in $subcommands; do
-    synopsis=$(awk -v sub_="$sub" '/^\.SH/ { in_sec = ($0 == ".SH SYNOPSIS") }
-                                   in_sec && /^\.B vexorbia-cli / { in_sub = ($3 == sub_) }
-                                   in_sec && /^\.PP/ { in_sub = 0 } in_sub' "$page" \
-        | sed 's/\\//g' | grep -oE -- '--?[a-zA-Z][a-zA-Z-]*' | sort -u)
-    for option in $(help_options "$cli" "$sub" | grep -vx -- '-h\|--help'); do
-        grep -qx -- "$option" <<< "$synopsis" || fail "vexorbia-cli(1) SYNOPSIS lacks $sub $option"
+if [ "$man" = ON ]; then
+    page=$prefix/share/man/man1/vexorbia-cli.1
+    pages=("$page")
+    [ "$gui" = ON ] && pages+=("$prefix/share/man/man1/vexorbia.1")
+    version=$("$cli" --version | awk 'NR == 1 { print $2 }')
+    for p in "${pages[@]}"; do
+        grep -m1 '^\.TH' "$p" | grep -qF "\"Vexorbia $version\"" || fail "$p does not name version $version"
+        # FILES and EXAMPLES name the folders of the prefix installed to,
+        # and every file FILES names is there.
+        for f in $(man_section "$p" FILES | sed -n 's/^\.I //p' | plain); do
+            case $f in "$prefix"/*) ;; *) fail "$(basename "$p") FILES names $f, not under $prefix" ;; esac
+            compgen -G "$f" > /dev/null || fail "$(basename "$p") FILES names $f, which is not installed"
+        done
+        [ -n "$(man_section "$p" FILES | sed -n 's/^\.I //p')" ] || fail "$(basename "$p") has no FILES"
+        # The page reads as man shows it, without a warning from groff.
+        if command -v groff > /dev/null; then
+            out=$(groff -man -ww -z "$p" 2>&1) && [ -z "$out" ] || fail "groff -ww on $(basename "$p"): $out"
+        else
+            echo "groff not installed: $(basename "$p") not rendered"
+        fi
+        if command -v man > /dev/null; then
+            out=$(MANWIDTH=80 man --warnings -l "$p" 2>&1 > /dev/null) && [ -z "$out" ] \
+                || fail "man --warnings -l $(basename "$p"): $out"
+        fi
     done
-done
-for sub in $subcommands; do
-    grep -q "^\.B vexorbia-cli $sub" "$page" || fail "vexorbia-cli(1) has no synopsis for $sub"
-done
-if [ "$gui" = ON ]; then
-    same "vexorbia(1)" "$(QT_QPA_PLATFORM=offscreen help_options "$prefix/bin/vexorbia")" \
-        "$(man_options "$prefix/share/man/man1/vexorbia.1" OPTIONS)"
+    man_section "$page" EXAMPLES | plain | grep -qF "$prefix/share/vexorbia/examples/" \
+        || fail "vexorbia-cli(1) EXAMPLES do not name $prefix/share/vexorbia/examples"
+    same "vexorbia-cli(1) options" "$(help_options "$cli")" "$(man_options "$page" OPTIONS)"
+    # Every subcommand has its section, with every option its --help shows,
+    # and its line in SYNOPSIS.
+    for sub in $subcommands; do
+        heading=$(tr a-z A-Z <<< "$sub")
+        same "vexorbia-cli(1) $heading" "$(help_options "$cli" "$sub")" "$(man_options "$page" "$heading")"
+        man_section "$page" SYNOPSIS | grep -qF "\\fB$sub\\fR" || fail "vexorbia-cli(1) SYNOPSIS lacks $sub"
+    done
+    if [ "$gui" = ON ]; then
+        # Its help needs no display.
+        same "vexorbia(1)" "$(unset DISPLAY WAYLAND_DISPLAY; help_options "$prefix/bin/vexorbia")" \
+            "$(man_options "$prefix/share/man/man1/vexorbia.1" OPTIONS)"
+    fi
 fi
 
 # The completion offers the subcommands and, after each, exactly its options.

@@ -4,7 +4,8 @@
 The module runs the program's own code, the same as ``vexorbia-cli``: the
 system file reader and writer, ``--set`` with its keys and readings, the run
 with its faults, the raster and its PNG, the SVG trails, the drawing log, the
-trace, the energy report and the sweep. A run gives the same bits as the CLI.
+trace, the energy report, the energy over time and the sweep. A run gives the
+same bits as the CLI.
 
 >>> import vexorbia
 >>> s = vexorbia.builtin()
@@ -98,8 +99,8 @@ _VIEW_KEYS = ("ox", "oy", "oz", "xs", "ys")
 
 
 def _run(self, size=(800, 600), view=None, threads=None, every=None, *, colors=False,
-         svg=True, log=False, trace=True, trace_format="wide", progress=None,
-         raise_on_fault=False):
+         svg=True, log=False, trace=True, trace_format="wide", energy_trace=False,
+         progress=None, raise_on_fault=False):
     """Run the system and return the ``Run``: what ``vexorbia-cli run`` does.
 
     size: the drawing area (width, height), each side from 1 to 16384 pixels.
@@ -107,13 +108,17 @@ def _run(self, size=(800, 600), view=None, threads=None, every=None, *, colors=F
         system's own view, read as ``--set`` reads those keys.
     threads: threads for the step, 1 to 256 (None: chosen from the number of
         bodies); the results are the same bits whatever it is.
-    every: sample the trace every N-th step (None: about 10000 samples).
+    every: sample the trace and the energy trace every N-th step (None:
+        about 10000 samples).
     colors: each body's trail in its own colour in ``png()`` and ``svg()``.
     svg, log, trace: keep the SVG trails, the drawing log (one line per
         drawing operation: tens of MB for a long run, so off unless asked
         for), the trace.
     trace_format: "wide" (one row per sample) or "long" (one per body and
         sample), as ``--trace-format``.
+    energy_trace: keep the energy over time, ``Run.energy_trace()``, as
+        ``--energy-trace``: a pass over every pair of bodies at each sample,
+        so off unless asked for.
     progress: called as ``progress(steps_done, fraction)`` after the first
         step, then about every 0.1 s and once at the end; returning False
         stops the run (``Run.stopped``), raising stops it and the exception
@@ -139,7 +144,7 @@ def _run(self, size=(800, 600), view=None, threads=None, every=None, *, colors=F
     catch = (threading.current_thread() is threading.main_thread()
              and callable(signal.getsignal(signal.SIGINT)))
     r = self._run(_size_text(size), view_sets, threads, every, colors, svg, log, trace,
-                  trace_format == "long", progress, catch)
+                  trace_format == "long", energy_trace, progress, catch)
     if raise_on_fault and r.fault is not None:
         raise FaultError(r.fault, r)
     return r
@@ -191,6 +196,15 @@ def _unique(names):
     return out
 
 
+def _as_frame(data, frame):
+    """A structured array as a DataFrame when pandas is installed (frame=None)
+    or asked for (frame=True), else as it is."""
+    pandas = _pandas() if frame is None else (_pandas() if frame else None)
+    if frame and pandas is None:
+        raise ImportError("frame=True needs pandas (python3-pandas)")
+    return pandas.DataFrame(data) if pandas is not None else data
+
+
 def _table(names, types, rows, frame):
     """Rows of texts as a structured array of these types ('' is NaN), or a DataFrame."""
     names = _unique(names)
@@ -207,10 +221,7 @@ def _table(names, types, rows, frame):
              and any(row[i] == "" for row in rows) else t for i, t in enumerate(types)]
     data = np.array([tuple(value(f, t) for f, t in zip(row, types)) for row in rows],
                     dtype=list(zip(names, types)))
-    pandas = _pandas() if frame is None else (_pandas() if frame else None)
-    if frame and pandas is None:
-        raise ImportError("frame=True needs pandas (python3-pandas)")
-    return pandas.DataFrame(data) if pandas is not None else data
+    return _as_frame(data, frame)
 
 
 def _parse_csv(text):
@@ -233,6 +244,22 @@ def _trace(self, frame=None):
     return _table(names, types, rows, frame)
 
 
+def _energy_trace(self, frame=None):
+    """The energy over time, as ``vexorbia-cli run --energy-trace`` writes it
+    (kept with ``run(..., energy_trace=True)``): one row per sample, at step
+    0, after every N-th step (``every``, or about 10000 samples) and after
+    the last one, with the CSV's columns step, time_s, kinetic_J,
+    potential_J, total_J, drift, px_kg_m_s, py_kg_m_s, pz_kg_m_s,
+    momentum_drift, Lx_kg_m2_s, Ly_kg_m2_s, Lz_kg_m2_s and its very values.
+    Plain double beside the exact run, as ``energy()``: drift is
+    (E - E at step 0) / |E at step 0|, signed; momentum_drift |P - P at step
+    0| over the sum of |m v| at step 0; L is about the origin. A pandas
+    DataFrame when pandas is installed (frame=None) or asked for
+    (frame=True), else a NumPy structured array.
+    """
+    return _as_frame(self._energy_trace(), frame)
+
+
 def _summary(self):
     """How the run ended, as the columns of a sweep's row: steps, time_s,
     active, switched_off, escaping (counts), fault (its code, "none" or
@@ -246,6 +273,7 @@ def _summary(self):
 
 
 Run.trace = _trace
+Run.energy_trace = _energy_trace
 Run.summary = _summary
 Run._repr_png_ = Run.png
 Run.__repr__ = lambda self: (

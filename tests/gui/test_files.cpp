@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include <QDir>
@@ -15,9 +16,11 @@
 #include <QMimeData>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include "app/drawing_area.h"
 #include "app/f_main.h"
@@ -111,6 +114,59 @@ private Q_SLOTS:
         QVERIFY(!shown->testOption(QFileDialog::DontConfirmOverwrite));
         QVERIFY(shown->testOption(QFileDialog::DontUseNativeDialog));
         QCOMPARE(shown->fileMode(), save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    }
+
+    // The system files' dialogs list the examples folder after Qt's own
+    // places (the folder as a clean absolute path); without examples they
+    // have Qt's places alone.
+    void sidebar_has_the_examples_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("examples");
+        QTest::newRow("open") << false << true;
+        QTest::newRow("save") << true << true;
+        QTest::newRow("open, no examples") << false << false;
+    }
+    void sidebar_has_the_examples()
+    {
+        QFETCH(bool, save);
+        QFETCH(bool, examples);
+        QVERIFY(QDir(dir.path()).mkpath("sub") && QDir(dir.path()).mkpath("examples"));
+        if (examples)
+            write_text(path("examples/index.tsv"), "default\tthe built-in system\n");
+        // The environment as it was, however the test ends.
+        const std::shared_ptr<void> restore(nullptr, [before =
+                                                          qgetenv("VEXORBIA_EXAMPLES")](void*) {
+            before.isNull() ? qunsetenv("VEXORBIA_EXAMPLES") : qputenv("VEXORBIA_EXAMPLES", before);
+        });
+        qputenv("VEXORBIA_EXAMPLES", QFile::encodeName(path("sub/../examples")));
+        fx.stop();
+        fx.start(); // The window makes its dialogs as it starts.
+        QList<QUrl> sidebar;
+        fx.in_file_dialog = [&](QFileDialog& d) {
+            sidebar = d.sidebarUrls();
+            return QString();
+        };
+        click(save ? vxtest::tool_button("btn_save") : vxtest::tool_button("btn_open"));
+        QFileDialog qt;
+        qt.setOption(QFileDialog::DontUseNativeDialog);
+        QVERIFY(!qt.sidebarUrls().isEmpty());
+        QList<QUrl> expected = qt.sidebarUrls();
+        if (examples)
+            expected.append(QUrl::fromLocalFile(path("examples")));
+        QCOMPARE(sidebar, expected);
+
+        // On screen, the sidebar shows its longest name whole.
+        std::unique_ptr<QFileDialog> shown(
+            vx::system_file_dialog(nullptr, "opd", QStringLiteral("Open"), QString(), save));
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        const auto* list = shown->findChild<QListView*>(QStringLiteral("sidebar"));
+        QVERIFY(list);
+        QVERIFY2(list->viewport()->width() >= list->sizeHintForColumn(0),
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(list->viewport()->width())
+                                .arg(list->sizeHintForColumn(0))));
     }
 
     void cancelled_open_and_save_change_nothing()

@@ -1,7 +1,11 @@
 # SPDX-License-Identifier: MIT
-"""The module's runs against the CLI's: the final state to the bit, and the
-picture, trace, SVG and drawing log to the byte, for every system of the
-table and under other sizes, views, colours, thread counts and sampling."""
+"""The module's runs against the CLI's: the final state and the energy over
+time to the bit, and the picture, trace, SVG and drawing log to the byte, for
+every system of the table and under other sizes, views, colours, thread
+counts and sampling."""
+import csv
+
+import numpy as np
 import pytest
 
 import vexorbia
@@ -73,6 +77,8 @@ def test_a_refused_run_is_reported_with_the_clis_message(tmp_path):
     assert (r.fault_code, r.steps, r.time_s) == ("refused", 0, 0.0)
     with pytest.raises(ValueError, match="refused"):
         r.trace_csv()
+    with pytest.raises(ValueError, match="refused"):
+        vexorbia.load(path).run(energy_trace=True).energy_trace()
 
 
 def test_the_summary_and_energy_are_the_clis(tmp_path):
@@ -83,3 +89,28 @@ def test_the_summary_and_energy_are_the_clis(tmp_path):
     assert r.energy()["warning"] == energy.stderr.splitlines(keepends=True)[0]
     assert r.energy()["switched_off"] == [2]
     assert r.summary_text() == run_cli("run", path, "--summary").stdout
+
+
+# Every system at the trace's default spacing, and other spacings: every
+# step, one that does not divide the steps, one beyond them (step 0 and the
+# last only) and one of a run with a fractional number of steps.
+ENERGY_CASES = ([(name, None) for name in SYSTEMS]
+                + [("builtin", 1), ("builtin", 7), ("builtin", 5000), ("short-steps", 3)])
+
+
+@pytest.mark.parametrize("name, every", ENERGY_CASES)
+def test_the_energy_trace_is_the_clis(name, every, tmp_path):
+    path = system_path(name, tmp_path)
+    out = tmp_path / "energy.csv"
+    spacing = [] if every is None else ["--every", every]
+    run_cli("run", *([path] if path else []), "--energy-trace", out, *spacing)
+    with open(out, newline="") as f:
+        header, *rows = list(csv.reader(f))
+    system = vexorbia.load(path) if path else vexorbia.builtin()
+    got = system.run(every=every, svg=False, trace=False, energy_trace=True).energy_trace(
+        frame=False)
+    assert list(got.dtype.names) == header
+    assert got.dtype["step"] == np.uint64
+    assert got["step"].tolist() == [int(row[0]) for row in rows]
+    for k, column in enumerate(header[1:], start=1):
+        assert same_bits(got[column], [float(row[k]) for row in rows]), column

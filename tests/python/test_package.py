@@ -9,6 +9,7 @@ import re
 import subprocess
 import sys
 
+import numpy as np
 import pytest
 
 import vexorbia
@@ -75,6 +76,8 @@ def test_the_worked_example_runs(worked_example):
     drifts = namespace["drifts"]
     assert all(a < b for a, b in zip(drifts, drifts[1:]))  # a longer step drifts more
     assert (folder / "inner-planets.png").read_bytes() == namespace["run"].png()
+    drift = np.asarray(namespace["energy"]["drift"])
+    assert drift[0] == 0 and f"{drift[-1]:.1e}" == "2.2e-03"  # as the text says
 
 
 def test_the_worked_example_plots(worked_example, monkeypatch):

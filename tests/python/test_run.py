@@ -87,6 +87,8 @@ def test_a_run_keeps_what_it_was_asked_to_keep():
         r.svg()
     with pytest.raises(ValueError, match="trace=True"):
         r.trace_csv()
+    with pytest.raises(ValueError, match="energy_trace=True"):
+        r.energy_trace()
     assert r._repr_png_() == r.png()
     pixels = r.pixels()
     assert pixels.shape == (30, 40) and pixels.dtype == np.uint8
