@@ -10,7 +10,8 @@ std::vector<LoopBody> loop_bodies(const SystemState& s)
     std::vector<LoopBody> bodies;
     for (std::int32_t i = 0; i < s.body_count; ++i) {
         const TBody& b = s.bodies[i];
-        bodies.push_back({b.mass, b.pos0.x, b.pos0.y, b.pos0.z, b.vel0.x, b.vel0.y, b.vel0.z, 0, 0, 0});
+        bodies.push_back(
+            {b.mass, b.pos0.x, b.pos0.y, b.pos0.z, b.vel0.x, b.vel0.y, b.vel0.z, 0, 0, 0});
     }
     return bodies;
 }

@@ -43,7 +43,8 @@ SystemState from_example(const char* file)
 TEST(StraightforwardLoop, EndsWhereTheCheckedStepEnds)
 {
     if (std::numeric_limits<long double>::digits != 64)
-        GTEST_SKIP() << "long double is not the x87's type here: the loop's bits are not the program's";
+        GTEST_SKIP()
+            << "long double is not the x87's type here: the loop's bits are not the program's";
     const LoopCase cases[] = {
         {"built-in", built_in, 20000},
         {"ring of 3", [] { return ring_system(3); }, 2000},
@@ -64,7 +65,8 @@ TEST(StraightforwardLoop, EndsWhereTheCheckedStepEnds)
             const TBody& b = s.bodies[i];
             ASSERT_TRUE(b.active);
             const double want[] = {b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z};
-            const double got[] = {loop[i].x, loop[i].y, loop[i].z, loop[i].vx, loop[i].vy, loop[i].vz};
+            const double got[] = {loop[i].x,  loop[i].y,  loop[i].z,
+                                  loop[i].vx, loop[i].vy, loop[i].vz};
             for (int k = 0; k < 6; ++k)
                 EXPECT_EQ(bits(got[k]), bits(want[k])) << "body " << i << " value " << k;
         }
