@@ -85,7 +85,7 @@ test('the settings flow: texts, tab order, Enter and Escape, a bigger system, th
   await page.close();
 });
 
-test('the settings flow\'s messages: a body count that is no integer, a mass that is not a number', async () => {
+test('the settings flow\'s messages: a body count that is no integer or too many, a mass that is not a number', async () => {
   const page = await openPage(browser, server, '?size=200x150');
   await page.click('#btn_gensys');
   await typeInto(page, '#ed_lp', 'abc');
@@ -93,6 +93,20 @@ test('the settings flow\'s messages: a body count that is no integer, a mass tha
   assert.equal(await errorText(page), "'abc' is not a valid integer value.");
   await page.click('#btn_error_ok');
   assert.equal(await page.evaluate(() => window.vexorbia.core.bodyCount), 2);
+  // More bodies than memory holds: the window's words, the two bodies kept.
+  await page.click('#btn_gensys');
+  await typeInto(page, '#ed_lp', '2000000000');
+  await page.click('#btn_ok_lp');
+  assert.equal(await errorText(page), 'Out of memory for 2000000000 bodies; the system keeps its 2 bodies');
+  await page.click('#btn_error_ok');
+  assert.equal(await page.evaluate(() => window.vexorbia.core.bodyCount), 2);
+  // No bodies: the flow ends without the table.
+  await page.click('#btn_gensys');
+  await typeInto(page, '#ed_lp', '0');
+  await page.click('#btn_ok_lp');
+  await page.waitForFunction(() => window.vexorbia.core.bodyCount === 0);
+  await new Promise((done) => setTimeout(done, 100));
+  assert.equal(await page.evaluate(() => document.querySelector('#f_dane[open]')), null);
   await page.click('#btn_gensys');
   await typeInto(page, '#ed_lp', '2');
   await page.click('#btn_ok_lp');

@@ -123,11 +123,32 @@ EMSCRIPTEN_KEEPALIVE int vx_dialog_to_settings(const char* count, double steps, 
     return guarded([&] { store_settings(state(), {count, steps, dt, xs, ys, ox, oy, oz}); });
 }
 
+namespace {
+NoRoomForBodies no_room{0, 0};
+} // namespace
+
 // The settings flow's new array for the count just read, keeping the first
-// bodies that fit; running out of memory keeps the old bodies and count.
+// bodies that fit: 1, or 0 for a count below 1 (the flow ends, no table);
+// -2 when the memory cannot be had (the old bodies and count stay; the
+// page words the message from vx_no_room), -1 for any other failure.
 EMSCRIPTEN_KEEPALIVE int vx_resize_bodies(std::int32_t old_count)
 {
-    return guarded([&] { resize_bodies(state(), old_count); });
+    int result = -1;
+    guarded([&] {
+        try {
+            result = resize_bodies(state(), old_count) ? 1 : 0;
+        } catch (const NoRoomForBodies& e) {
+            no_room = e;
+            result = -2;
+        }
+    });
+    return result;
+}
+
+// The last resize that found no room: 0 the count wanted, 1 the count kept.
+EMSCRIPTEN_KEEPALIVE std::int32_t vx_no_room(int which)
+{
+    return which == 0 ? no_room.wanted() : no_room.kept();
 }
 
 // A body table cell (bodies_to_grid): row 1 the mass, 2 .. 7 pos0 and vel0.

@@ -3,7 +3,7 @@
 // dialogs, the five view edits that store their value at every change, a
 // run that draws as it goes, turning and zooming the picture from the kept
 // path, Open, Save, the picture's downloads, links and the examples.
-import { Ending, loadCore } from './core.js';
+import { Ending, NoRoom, loadCore } from './core.js';
 import { decodeSystem, linkTo, readLink } from './link.js';
 import { browserLanguage, loadTranslations, setLanguage, tr } from './texts.js';
 
@@ -147,6 +147,13 @@ $('grid').addEventListener('keydown', (e) => {
 });
 
 // ---- The settings flow ----
+/** The window's words for a body count that memory cannot hold. */
+function noRoomText(e) {
+  return e.kept === 1
+    ? tr('Brak pamięci dla %1 ciał; układ zachowuje swoje jedyne ciało', e.wanted)
+    : tr('Brak pamięci dla %1 ciał; układ zachowuje swoje ciała w liczbie %2', e.wanted, e.kept);
+}
+
 async function editSettings() {
   if (page.running) return;
   const oldCount = core.bodyCount;
@@ -154,10 +161,9 @@ async function editSettings() {
   await showDialog($('f_lp'), $('ed_lp'));
   try {
     dialogToSettings();
-    if (core.bodyCount < 1) return;
-    core.resizeBodies(oldCount);
+    if (!core.resizeBodies(oldCount)) return;
   } catch (e) {
-    await errorBox(e.message);
+    await errorBox(e instanceof NoRoom ? noRoomText(e) : e.message);
     return;
   }
   bodiesToGrid();

@@ -26,6 +26,15 @@ export const Ending = Object.freeze({ whole: 0, stopped: 1, faulted: 2, partial:
 /** What a run draws and keeps besides the raster (bits of `wants`). */
 const Want = { colours: 1, log: 2, svg: 4, trace: 8, energy: 16 };
 
+/** A new body array that could not be had; the old bodies stay. */
+export class NoRoom extends Error {
+  constructor(wanted, kept) {
+    super(`Out of memory for ${wanted} bodies`);
+    this.wanted = wanted;
+    this.kept = kept;
+  }
+}
+
 export class Core {
   constructor(module) {
     this.m = module;
@@ -125,7 +134,17 @@ export class Core {
       [count, steps, dt, xs, ys, ox, oy, oz]));
   }
   /** The settings flow's new body array, keeping min(new, old) bodies. */
-  resizeBodies(oldCount) { this.check(this.m._vx_resize_bodies(oldCount)); }
+  /**
+   * The settings flow's new body array for the count just set: true when
+   * the flow goes on to the table, false for a count below 1. Throws
+   * NoRoom(wanted, kept) when the memory cannot be had.
+   */
+  resizeBodies(oldCount) {
+    const r = this.m._vx_resize_bodies(oldCount);
+    if (r === -2) throw new NoRoom(this.m._vx_no_room(0), this.m._vx_no_room(1));
+    this.check(r >= 0);
+    return r === 1;
+  }
   /** Body i's row of the body table: 1 mass, 2..4 pos0, 5..7 vel0. */
   bodyField(i, row) { return this.m._vx_body_field(i, row); }
   setBodyField(i, row, v) { this.check(this.m._vx_set_body_field(i, row, v)); }

@@ -43,10 +43,10 @@ export function browserLanguage() {
 
 export function currentLanguage() { return language; }
 
-/** The text in the current language; %1 replaced by arg. */
-export function tr(polish, arg) {
+/** The text in the current language; %1, %2, ... replaced by the args. */
+export function tr(polish, ...args) {
   const text = language === 'en' ? english.get(polish) ?? polish : polish;
-  return arg === undefined ? text : text.replace('%1', arg);
+  return args.reduce((t, a, i) => t.replace(`%${i + 1}`, a), text);
 }
 
 /** Sets the language and rewrites every element that carries a text. */
