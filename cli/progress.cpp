@@ -49,8 +49,17 @@ void remove_temporaries_on_stop()
     }
 }
 
+// Catchers in place now: the outermost starts with no stop asked for, so
+// that a process that runs several commands (Python) begins each afresh.
+int g_catchers = 0;
+
 InterruptCatcher::InterruptCatcher()
 {
+    if (g_catchers++ == 0) {
+        g_count.store(0);
+        g_first.store(0);
+        g_stop.store(false);
+    }
     struct sigaction act {};
     act.sa_handler = on_stop_signal;
     sigemptyset(&act.sa_mask);
@@ -61,6 +70,7 @@ InterruptCatcher::InterruptCatcher()
 
 InterruptCatcher::~InterruptCatcher()
 {
+    --g_catchers;
     ::sigaction(SIGINT, &previous_int_, nullptr);
     ::sigaction(SIGTERM, &previous_term_, nullptr);
 }

@@ -26,7 +26,7 @@ public:
     InterruptCatcher(const InterruptCatcher&) = delete;
     InterruptCatcher& operator=(const InterruptCatcher&) = delete;
 
-    // Whether a stop was asked for since the program started.
+    // Whether a stop was asked for since the outermost catcher was made.
     static bool interrupted();
     // How many stops were asked for: a new one shows as a larger count.
     static int count();

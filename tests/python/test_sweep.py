@@ -112,3 +112,22 @@ def test_tables_are_data_frames_with_pandas():
     assert list(frame.columns) == r.trace_csv().splitlines()[0].split(",")
     rows = vexorbia.sweep(vexorbia.builtin(), ["ox=0:10:2"])
     assert isinstance(rows, pandas.DataFrame) and rows["ox"].tolist() == [0, 10]
+
+
+def test_a_sweep_after_one_stopped_by_ctrl_c_runs_whole():
+    import os
+    import signal
+    import threading
+    s = vexorbia.builtin()
+    s.set("steps", 2e6)
+    timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            vexorbia.sweep(s, ["dt=100:8640:64"], jobs=2, frame=False)
+    finally:
+        timer.cancel()
+    s.set("steps", 20)
+    table = vexorbia.sweep(s, ["dt=100:8640:3"], jobs=2, frame=False)
+    assert table["steps"].tolist() == [20, 20, 20]
+    assert table["fault"].tolist() == ["none", "none", "none"]
