@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// Runs of two-body systems stepped side by side on one thread, one system a
+// lane: each step's pieces of x87 code go lane after lane, so that the
+// processor overlaps the systems' chains, which one system alone leaves
+// latency-bound. For the sweep, which makes many such runs and draws none.
+// Invariant: a lane's state is always that of a whole number of steps of
+// the checked formulas, with the same bits; a step that would need the
+// careful way (a value non-finite, a body faster than light, a pixel that
+// could fault) is flagged and leaves the lane as it was, and the caller
+// then runs that system the ordinary way (run_simulation) instead.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "sim/body.h"
+
+namespace vx {
+
+class InterleavedPairs {
+public:
+    // The most lanes stepped at once: on the machine measured, four or five
+    // lanes fill the x87 unit (docs/sweeps.md).
+    static constexpr int width = 5;
+    // Whether this build and processor have them (the x87 build); where
+    // not, start() takes no system.
+    static bool available();
+
+    InterleavedPairs();
+    ~InterleavedPairs();
+    InterleavedPairs(const InterleavedPairs&) = delete;
+    InterleavedPairs& operator=(const InterleavedPairs&) = delete;
+
+    // Sets lane `lane` to s's input (pos0, vel0), for the run that
+    // run_simulation makes of s on a drawing area of w x h pixels; returns
+    // its number of steps, or 0 when that run is not one these lanes make
+    // exactly (not two active bodies, a time step that is not a whole
+    // number of seconds from 1 s, a view whose set-up could fault or whose
+    // first pixels might, ...).
+    std::uint64_t start(int lane, const SystemState& s, std::int32_t w, std::int32_t h);
+
+    // One step of lanes 0 .. count - 1; bit i of the result set: lane i's
+    // step must be taken the careful way, and the lane was left as it was.
+    std::uint32_t step(int count);
+
+    // Body b's (0 or 1) position in lane `lane` after its last step.
+    const Vec3& position(int lane, int b) const { return at_[lane][b]; }
+
+    // Lane `lane`'s bodies as they stand into s's records (pos, vel, acc),
+    // as run_simulation leaves them.
+    void finish(int lane, SystemState& s) const;
+
+    // Lane `from` now stands in lane `to` (whose run is over).
+    void move(int from, int to);
+
+private:
+    struct Lanes;
+    std::unique_ptr<Lanes> lanes_;
+    Vec3 at_[width][2];
+};
+
+} // namespace vx
