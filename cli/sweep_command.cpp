@@ -60,11 +60,26 @@ public:
         });
     }
 
-    // The same after a step of the interleaved way, which holds the two
-    // bodies' positions itself.
-    void look_pair(std::uint64_t step, const Vec3& first, const Vec3& second)
+    // The same after a step of the interleaved way, of two active bodies
+    // whose positions it holds itself. The root of the distance between
+    // them is taken only where it can change the closest approach: the
+    // root only grows with its square, so a square not below the closest
+    // one's leaves it as it is.
+    void look_pair(std::uint64_t step, const Vec3& p, const Vec3& q)
     {
-        look_at(step, [&](std::int32_t i) -> const Vec3& { return i == 0 ? first : second; });
+        const TBody& a = s_.bodies[0];
+        const TBody& b = s_.bodies[1];
+        const double apart = square(p.x - q.x, p.y - q.y, p.z - q.z);
+        if (!(apart >= closest_square_))
+            nearer(std::sqrt(apart), apart, step);
+        double m = 0, cx = 0, cy = 0, cz = 0;
+        m += a.mass, cx += a.mass * p.x, cy += a.mass * p.y, cz += a.mass * p.z;
+        m += b.mass, cx += b.mass * q.x, cy += b.mass * q.y, cz += b.mass * q.z;
+        if (m == 0)
+            return;
+        cx /= m, cy /= m, cz /= m;
+        farther(square(p.x - cx, p.y - cy, p.z - cz));
+        farther(square(q.x - cx, q.y - cy, q.z - cz));
     }
 
     bool keep_going(const RunProgress& p) override
@@ -82,7 +97,7 @@ public:
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const bool pair = closest_ != std::numeric_limits<double>::infinity();
         return {real_text(pair ? closest_ : nan), real_text(pair ? closest_time_ : nan),
-                real_text(farthest_ >= 0 ? farthest_ : nan)};
+                real_text(farthest_square_ >= 0 ? std::sqrt(farthest_square_) : nan)};
     }
 
 private:
@@ -101,11 +116,8 @@ private:
                 if (!s_.bodies[j].active)
                     continue;
                 const Vec3& q = at(j);
-                const double d = distance(p.x - q.x, p.y - q.y, p.z - q.z);
-                if (!(d >= closest_)) { // NaN first, then any nearer
-                    closest_ = d;
-                    closest_time_ = static_cast<double>(step) * s_.dt;
-                }
+                const double apart = square(p.x - q.x, p.y - q.y, p.z - q.z);
+                nearer(std::sqrt(apart), apart, step);
             }
         }
         if (m == 0)
@@ -114,17 +126,35 @@ private:
         for (std::int32_t i = 0; i < s_.body_count; ++i)
             if (s_.bodies[i].active) {
                 const Vec3& p = at(i);
-                farthest_ = std::max(farthest_, distance(p.x - cx, p.y - cy, p.z - cz));
+                farther(square(p.x - cx, p.y - cy, p.z - cz));
             }
     }
 
-    static double distance(double x, double y, double z)
+    // A distance d (the root of `sq`) between two bodies after `step` steps.
+    void nearer(double d, double sq, std::uint64_t step)
     {
-        return std::sqrt(x * x + y * y + z * z);
+        if (!(d >= closest_)) { // NaN first, then any nearer
+            closest_ = d;
+            closest_square_ = sq;
+            closest_time_ = static_cast<double>(step) * s_.dt;
+        }
     }
+
+    // A body's squared distance from the centre of mass. The farthest
+    // distance is the root of the largest square, since the root only grows
+    // with its square (NaNs count for neither).
+    void farther(double sq)
+    {
+        if (sq > farthest_square_)
+            farthest_square_ = sq;
+    }
+
+    static double square(double x, double y, double z) { return x * x + y * y + z * z; }
     const SystemState& s_;
     double closest_ = std::numeric_limits<double>::infinity(), closest_time_ = 0;
-    double farthest_ = -1;
+    // The square of closest_, and the largest square of a distance from the
+    // centre of mass seen (-1 before any).
+    double closest_square_ = std::numeric_limits<double>::infinity(), farthest_square_ = -1;
 };
 
 // Grid point k on its way: its system with the varied values (after the

@@ -105,14 +105,17 @@ struct alignas(16) Lane {
 // The piece CODE for lane L, with its flag byte BAD: %[f] and %[s] are the
 // bodies' Works, %[fp] the first body's new position, %[c] the constants,
 // all formed from the lane's address, so that each lane holds one register.
-#define VX_LANE(L, BAD, CODE)                                                              \
+#define VX_LANE(L, BAD, CODE) VX_LANE_FORMING(L, BAD, VX_FORM_S VX_FORM_FP VX_FORM_C, CODE)
+#define VX_FORM_S "leaq %c[s_at](%[f]), %[s]\n\t"
+#define VX_FORM_FP "leaq %c[fp_at](%[f]), %[fp]\n\t"
+#define VX_FORM_C "leaq %c[c_at](%[f]), %[c]\n\t"
+// The same, forming only the addresses FORM (of the three above) that CODE uses.
+#define VX_LANE_FORMING(L, BAD, FORM, CODE)                                                \
     do {                                                                                   \
         const void* s_;                                                                    \
         const void* fp_;                                                                   \
         const void* c_;                                                                    \
-        __asm__ volatile("leaq %c[s_at](%[f]), %[s]\n\t"                                   \
-                         "leaq %c[fp_at](%[f]), %[fp]\n\t"                                 \
-                         "leaq %c[c_at](%[f]), %[c]\n\t" CODE                              \
+        __asm__ volatile(FORM CODE                                                         \
                          : [bad] "+q"(BAD), [s] "=&r"(s_), [fp] "=&r"(fp_), [c] "=&r"(c_)   \
                          : [f] "r"(&(L)), [mask] "r"(exponent_mask),                        \
                            [s_at] "i"(offsetof(Lane, s)),                                   \
@@ -122,15 +125,17 @@ struct alignas(16) Lane {
                            "st(4)", "st(5)", "st(6)", "st(7)");                             \
     } while (0)
 
-// The piece CODE for every lane, lane after lane; l is a constant in each,
-// so that the flags stay in registers.
-#define VX_EACH(CODE)                                                                      \
-    for_lanes<G>([lanes, &bad](auto l) { VX_LANE(lanes[l()], bad[l()], CODE); })
+// The piece CODE for every lane, lane after lane, forming FORM; l is a
+// constant in each, so that the flags stay in registers.
+#define VX_EACH(FORM, CODE)                                                                \
+    for_lanes<G>([lanes, &bad](auto l) __attribute__((always_inline)) {                    \
+        VX_LANE_FORMING(lanes[l()], bad[l()], FORM, CODE);                                 \
+    })
 
 template <int G, class F>
 inline __attribute__((always_inline)) void for_lanes(F&& f)
 {
-    [&]<int... L>(std::integer_sequence<int, L...>) {
+    [&]<int... L>(std::integer_sequence<int, L...>) __attribute__((always_inline)) {
         (f(std::integral_constant<int, L>{}), ...);
     }(std::make_integer_sequence<int, G>{});
 }
@@ -144,43 +149,43 @@ template <int G>
 void step_lanes(Lane* const lanes, std::uint8_t* flags)
 {
     std::uint8_t bad[G] = {};
-    VX_EACH(VX_D("%[f]", "%[s]", x));
-    VX_EACH(VX_D("%[f]", "%[s]", y));
-    VX_EACH(VX_D("%[f]", "%[s]", z));
-    VX_EACH(VX_R2("%[f]"));
-    VX_EACH(VX_R3("%[f]"));
-    VX_EACH(VX_K("%[f]", "bad"));
-    VX_EACH(VX_ACC("%[f]", x));
-    VX_EACH(VX_ACC("%[f]", y));
-    VX_EACH(VX_ACC("%[f]", z));
-    VX_EACH(VX_POS("%[f]", x));
-    VX_EACH(VX_POS("%[f]", y));
-    VX_EACH(VX_POS("%[f]", z));
-    VX_EACH(VX_VEL("%[f]", x));
-    VX_EACH(VX_VEL("%[f]", y));
-    VX_EACH(VX_VEL("%[f]", z));
-    VX_EACH(VX_S2("%[f]"));
-    VX_EACH(VX_LIGHT("%[f]", "bad"));
-    VX_EACH(VX_D("%[s]", "%[fp]", x));
-    VX_EACH(VX_D("%[s]", "%[fp]", y));
-    VX_EACH(VX_D("%[s]", "%[fp]", z));
-    VX_EACH(VX_R2("%[s]"));
-    VX_EACH(VX_R3("%[s]"));
-    VX_EACH(VX_K("%[s]", "bad"));
-    VX_EACH(VX_ACC("%[s]", x));
-    VX_EACH(VX_ACC("%[s]", y));
-    VX_EACH(VX_ACC("%[s]", z));
-    VX_EACH(VX_NOT_MINUS_ZERO("%[s]", x, "bad"));
-    VX_EACH(VX_NOT_MINUS_ZERO("%[s]", y, "bad"));
-    VX_EACH(VX_NOT_MINUS_ZERO("%[s]", z, "bad"));
-    VX_EACH(VX_POS("%[s]", x));
-    VX_EACH(VX_POS("%[s]", y));
-    VX_EACH(VX_POS("%[s]", z));
-    VX_EACH(VX_VEL("%[s]", x));
-    VX_EACH(VX_VEL("%[s]", y));
-    VX_EACH(VX_VEL("%[s]", z));
-    VX_EACH(VX_S2("%[s]"));
-    VX_EACH(VX_LIGHT("%[s]", "bad"));
+    VX_EACH(VX_FORM_S, VX_D("%[f]", "%[s]", x));
+    VX_EACH(VX_FORM_S, VX_D("%[f]", "%[s]", y));
+    VX_EACH(VX_FORM_S, VX_D("%[f]", "%[s]", z));
+    VX_EACH("", VX_R2("%[f]"));
+    VX_EACH("", VX_R3("%[f]"));
+    VX_EACH("", VX_K("%[f]", "bad"));
+    VX_EACH("", VX_ACC("%[f]", x));
+    VX_EACH("", VX_ACC("%[f]", y));
+    VX_EACH("", VX_ACC("%[f]", z));
+    VX_EACH(VX_FORM_C, VX_POS("%[f]", x));
+    VX_EACH(VX_FORM_C, VX_POS("%[f]", y));
+    VX_EACH(VX_FORM_C, VX_POS("%[f]", z));
+    VX_EACH(VX_FORM_C, VX_VEL("%[f]", x));
+    VX_EACH(VX_FORM_C, VX_VEL("%[f]", y));
+    VX_EACH(VX_FORM_C, VX_VEL("%[f]", z));
+    VX_EACH("", VX_S2("%[f]"));
+    VX_EACH(VX_FORM_C, VX_LIGHT("%[f]", "bad"));
+    VX_EACH(VX_FORM_S VX_FORM_FP, VX_D("%[s]", "%[fp]", x));
+    VX_EACH(VX_FORM_S VX_FORM_FP, VX_D("%[s]", "%[fp]", y));
+    VX_EACH(VX_FORM_S VX_FORM_FP, VX_D("%[s]", "%[fp]", z));
+    VX_EACH(VX_FORM_S, VX_R2("%[s]"));
+    VX_EACH(VX_FORM_S, VX_R3("%[s]"));
+    VX_EACH(VX_FORM_S, VX_K("%[s]", "bad"));
+    VX_EACH(VX_FORM_S, VX_ACC("%[s]", x));
+    VX_EACH(VX_FORM_S, VX_ACC("%[s]", y));
+    VX_EACH(VX_FORM_S, VX_ACC("%[s]", z));
+    VX_EACH(VX_FORM_S, VX_NOT_MINUS_ZERO("%[s]", x, "bad"));
+    VX_EACH(VX_FORM_S, VX_NOT_MINUS_ZERO("%[s]", y, "bad"));
+    VX_EACH(VX_FORM_S, VX_NOT_MINUS_ZERO("%[s]", z, "bad"));
+    VX_EACH(VX_FORM_S VX_FORM_C, VX_POS("%[s]", x));
+    VX_EACH(VX_FORM_S VX_FORM_C, VX_POS("%[s]", y));
+    VX_EACH(VX_FORM_S VX_FORM_C, VX_POS("%[s]", z));
+    VX_EACH(VX_FORM_S VX_FORM_C, VX_VEL("%[s]", x));
+    VX_EACH(VX_FORM_S VX_FORM_C, VX_VEL("%[s]", y));
+    VX_EACH(VX_FORM_S VX_FORM_C, VX_VEL("%[s]", z));
+    VX_EACH(VX_FORM_S, VX_S2("%[s]"));
+    VX_EACH(VX_FORM_S VX_FORM_C, VX_LIGHT("%[s]", "bad"));
     std::copy(bad, bad + G, flags);
 }
 
