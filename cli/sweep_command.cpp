@@ -257,12 +257,9 @@ public:
     // hands it back.
     std::unique_ptr<Point> add(std::unique_ptr<Point> p)
     {
-        if (p->end.refused())
+        if (p->end.refused() || !pairs_.start(count_, p->s, size_.w, size_.h))
             return p;
-        const std::uint64_t steps = pairs_.start(count_, p->s, size_.w, size_.h);
-        if (steps == 0)
-            return p;
-        lane_[count_++] = {std::move(p), steps, 0};
+        lane_[count_++] = {std::move(p), 0};
         return nullptr;
     }
 
@@ -271,19 +268,16 @@ public:
     // at a stop signal (looked at every 256 steps).
     bool run(const Done& done)
     {
-        std::uint32_t flagged = 0;
+        InterleavedPairs::Steps steps;
         for (std::uint32_t round = 1;; ++round) {
-            flagged = pairs_.step(count_);
-            bool ended = flagged != 0;
-            for (int i = 0; i < count_; ++i) {
-                if (flagged >> i & 1)
-                    continue;
-                Lane& l = lane_[i];
-                l.point->observer->look_pair(++l.done, pairs_.position(i, 0),
-                                             pairs_.position(i, 1));
-                ended |= l.done == l.steps;
-            }
-            if (ended)
+            steps = pairs_.step(count_);
+            for (int i = 0; i < count_; ++i)
+                if (!(steps.flagged >> i & 1)) {
+                    Lane& l = lane_[i];
+                    l.point->observer->look_pair(++l.done, pairs_.position(i, 0),
+                                                 pairs_.position(i, 1));
+                }
+            if (steps.flagged | steps.ended)
                 break;
             if (round % 256 == 0 && InterruptCatcher::interrupted())
                 return false;
@@ -291,17 +285,17 @@ public:
         // From the last lane down, so that the lane moved into a freed one
         // has been looked at.
         for (int i = count_ - 1; i >= 0; --i) {
-            Lane& l = lane_[i];
-            const bool again = flagged >> i & 1;
-            if (!again && l.done < l.steps)
+            const bool again = steps.flagged >> i & 1;
+            if (!again && !(steps.ended >> i & 1))
                 continue;
+            Lane& l = lane_[i];
             Point& p = *l.point;
             if (again) {
                 p.watch();
                 done(p.k, run_ordinary(p, size_));
             } else {
                 pairs_.finish(i, p.s);
-                p.end.steps = l.steps;
+                p.end.steps = l.done;
                 done(p.k, row_of(p));
             }
             if (i != --count_) {
@@ -316,7 +310,7 @@ public:
 private:
     struct Lane {
         std::unique_ptr<Point> point;
-        std::uint64_t steps = 0, done = 0;
+        std::uint64_t done = 0; // steps made
     };
     Size size_;
     InterleavedPairs pairs_;

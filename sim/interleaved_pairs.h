@@ -32,16 +32,22 @@ public:
     InterleavedPairs& operator=(const InterleavedPairs&) = delete;
 
     // Sets lane `lane` to s's input (pos0, vel0), for the run that
-    // run_simulation makes of s on a drawing area of w x h pixels; returns
-    // its number of steps, or 0 when that run is not one these lanes make
-    // exactly (not two active bodies, a time step that is not a whole
-    // number of seconds from 1 s, a view whose set-up could fault or whose
-    // first pixels might, ...).
-    std::uint64_t start(int lane, const SystemState& s, std::int32_t w, std::int32_t h);
+    // run_simulation makes of s on a drawing area of w x h pixels; false
+    // when that run is not one these lanes make exactly (not two active
+    // bodies, a time step below 1 s, a total time beyond 2^62 s, a view
+    // whose set-up or first pixels would fault, ...), and the lane is
+    // left as it was.
+    bool start(int lane, const SystemState& s, std::int32_t w, std::int32_t h);
 
-    // One step of lanes 0 .. count - 1; bit i of the result set: lane i's
-    // step must be taken the careful way, and the lane was left as it was.
-    std::uint32_t step(int count);
+    // What a step of the lanes came to: bit i of `flagged` set, lane i's
+    // step must be taken the careful way and the lane was left as it was;
+    // of `ended`, lane i made its step, the last of its run.
+    struct Steps {
+        std::uint32_t flagged = 0, ended = 0;
+    };
+    // One step of lanes 0 .. count - 1, and their runs' clocks, counted as
+    // run_simulation counts them.
+    Steps step(int count);
 
     // Body b's (0 or 1) position in lane `lane` after its last step.
     const Vec3& position(int lane, int b) const { return at_[lane][b]; }

@@ -13,12 +13,12 @@ InterleavedPairs::InterleavedPairs() : lanes_(new Lanes) {}
 
 InterleavedPairs::~InterleavedPairs() = default;
 
-std::uint64_t InterleavedPairs::start(int, const SystemState&, std::int32_t, std::int32_t)
+bool InterleavedPairs::start(int, const SystemState&, std::int32_t, std::int32_t)
 {
-    return 0;
+    return false;
 }
 
-std::uint32_t InterleavedPairs::step(int) { return 0; }
+InterleavedPairs::Steps InterleavedPairs::step(int) { return {}; }
 
 void InterleavedPairs::finish(int, SystemState&) const {}
 

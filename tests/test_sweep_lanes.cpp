@@ -60,26 +60,30 @@ Checked checked_run(const SystemState& input)
 }
 
 // Besides the table of scenarios: the built-in system under other views,
-// a planet that escapes (its pixels placed: it leaves the ball about the
-// viewer), one whose view faults late in the run, one falling into the
-// star until it is switched off.
+// a planet that escapes (its pixels placed once it may have left the
+// region where none can fault), one whose view faults late in the run, one
+// falling into the star, a dt that is no whole number of seconds.
 std::vector<Scenario> more_scenarios()
 {
     std::vector<Scenario> out;
     const struct {
         const char* name;
-        double speed, xs, ys;
+        double speed, dt, xs, ys;
         std::int32_t ox, oy, oz;
     } cases[] = {
-        {"turned 30 40 50", 30000, 4e11, 4e11, 30, 40, 50},
-        {"escaping", 45000, 4e11, 4e11, -45, -45, 0},
-        {"view faulting late", 30000, 1e22, 3e10, 45, 0, 0},
-        {"falling in", 300, 4e11, 4e11, -45, -45, 0},
+        {"turned 30 40 50", 30000, 8640, 4e11, 4e11, 30, 40, 50},
+        {"escaping", 45000, 8640, 4e11, 4e11, -45, -45, 0},
+        {"view faulting late", 30000, 8640, 1e22, 3e10, 45, 0, 0},
+        {"falling in", 300, 8640, 4e11, 4e11, -45, -45, 0},
+        // The counter adds dt in extended precision, which rounds the sum
+        // once it passes 2^28 s.
+        {"dt not whole", 30000, 86400.37, 4e11, 4e11, -45, -45, 0},
     };
     for (const auto& c : cases) {
         SystemState s;
         set_defaults(s);
         s.bodies[1].vel0.y = c.speed;
+        s.dt = c.dt;
         s.xs = c.xs;
         s.ys = c.ys;
         s.ox = c.ox;
@@ -101,14 +105,13 @@ TEST(SweepLanes, SameBitsAsTheCheckedRunUntilFlagged)
     struct Taken {
         const Scenario* sc;
         Checked checked;
-        std::uint64_t steps;
     };
     std::vector<Taken> taken;
     InterleavedPairs probe;
     for (const Scenario& sc : all)
-        if (const std::uint64_t n = probe.start(0, sc.state, 800, 600)) {
+        if (probe.start(0, sc.state, 800, 600)) {
             ASSERT_EQ(sc.state.body_count, 2) << sc.name;
-            taken.push_back({&sc, checked_run(sc.state), n});
+            taken.push_back({&sc, checked_run(sc.state)});
         }
     ASSERT_GE(taken.size(), 12u);
 
@@ -124,18 +127,17 @@ TEST(SweepLanes, SameBitsAsTheCheckedRunUntilFlagged)
         };
         std::vector<Lane> lane;
         for (std::size_t k = first; k < end; ++k) {
-            ASSERT_EQ(lanes.start(static_cast<int>(lane.size()), taken[k].sc->state, 800, 600),
-                      taken[k].steps);
+            ASSERT_TRUE(lanes.start(static_cast<int>(lane.size()), taken[k].sc->state, 800, 600));
             lane.push_back({&taken[k], 0});
         }
         while (!lane.empty()) {
-            const std::uint32_t bad = lanes.step(static_cast<int>(lane.size()));
+            const InterleavedPairs::Steps made = lanes.step(static_cast<int>(lane.size()));
             for (int i = static_cast<int>(lane.size()) - 1; i >= 0; --i) {
                 Lane& l = lane[static_cast<std::size_t>(i)];
                 const Checked& c = l.t->checked;
                 const std::string& name = l.t->sc->name;
                 bool over = false;
-                if (bad >> i & 1) {
+                if (made.flagged >> i & 1) {
                     ++flagged;
                     over = true;
                 } else {
@@ -148,9 +150,9 @@ TEST(SweepLanes, SameBitsAsTheCheckedRunUntilFlagged)
                     for (int b = 0; b < 2; ++b)
                         ASSERT_EQ(lanes.position(i, b), ref[static_cast<std::size_t>(b)].pos)
                             << name << ", step " << l.done << ", body " << b;
-                    if (l.done == l.t->steps) {
-                        EXPECT_FALSE(c.faulted) << name;
-                        EXPECT_EQ(l.done, c.steps) << name;
+                    // Its last step: the run's clock has reached its end.
+                    ASSERT_EQ((made.ended >> i & 1) != 0, l.done == c.steps && !c.faulted) << name;
+                    if (made.ended >> i & 1) {
                         SystemState end_state = copy_state(l.t->sc->state);
                         lanes.finish(i, end_state);
                         std::string where;
@@ -185,10 +187,10 @@ TEST(SweepLanes, LeaveWhatTheyDoNotMakeExactly)
         const char* name;
         void (*change)(SystemState&);
     } cases[] = {
-        {"a fractional dt", [](SystemState& s) { s.dt = 8640.5; }},
         {"a dt below 1 s", [](SystemState& s) { s.dt = 0.5; }},
         {"a negative dt", [](SystemState& s) { s.dt = -8640; }},
         {"no step to make", [](SystemState& s) { s.steps = 0; }},
+        {"a total beyond 2^62 s", [](SystemState& s) { s.steps = 0x1p62; }},
         {"a NaN number of steps", [](SystemState& s) { s.steps = std::numeric_limits<double>::quiet_NaN(); }},
         {"a body switched off", [](SystemState& s) { s.bodies[1].active = false; }},
         {"a view that faults at once", [](SystemState& s) { s.xs = 0; }},
@@ -202,9 +204,9 @@ TEST(SweepLanes, LeaveWhatTheyDoNotMakeExactly)
     for (const auto& c : cases) {
         SystemState s;
         set_defaults(s);
-        EXPECT_EQ(lanes.start(0, s, 800, 600), 3640u);
+        EXPECT_TRUE(lanes.start(0, s, 800, 600));
         c.change(s);
-        EXPECT_EQ(lanes.start(0, s, 800, 600), 0u) << c.name;
+        EXPECT_FALSE(lanes.start(0, s, 800, 600)) << c.name;
     }
 }
 

@@ -92,14 +92,18 @@ SafeRegion safe_region(const PixelView& v)
 }
 
 // One lane: the first body's Work and the second's, the constants of the
-// step and the view, whether the view turns about OZ, and where no pixel
-// of the view can fault.
+// step and the view, whether the view turns about OZ, where no pixel of
+// the view can fault, and the clock.
 struct alignas(16) Lane {
     Work f; // first: the lane's address is its own
     Work s;
     Constants c;
     bool turn_c = true;
     SafeRegion safe;
+    // The run's clock: the whole-second counter, what it must stay below
+    // (the total rounded up), and dt where it is a whole number (0 where
+    // the counter adds dt in extended precision and truncates).
+    std::int64_t elapsed = 0, end = 0, whole_dt = 0;
 };
 
 // The piece CODE for lane L, with its flag byte BAD: %[f] and %[s] are the
@@ -236,21 +240,20 @@ InterleavedPairs::InterleavedPairs() : lanes_(new Lanes) {}
 
 InterleavedPairs::~InterleavedPairs() = default;
 
-std::uint64_t InterleavedPairs::start(int lane, const SystemState& s, std::int32_t w,
-                                      std::int32_t h)
+bool InterleavedPairs::start(int lane, const SystemState& s, std::int32_t w, std::int32_t h)
 {
     if (!available() || s.body_count != 2 || !s.bodies[0].active || !s.bodies[1].active)
-        return 0;
-    // Counted by whole seconds in integers: a whole dt from 1 s on; a total
-    // that the counter reaches without leaving 64 bits.
+        return false;
+    // Counted by whole seconds, a step from 1 s on, towards a total that
+    // the counter reaches without leaving 64 bits (so that nothing in the
+    // clock can fault): the counter stays below the total exactly while it
+    // stays below the total rounded up.
     const double dt = s.dt;
-    if (!(dt >= 1 && dt < 0x1p53) || std::floor(dt) != dt)
-        return 0;
+    if (!(dt >= 1 && dt < 0x1p53))
+        return false;
     const double total = static_cast<double>(static_cast<ext>(dt) * s.steps);
     if (!(total > 0 && total <= 0x1p62))
-        return 0;
-    const auto whole_dt = static_cast<std::uint64_t>(dt);
-    const std::uint64_t steps = (static_cast<std::uint64_t>(std::ceil(total)) + whole_dt - 1) / whole_dt;
+        return false;
 
     // The view as the run sets it up, and the first pixels, checked: where
     // either would fault, the ordinary run faults the same way.
@@ -269,7 +272,7 @@ std::uint64_t InterleavedPairs::start(int lane, const SystemState& s, std::int32
             to_pixel(view.map, wx, wy, px, py);
         }
     } catch (const FloatingPointError&) {
-        return 0;
+        return false;
     }
     Lane& l = lanes_->lane[lane];
     l.turn_c = fill(l.c, view, dt);
@@ -278,12 +281,38 @@ std::uint64_t InterleavedPairs::start(int lane, const SystemState& s, std::int32
     l.s.other_neg_gm = neg_gm_of(s.bodies[0].mass);
     load(l.f, s.bodies[0].pos0, s.bodies[0].vel0);
     load(l.s, s.bodies[1].pos0, s.bodies[1].vel0);
+    l.elapsed = 0;
+    l.end = static_cast<std::int64_t>(std::ceil(total));
+    l.whole_dt = std::floor(dt) == dt ? static_cast<std::int64_t>(dt) : 0;
     at_[lane][0] = s.bodies[0].pos0;
     at_[lane][1] = s.bodies[1].pos0;
-    return steps;
+    return true;
 }
 
-std::uint32_t InterleavedPairs::step(int count)
+namespace {
+
+// The counter after a step: a whole dt added in integers, any other added
+// in extended precision and truncated toward zero (fisttp), as the run's
+// clock does; neither can leave 64 bits here.
+inline void tick(Lane& l)
+{
+    if (l.whole_dt) {
+        l.elapsed += l.whole_dt;
+        return;
+    }
+    std::int64_t next;
+    __asm__("fildll %[e]\n\t"
+            "faddl %[dt]\n\t"
+            "fisttpll %[next]\n\t"
+            : [next] "=m"(next)
+            : [e] "m"(l.elapsed), [dt] "m"(l.c.dt)
+            : "st");
+    l.elapsed = next;
+}
+
+} // namespace
+
+InterleavedPairs::Steps InterleavedPairs::step(int count)
 {
     Lane* const lanes = lanes_->lane;
     std::uint8_t bad[width] = {};
@@ -293,10 +322,10 @@ std::uint32_t InterleavedPairs::step(int count)
         case 3: step_lanes<3>(lanes, bad); break;
         case 4: step_lanes<4>(lanes, bad); break;
         case 5: step_lanes<5>(lanes, bad); break;
-        default: return 0;
+        default: return {};
     }
     static_assert(width == 5, "one case per width");
-    std::uint32_t flagged = 0;
+    Steps out;
     for (int i = 0; i < count; ++i) {
         Lane& l = lanes[i];
         if (!bad[i]) {
@@ -306,15 +335,18 @@ std::uint32_t InterleavedPairs::step(int count)
                 VX_PIXEL_OF(l, "%[s]", bad[i]);
         }
         if (bad[i]) {
-            flagged |= 1u << i;
+            out.flagged |= 1u << i;
             continue;
         }
         carry(l.f);
         carry(l.s);
         at_[i][0] = {l.f.x, l.f.y, l.f.z};
         at_[i][1] = {l.s.x, l.s.y, l.s.z};
+        tick(l);
+        if (l.elapsed >= l.end)
+            out.ended |= 1u << i;
     }
-    return flagged;
+    return out;
 }
 
 void InterleavedPairs::finish(int lane, SystemState& s) const
