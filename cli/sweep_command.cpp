@@ -61,25 +61,10 @@ public:
     }
 
     // The same after a step of the interleaved way, of two active bodies
-    // whose positions it holds itself. The root of the distance between
-    // them is taken only where it can change the closest approach: the
-    // root only grows with its square, so a square not below the closest
-    // one's leaves it as it is.
-    void look_pair(std::uint64_t step, const Vec3& p, const Vec3& q)
+    // whose positions it holds itself.
+    void look_pair(std::uint64_t step, const Vec3& first, const Vec3& second)
     {
-        const TBody& a = s_.bodies[0];
-        const TBody& b = s_.bodies[1];
-        const double apart = square(p.x - q.x, p.y - q.y, p.z - q.z);
-        if (!(apart >= closest_square_))
-            nearer(std::sqrt(apart), apart, step);
-        double m = 0, cx = 0, cy = 0, cz = 0;
-        m += a.mass, cx += a.mass * p.x, cy += a.mass * p.y, cz += a.mass * p.z;
-        m += b.mass, cx += b.mass * q.x, cy += b.mass * q.y, cz += b.mass * q.z;
-        if (m == 0)
-            return;
-        cx /= m, cy /= m, cz /= m;
-        farther(square(p.x - cx, p.y - cy, p.z - cz));
-        farther(square(q.x - cx, q.y - cy, q.z - cz));
+        look_at(step, [&](std::int32_t i) -> const Vec3& { return i == 0 ? first : second; });
     }
 
     bool keep_going(const RunProgress& p) override
@@ -116,8 +101,11 @@ private:
                 if (!s_.bodies[j].active)
                     continue;
                 const Vec3& q = at(j);
+                // The root only grows with its square: a square not below
+                // the closest one's leaves the closest approach as it is.
                 const double apart = square(p.x - q.x, p.y - q.y, p.z - q.z);
-                nearer(std::sqrt(apart), apart, step);
+                if (!(apart >= closest_square_))
+                    nearer(std::sqrt(apart), apart, step);
             }
         }
         if (m == 0)
