@@ -351,9 +351,10 @@ void run_points(const SystemState& base, const Overrides& frame, const Grid& g, 
         if (wanted_next)
             ready.notify_one();
     };
-    // Each thread takes points while it has lanes free, and waits for room
-    // in the window only with none busy (its own points may be the ones
-    // the window waits for).
+    // Each thread takes points while it has lanes free and there are
+    // points enough left for every thread, and waits for room in the
+    // window only with no lane busy (its own points may be the ones the
+    // window waits for).
     const auto work = [&] {
         PointLanes lanes(size);
         try {
@@ -371,7 +372,9 @@ void run_points(const SystemState& base, const Overrides& frame, const Grid& g, 
                             break;
                         if (quit || InterruptCatcher::interrupted())
                             return;
-                        if (next >= range.last)
+                        // A second lane only while no thread need go without.
+                        if (next >= range.last ||
+                            (lanes.count() > 0 && range.last - next < wanted))
                             break;
                         k = next++;
                     }
