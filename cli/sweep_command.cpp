@@ -166,8 +166,8 @@ struct Point {
     }
 };
 
-std::unique_ptr<Point> prepare_point(const SystemState& base, const Overrides& frame,
-                                     const Grid& g, std::uint64_t k)
+std::unique_ptr<Point> prepare_point(const SystemState& base, const Overrides& frame, const Grid& g,
+                                     std::uint64_t k)
 {
     auto p = std::make_unique<Point>();
     p->k = k;
@@ -373,8 +373,7 @@ void run_points(const SystemState& base, const Overrides& frame, const Grid& g, 
                         if (quit || InterruptCatcher::interrupted())
                             return;
                         // A second lane only while no thread need go without.
-                        if (next >= range.last ||
-                            (lanes.count() > 0 && range.last - next < wanted))
+                        if (next >= range.last || (lanes.count() > 0 && range.last - next < wanted))
                             break;
                         k = next++;
                     }

@@ -13,10 +13,7 @@ InterleavedPairs::InterleavedPairs() : lanes_(new Lanes) {}
 
 InterleavedPairs::~InterleavedPairs() = default;
 
-bool InterleavedPairs::start(int, const SystemState&, std::int32_t, std::int32_t)
-{
-    return false;
-}
+bool InterleavedPairs::start(int, const SystemState&, std::int32_t, std::int32_t) { return false; }
 
 InterleavedPairs::Steps InterleavedPairs::step(int) { return {}; }
 

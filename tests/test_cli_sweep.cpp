@@ -298,8 +298,9 @@ TEST_F(Sweep, LanesGiveTheOrdinaryRows)
         {"view faults at the first step and late",
          "--set ox=45 --vary ys=3e10,5e10 --vary xs=1e12,1e22,4e22,1e29",
          ",3e+10,1e+22,0,0,2,0,0,invalid,0.00168"},
-        {"escaping, faster than light", "--set steps=2000 --vary body2.vel0.y=30000,45000,4e8 "
-                                        "--vary dt=8640,86400",
+        {"escaping, faster than light",
+         "--set steps=2000 --vary body2.vel0.y=30000,45000,4e8 "
+         "--vary dt=8640,86400",
          ",4e+08,8640,2000,17280000,1,1,"},
         {"fewer points than lanes", "--vary body2.vel0.y=29000,31000", ",31000,3640,"},
         {"no mass, refused, two bodies", "--set frame=com --vary body1.mass=0,-6e24,2e30",
@@ -330,9 +331,9 @@ TEST_F(Sweep, StopSignalsWriteNothing)
     // Two points on two threads, and seven in the lanes of one.
     for (const char* grid : {"--vary dt=30:90:2 --jobs 2", "--vary dt=30:90:7 --jobs 1"})
         for (const auto& c : cases) {
-            const vx::CliOutput r = run_cli("sweep --set steps=100000000 " + std::string(grid) +
-                                            " --out " + path("x.csv") + " 2>&1 & pid=$!; sleep 0.5; kill -s " +
-                                            c.signal + " $pid; wait $pid");
+            const vx::CliOutput r = run_cli(
+                "sweep --set steps=100000000 " + std::string(grid) + " --out " + path("x.csv") +
+                " 2>&1 & pid=$!; sleep 0.5; kill -s " + c.signal + " $pid; wait $pid");
             EXPECT_EQ(r.status, c.status) << c.signal << ", " << grid;
             EXPECT_NE(r.out.find("stopped; " + path("x.csv") + " not written"), std::string::npos)
                 << c.signal << ", " << grid << ": " << r.out;

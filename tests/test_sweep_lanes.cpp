@@ -191,10 +191,12 @@ TEST(SweepLanes, LeaveWhatTheyDoNotMakeExactly)
         {"a negative dt", [](SystemState& s) { s.dt = -8640; }},
         {"no step to make", [](SystemState& s) { s.steps = 0; }},
         {"a total beyond 2^62 s", [](SystemState& s) { s.steps = 0x1p62; }},
-        {"a NaN number of steps", [](SystemState& s) { s.steps = std::numeric_limits<double>::quiet_NaN(); }},
+        {"a NaN number of steps",
+         [](SystemState& s) { s.steps = std::numeric_limits<double>::quiet_NaN(); }},
         {"a body switched off", [](SystemState& s) { s.bodies[1].active = false; }},
         {"a view that faults at once", [](SystemState& s) { s.xs = 0; }},
-        {"a first pixel that faults", [](SystemState& s) {
+        {"a first pixel that faults",
+         [](SystemState& s) {
              // On the viewer's plane, with the view turned nowhere: depth 0.
              s.ox = s.oy = s.oz = 0;
              s.bodies[1].pos0.z = -s.ys;
