@@ -356,7 +356,11 @@ void run_points(const SystemState& base, const Overrides& frame, const Grid& g, 
     // window only with no lane busy (its own points may be the ones the
     // window waits for).
     const auto work = [&] {
-        PointLanes lanes(size);
+        // On the heap: on this thread's stack the lanes moved the ordinary
+        // run's frame onto addresses that made its clock six times slower
+        // (a store and load at the same offset modulo 4 KiB, measured).
+        const auto held = std::make_unique<PointLanes>(size);
+        PointLanes& lanes = *held;
         try {
             for (;;) {
                 while (!lanes.full()) {
