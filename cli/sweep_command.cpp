@@ -356,9 +356,9 @@ void run_points(const SystemState& base, const Overrides& frame, const Grid& g, 
     // window only with no lane busy (its own points may be the ones the
     // window waits for).
     const auto work = [&] {
-        // On the heap: on this thread's stack the lanes moved the ordinary
-        // run's frame onto addresses that made its clock six times slower
-        // (a store and load at the same offset modulo 4 KiB, measured).
+        // On the heap: on this thread's stack they moved the ordinary run's
+        // frame to addresses where its clock's conversion through memory
+        // ran six times slower (measured; nothing else differed).
         const auto held = std::make_unique<PointLanes>(size);
         PointLanes& lanes = *held;
         try {
