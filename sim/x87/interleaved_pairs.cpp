@@ -3,7 +3,7 @@
 // of sim/x87/pieces.h, each starting and ending with an empty x87 stack) is
 // one asm statement, emitted for every lane before the next piece, so that
 // the lanes' chains run side by side. A body's pixel is placed only where
-// its position may leave the ball about the viewer in which no pixel can
+// its position may have left the region of the view in which no pixel can
 // fault: the sweep draws nothing, and the pixel's only effect is its fault.
 // The x87 code is laid out by hand: clang-format leaves it.
 // clang-format off
@@ -25,7 +25,6 @@ namespace vx {
 namespace {
 
 using namespace x87;
-
 
 // Where a body's pixel cannot fault: within a ball about the origin (its
 // squared radius), and in front of a plane of the depth, which is a
@@ -72,7 +71,10 @@ SafeRegion safe_region(const PixelView& v)
     const auto ca = static_cast<double>(v.rot.cos_a), sa = static_cast<double>(v.rot.sin_a);
     const auto cb = static_cast<double>(v.rot.cos_b), sb = static_cast<double>(v.rot.sin_b);
     const auto cc = static_cast<double>(v.rot.cos_c), sc = static_cast<double>(v.rot.sin_c);
-    const double gain = 1.001 * turn_gain(ca, sa) * turn_gain(cb, sb) * turn_gain(cc, sc);
+    // Each turn lengthens by its gain at most, or not at all (the turns
+    // chain over overlapping pairs of coordinates).
+    const double gain = 1.001 * std::max(1.0, turn_gain(ca, sa)) *
+                        std::max(1.0, turn_gain(cb, sb)) * std::max(1.0, turn_gain(cc, sc));
     const double scale = std::max(std::fabs(v.map.scale_x), std::fabs(v.map.scale_y));
     const double origin = std::max(std::fabs(v.map.origin_x), std::fabs(v.map.origin_y));
     if (!finite(gain) || !(origin < 0x1p60))
