@@ -19,8 +19,9 @@ namespace vx {
 
 class InterleavedPairs {
 public:
-    // The most lanes stepped at once: on the machine measured, four or five
-    // lanes fill the x87 unit (docs/sweeps.md).
+    // The most lanes stepped at once: on the machine measured, a step of a
+    // lane took 100 ns alone, 51 with three lanes, 38 to 44 with four to
+    // six.
     static constexpr int width = 5;
     // Whether this build and processor have them (the x87 build); where
     // not, start() takes no system.
