@@ -20,7 +20,7 @@ namespace vx {
 class InterleavedPairs {
 public:
     // The most lanes stepped at once: on the machine measured, a step of a
-    // lane took 100 ns alone, 51 with three lanes, 38 to 44 with four to
+    // lane took 100 ns alone, 42 to 51 with three lanes, 38 to 45 with four to
     // six.
     static constexpr int width = 5;
     // Whether this build and processor have them (the x87 build); where
