@@ -2,13 +2,17 @@
 // The sweep's bookkeeping beside its runs: the colour map of an N x 2 grid
 // (cells placed and the PNG written to /dev/null) must grow linearly with
 // the points, as it did not when each row looked up its cell among the
-// values seen (6 s at 40000 x 2); the merge's check of one row.
+// values seen (6 s at 40000 x 2); the merge's check of one row. And the
+// sweep itself: the built-in system over a 20 x 3 grid on one job, with
+// the lanes (points side by side on the thread) and without, per point.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cli/summary.h"
+#include "cli/sweep_command.h"
 #include "cli/sweep_grid.h"
 #include "cli/sweep_map.h"
 #include "cli/sweep_table.h"
@@ -51,5 +55,32 @@ void BM_MergeRowCheck(benchmark::State& state)
         benchmark::DoNotOptimize(row_fault(row, columns, g));
 }
 BENCHMARK(BM_MergeRowCheck);
+
+// One job's sweep of the built-in system, 3640 steps a point, rows to
+// /dev/null; the counter `point` is the time per grid point (the argument:
+// 1 with the lanes, 0 without, the ordinary run of each point).
+void BM_SweepBuiltInOneJob(benchmark::State& state)
+{
+    SweepOptions o;
+    o.vary = {"body2.vel0.y=30000:45000:20", "dt=8640:86400:3"};
+    o.out = "/dev/null";
+    o.jobs = 1;
+    const bool lanes = state.range(0) != 0;
+    if (!lanes)
+        ::setenv("VEXORBIA_SWEEP_LANES", "0", 1);
+    for (auto _ : state)
+        if (sweep_command(o) != 0)
+            state.SkipWithError("the sweep failed");
+    ::unsetenv("VEXORBIA_SWEEP_LANES");
+    state.counters["point"] = benchmark::Counter(
+        60, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+// The runs are on the sweep's thread, not this one: wall-clock time.
+BENCHMARK(BM_SweepBuiltInOneJob)
+    ->ArgName("lanes")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

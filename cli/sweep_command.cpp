@@ -11,9 +11,12 @@
 #include <limits>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -33,6 +36,7 @@
 #include "io/output_file.h"
 #include "io/system_file.h"
 #include "sim/frame.h"
+#include "sim/interleaved_pairs.h"
 #include "sim/run.h"
 #include "sim/surface.h"
 #include "vexorbia_version.h"
@@ -51,35 +55,16 @@ public:
 
     void look(std::uint64_t step, bool start)
     {
-        const auto at = [&](std::int32_t i) -> const Vec3& {
+        look_at(step, [&](std::int32_t i) -> const Vec3& {
             return start ? s_.bodies[i].pos0 : s_.bodies[i].pos;
-        };
-        double m = 0, cx = 0, cy = 0, cz = 0;
-        for (std::int32_t i = 0; i < s_.body_count; ++i) {
-            const TBody& b = s_.bodies[i];
-            if (!b.active)
-                continue;
-            const Vec3& p = at(i);
-            m += b.mass, cx += b.mass * p.x, cy += b.mass * p.y, cz += b.mass * p.z;
-            for (std::int32_t j = i + 1; j < s_.body_count; ++j) {
-                if (!s_.bodies[j].active)
-                    continue;
-                const Vec3& q = at(j);
-                const double d = distance(p.x - q.x, p.y - q.y, p.z - q.z);
-                if (!(d >= closest_)) { // NaN first, then any nearer
-                    closest_ = d;
-                    closest_time_ = static_cast<double>(step) * s_.dt;
-                }
-            }
-        }
-        if (m == 0)
-            return;
-        cx /= m, cy /= m, cz /= m;
-        for (std::int32_t i = 0; i < s_.body_count; ++i)
-            if (s_.bodies[i].active) {
-                const Vec3& p = at(i);
-                farthest_ = std::max(farthest_, distance(p.x - cx, p.y - cy, p.z - cz));
-            }
+        });
+    }
+
+    // The same after a step of the interleaved way, of two active bodies
+    // whose positions it holds itself.
+    void look_pair(std::uint64_t step, const Vec3& first, const Vec3& second)
+    {
+        look_at(step, [&](std::int32_t i) -> const Vec3& { return i == 0 ? first : second; });
     }
 
     bool keep_going(const RunProgress& p) override
@@ -97,53 +82,229 @@ public:
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const bool pair = closest_ != std::numeric_limits<double>::infinity();
         return {real_text(pair ? closest_ : nan), real_text(pair ? closest_time_ : nan),
-                real_text(farthest_ >= 0 ? farthest_ : nan)};
+                real_text(farthest_square_ >= 0 ? std::sqrt(farthest_square_) : nan)};
     }
 
 private:
-    static double distance(double x, double y, double z)
+    // Body i's position as at(i) gives it.
+    template <class At>
+    void look_at(std::uint64_t step, const At& at)
     {
-        return std::sqrt(x * x + y * y + z * z);
+        double m = 0, cx = 0, cy = 0, cz = 0;
+        for (std::int32_t i = 0; i < s_.body_count; ++i) {
+            const TBody& b = s_.bodies[i];
+            if (!b.active)
+                continue;
+            const Vec3& p = at(i);
+            m += b.mass, cx += b.mass * p.x, cy += b.mass * p.y, cz += b.mass * p.z;
+            for (std::int32_t j = i + 1; j < s_.body_count; ++j) {
+                if (!s_.bodies[j].active)
+                    continue;
+                const Vec3& q = at(j);
+                // The root only grows with its square: a square not below
+                // the closest one's leaves the closest approach as it is.
+                const double apart = square(p.x - q.x, p.y - q.y, p.z - q.z);
+                if (!(apart >= closest_square_))
+                    nearer(std::sqrt(apart), apart, step);
+            }
+        }
+        if (m == 0)
+            return;
+        cx /= m, cy /= m, cz /= m;
+        for (std::int32_t i = 0; i < s_.body_count; ++i)
+            if (s_.bodies[i].active) {
+                const Vec3& p = at(i);
+                farther(square(p.x - cx, p.y - cy, p.z - cz));
+            }
     }
+
+    // A distance d (the root of `sq`) between two bodies after `step` steps.
+    void nearer(double d, double sq, std::uint64_t step)
+    {
+        if (!(d >= closest_)) { // NaN first, then any nearer
+            closest_ = d;
+            closest_square_ = sq;
+            closest_time_ = static_cast<double>(step) * s_.dt;
+        }
+    }
+
+    // A body's squared distance from the centre of mass. The farthest
+    // distance is the root of the largest square, since the root only grows
+    // with its square (NaNs count for neither).
+    void farther(double sq)
+    {
+        if (sq > farthest_square_)
+            farthest_square_ = sq;
+    }
+
+    static double square(double x, double y, double z) { return x * x + y * y + z * z; }
     const SystemState& s_;
     double closest_ = std::numeric_limits<double>::infinity(), closest_time_ = 0;
-    double farthest_ = -1;
+    // The square of closest_, and the largest square of a distance from the
+    // centre of mass seen (-1 before any).
+    double closest_square_ = std::numeric_limits<double>::infinity(), farthest_square_ = -1;
 };
 
-// The row of grid point k: index, varied values, summary. The varied
-// values come after the --set ones, frame=com (`frame`) after them all.
-std::vector<std::string> run_point(const SystemState& base, const Overrides& frame, const Grid& g,
-                                   std::uint64_t k, Size size)
+// Grid point k on its way: its system with the varied values (after the
+// --set ones, frame=com (`frame`) after them all), its row's first fields
+// (index, varied values), the invariants at the start and what watches
+// its run. Held by pointer: the observer refers to the system.
+struct Point {
+    std::uint64_t k = 0;
+    SystemState s;
+    std::vector<std::string> row;
+    RunEnding end;
+    Invariants start;
+    std::optional<Measures> observer;
+
+    // A fresh observer, which has seen the start.
+    void watch()
+    {
+        observer.emplace(s);
+        if (!end.refused())
+            observer->look(0, true);
+    }
+};
+
+std::unique_ptr<Point> prepare_point(const SystemState& base, const Overrides& frame, const Grid& g,
+                                     std::uint64_t k)
 {
-    SystemState s = copy_state(base);
-    std::vector<std::string> row{std::to_string(k)};
+    auto p = std::make_unique<Point>();
+    p->k = k;
+    p->s = copy_state(base);
+    p->row.push_back(std::to_string(k));
     for (std::size_t a = 0; a < g.axes.size(); ++a) {
         const std::string& value = g.value(a, k);
-        apply_value(s, g.axes[a].key, value, "--vary");
-        row.push_back(value);
+        apply_value(p->s, g.axes[a].key, value, "--vary");
+        p->row.push_back(value);
     }
     // A point without a centre of mass is refused, as a run that could not start.
-    RunEnding end;
-    if (frame.centre_of_mass && !move_to_centre_of_mass(s)) {
-        end.fault_code = "refused";
-        end.fault = "frame=com: the active bodies' masses sum to 0";
-        end.no_step = true;
+    if (frame.centre_of_mass && !move_to_centre_of_mass(p->s)) {
+        p->end.fault_code = "refused";
+        p->end.fault = "frame=com: the active bodies' masses sum to 0";
+        p->end.no_step = true;
     }
-    const Invariants start = invariants(s, true);
-    NullSurface surface(size.w, size.h);
-    Measures observer(s);
-    if (!end.refused()) {
-        observer.look(0, true);
-        end = run_catching([&] { return run_simulation(s, surface, &observer); });
-        // A fault before the first step leaves no end to compare, as in `run`.
-        end.no_step = !end.fault.empty() && !end.refused() && !observer.reached;
-    }
-    for (std::string& f : summary_fields(summarize(s, start, end)))
+    p->start = invariants(p->s, true);
+    p->watch();
+    return p;
+}
+
+// The whole row once the run has ended: the first fields, the summary and
+// the measures.
+std::vector<std::string> row_of(Point& p)
+{
+    std::vector<std::string> row = std::move(p.row);
+    for (std::string& f : summary_fields(summarize(p.s, p.start, p.end)))
         row.push_back(std::move(f));
-    for (std::string& f : observer.fields())
+    for (std::string& f : p.observer->fields())
         row.push_back(std::move(f));
     return row;
 }
+
+// The point's run the ordinary way, run_simulation's, and its row.
+std::vector<std::string> run_ordinary(Point& p, Size size)
+{
+    if (!p.end.refused()) {
+        NullSurface surface(size.w, size.h);
+        p.end = run_catching([&] { return run_simulation(p.s, surface, &*p.observer); });
+        // A fault before the first step leaves no end to compare, as in `run`.
+        p.end.no_step = !p.end.fault.empty() && !p.end.refused() && !p.observer->reached;
+    }
+    return row_of(p);
+}
+
+// The row of grid point k, the ordinary way.
+std::vector<std::string> run_point(const SystemState& base, const Overrides& frame, const Grid& g,
+                                   std::uint64_t k, Size size)
+{
+    return run_ordinary(*prepare_point(base, frame, g, k), size);
+}
+
+// Whether points of two bodies go the interleaved way: unless
+// VEXORBIA_SWEEP_LANES=0 (the tests compare both ways).
+bool interleaving()
+{
+    const char* v = std::getenv("VEXORBIA_SWEEP_LANES");
+    return !(v && std::string(v) == "0");
+}
+
+// Points of two bodies on one thread, up to InterleavedPairs::width at a
+// time, stepped side by side (see sim/interleaved_pairs.h). A point whose
+// run is not one the lanes make exactly goes the ordinary way from its
+// start, so its row is run_ordinary's.
+class PointLanes {
+public:
+    using Done = std::function<void(std::uint64_t, std::vector<std::string>)>;
+
+    explicit PointLanes(Size size) : size_(size) {}
+
+    int count() const { return count_; }
+    bool full() const { return count_ == InterleavedPairs::width; }
+
+    // Takes the point into a lane when the lanes run it exactly, else
+    // hands it back.
+    std::unique_ptr<Point> add(std::unique_ptr<Point> p)
+    {
+        if (p->end.refused() || !pairs_.start(count_, p->s, size_.w, size_.h))
+            return p;
+        lane_[count_++] = {std::move(p), 0};
+        return nullptr;
+    }
+
+    // Steps every lane until a run ends or a step needs the careful way,
+    // then hands each such point's row to `done` and frees its lane; false
+    // at a stop signal (looked at every 256 steps).
+    bool run(const Done& done)
+    {
+        InterleavedPairs::Steps steps;
+        for (std::uint32_t round = 1;; ++round) {
+            steps = pairs_.step(count_);
+            for (int i = 0; i < count_; ++i)
+                if (!(steps.flagged >> i & 1)) {
+                    Lane& l = lane_[i];
+                    l.point->observer->look_pair(++l.done, pairs_.position(i, 0),
+                                                 pairs_.position(i, 1));
+                }
+            if (steps.flagged | steps.ended)
+                break;
+            if (round % 256 == 0 && InterruptCatcher::interrupted())
+                return false;
+        }
+        // From the last lane down, so that the lane moved into a freed one
+        // has been looked at.
+        for (int i = count_ - 1; i >= 0; --i) {
+            const bool again = steps.flagged >> i & 1;
+            if (!again && !(steps.ended >> i & 1))
+                continue;
+            Lane& l = lane_[i];
+            Point& p = *l.point;
+            if (again) {
+                p.watch();
+                done(p.k, run_ordinary(p, size_));
+            } else {
+                pairs_.finish(i, p.s);
+                p.end.steps = l.done;
+                done(p.k, row_of(p));
+            }
+            if (i != --count_) {
+                pairs_.move(count_, i);
+                l = std::move(lane_[count_]);
+            }
+            lane_[count_] = {};
+        }
+        return true;
+    }
+
+private:
+    struct Lane {
+        std::unique_ptr<Point> point;
+        std::uint64_t done = 0; // steps made
+    };
+    Size size_;
+    InterleavedPairs pairs_;
+    Lane lane_[InterleavedPairs::width];
+    int count_ = 0;
+};
 
 using RowOut = std::function<void(std::uint64_t, const std::vector<std::string>&)>;
 
@@ -178,31 +339,65 @@ void run_points(const SystemState& base, const Overrides& frame, const Grid& g, 
     std::uint64_t next = range.first, written = range.first;
     bool quit = false;
     std::exception_ptr failure;
+    const bool lanes_wanted = interleaving() && InterleavedPairs::available();
+    // Hands a row to its slot, and wakes the writer when it is the next one.
+    const auto deposit = [&](std::uint64_t k, std::vector<std::string> row) {
+        bool wanted_next;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            slots[static_cast<std::size_t>(k % window)] = {true, std::move(row)};
+            wanted_next = k == written;
+        }
+        if (wanted_next)
+            ready.notify_one();
+    };
+    // Each thread takes points while it has lanes free and there are
+    // points enough left for every thread, and waits for room in the
+    // window only with no lane busy (its own points may be the ones the
+    // window waits for).
     const auto work = [&] {
-        for (;;) {
-            std::uint64_t k;
-            {
-                std::unique_lock<std::mutex> hold(lock);
-                space.wait(hold,
-                           [&] { return quit || next >= range.last || next < written + window; });
-                if (quit || next >= range.last || InterruptCatcher::interrupted())
+        // On the heap: on this thread's stack they moved the ordinary run's
+        // frame to addresses where its clock's conversion through memory
+        // ran six times slower (measured; nothing else differed).
+        const auto held = std::make_unique<PointLanes>(size);
+        PointLanes& lanes = *held;
+        try {
+            for (;;) {
+                while (!lanes.full()) {
+                    std::uint64_t k;
+                    {
+                        std::unique_lock<std::mutex> hold(lock);
+                        const auto room = [&] {
+                            return quit || next >= range.last || next < written + window;
+                        };
+                        if (lanes.count() == 0)
+                            space.wait(hold, room);
+                        else if (!room())
+                            break;
+                        if (quit || InterruptCatcher::interrupted())
+                            return;
+                        // A second lane only while no thread need go without.
+                        if (next >= range.last || (lanes.count() > 0 && range.last - next < wanted))
+                            break;
+                        k = next++;
+                    }
+                    std::unique_ptr<Point> p = prepare_point(base, frame, g, k);
+                    if (lanes_wanted)
+                        p = lanes.add(std::move(p));
+                    if (p)
+                        deposit(k, run_ordinary(*p, size));
+                }
+                if (lanes.count() == 0 || !lanes.run(deposit))
                     return;
-                k = next++;
             }
-            bool wanted_next;
-            try {
-                std::vector<std::string> row = run_point(base, frame, g, k, size);
-                const std::lock_guard<std::mutex> hold(lock);
-                slots[static_cast<std::size_t>(k % window)] = {true, std::move(row)};
-                wanted_next = k == written;
-            } catch (...) { // out of memory copying the system
+        } catch (...) { // out of memory copying the system
+            {
                 const std::lock_guard<std::mutex> hold(lock);
                 if (!failure)
                     failure = std::current_exception();
-                quit = wanted_next = true;
+                quit = true;
             }
-            if (wanted_next)
-                ready.notify_one();
+            ready.notify_one();
         }
     };
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <fstream>
 #include <sstream>
@@ -276,6 +277,49 @@ TEST_F(Sweep, FileMayFollowTheOptions)
         EXPECT_EQ(sweep(args, "later.csv"), whole) << args;
 }
 
+// Points of two bodies go side by side in the lanes of a thread, each one
+// the lanes cannot make exactly the ordinary way from its start: the file
+// is the same byte for byte with the lanes turned off
+// (VEXORBIA_SWEEP_LANES=0), on one thread and on three, for grids with
+// more points than lanes and fewer, faults early and late, bodies
+// switched off early and late, and points that never enter a lane.
+TEST_F(Sweep, LanesGiveTheOrdinaryRows)
+{
+    const std::string examples = VEXORBIA_EXAMPLES_DIR;
+    const struct {
+        const char* name;
+        std::string args;
+        const char* shows; // a piece of the file that shows the case is there
+    } cases[] = {
+        {"switched off at once and late, dt not whole",
+         "--set steps=3000 --set body2.vel0.y=0 --vary body2.pos0.x=1e5,1e8,1e9 "
+         "--vary dt=1,10,0.5,10.5",
+         ",1e+08,1,3000,3000,1,1,"},
+        {"view faults at the first step and late",
+         "--set ox=45 --vary ys=3e10,5e10 --vary xs=1e12,1e22,4e22,1e29",
+         ",3e+10,1e+22,0,0,2,0,0,invalid,0.00168"},
+        {"escaping, faster than light",
+         "--set steps=2000 --vary body2.vel0.y=30000,45000,4e8 "
+         "--vary dt=8640,86400",
+         ",4e+08,8640,2000,17280000,1,1,"},
+        {"fewer points than lanes", "--vary body2.vel0.y=29000,31000", ",31000,3640,"},
+        {"no mass, refused, two bodies", "--set frame=com --vary body1.mass=0,-6e24,2e30",
+         ",refused,"},
+        {"three bodies", examples + "/sun-earth-moon.ssf --set steps=300 --vary dt=600,3600",
+         ",3600,300,"},
+    };
+    for (const auto& c : cases)
+        for (const char* jobs : {"1", "3"}) {
+            const std::string args = c.args + " --jobs " + jobs;
+            const std::string lanes = sweep(args, "lanes.csv");
+            ::setenv("VEXORBIA_SWEEP_LANES", "0", 1);
+            const std::string ordinary = sweep(args, "ordinary.csv");
+            ::unsetenv("VEXORBIA_SWEEP_LANES");
+            EXPECT_EQ(lanes, ordinary) << c.name << ", --jobs " << jobs;
+            EXPECT_NE(ordinary.find(c.shows), std::string::npos) << c.name << ":\n" << ordinary;
+        }
+}
+
 // A stop signal ends the sweep with the exit code of the signal, as for
 // run, and nothing is written.
 TEST_F(Sweep, StopSignalsWriteNothing)
@@ -284,15 +328,17 @@ TEST_F(Sweep, StopSignalsWriteNothing)
         const char* signal;
         int status;
     } cases[] = {{"INT", 130}, {"TERM", 143}};
-    for (const auto& c : cases) {
-        const vx::CliOutput r = run_cli(
-            "sweep --set steps=100000000 --vary dt=30:90:2 --jobs 2 --out " + path("x.csv") +
-            " 2>&1 & pid=$!; sleep 0.5; kill -s " + c.signal + " $pid; wait $pid");
-        EXPECT_EQ(r.status, c.status) << c.signal;
-        EXPECT_NE(r.out.find("stopped; " + path("x.csv") + " not written"), std::string::npos)
-            << c.signal << ": " << r.out;
-        EXPECT_EQ(entries(), std::vector<std::string>{}) << c.signal;
-    }
+    // Two points on two threads, and seven in the lanes of one.
+    for (const char* grid : {"--vary dt=30:90:2 --jobs 2", "--vary dt=30:90:7 --jobs 1"})
+        for (const auto& c : cases) {
+            const vx::CliOutput r = run_cli(
+                "sweep --set steps=100000000 " + std::string(grid) + " --out " + path("x.csv") +
+                " 2>&1 & pid=$!; sleep 0.5; kill -s " + c.signal + " $pid; wait $pid");
+            EXPECT_EQ(r.status, c.status) << c.signal << ", " << grid;
+            EXPECT_NE(r.out.find("stopped; " + path("x.csv") + " not written"), std::string::npos)
+                << c.signal << ", " << grid << ": " << r.out;
+            EXPECT_EQ(entries(), std::vector<std::string>{}) << c.signal << ", " << grid;
+        }
 }
 
 // Refusals come at once: every case would otherwise run for many seconds,

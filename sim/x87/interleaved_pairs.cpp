@@ -1,0 +1,374 @@
+// SPDX-License-Identifier: MIT
+// The x87 build's lanes of two-body systems: each piece of the step (those
+// of sim/x87/pieces.h, each starting and ending with an empty x87 stack) is
+// one asm statement, emitted for every lane before the next piece, so that
+// the lanes' chains run side by side. A body's pixel is placed only where
+// its position may have left the region of the view in which no pixel can
+// fault: the sweep draws nothing, and the pixel's only effect is its fault.
+// The x87 code is laid out by hand: clang-format leaves it.
+// clang-format off
+#include "sim/interleaved_pairs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "sim/fp.h"
+#include "sim/physics.h"
+#include "sim/projection.h"
+#include "sim/x87/layout.h"
+#include "sim/x87/pieces.h"
+
+namespace vx {
+
+namespace {
+
+using namespace x87;
+
+// Where a body's pixel cannot fault: within a ball about the origin (its
+// squared radius), and in front of a plane of the depth, which is a
+// linear function of the position, up to roundings (its coefficients and
+// the least value it may take). Empty (a radius of 0) where the view has
+// no such place.
+struct SafeRegion {
+    double radius2 = 0;
+    double depth_x = 0, depth_y = 0, depth_z = 0, least_depth = 0;
+};
+
+inline bool inside(const Work& w, const SafeRegion& r)
+{
+    return w.nx * w.nx + w.ny * w.ny + w.nz * w.nz < r.radius2 &&
+           r.depth_x * w.nx + r.depth_y * w.ny + r.depth_z * w.nz > r.least_depth;
+}
+
+// The largest factor by which one of the projection's turns, (a, b) to
+// (c a - s b, c b + s (c a - s b)), can lengthen a pair of coordinates:
+// the largest singular value of its matrix.
+double turn_gain(double c, double s)
+{
+    const double m11 = c, m12 = -s, m21 = s * c, m22 = c - s * s;
+    const double t = m11 * m11 + m12 * m12 + m21 * m21 + m22 * m22;
+    const double det = m11 * m22 - m12 * m21;
+    const double root = std::sqrt(std::max(0.0, t * t - 4 * det * det));
+    return std::sqrt((t + root) / 2);
+}
+
+// The region of a view. The turns make the depth z2 = sb cb x + (cb - sb^2)
+// (sa ca y + (ca - sa^2) z) and lengthen no position more than `gain` (with
+// a margin far above the roundings). In front of the plane where that depth
+// is -0.9 ys, with a margin for the roundings, z2 + ys stays above 0.1 ys;
+// inside the ball, of radius R at most 1e10 ys, the world-plane point
+// stays within 10 gain R |xs| / ys (kept below 1e300, and so are the turned
+// coordinates) and the pixel's value below 2^61 (the pixel pieces' test is
+// 2^62, where it is exact and to_pixel no fault).
+SafeRegion safe_region(const PixelView& v)
+{
+    const double xs = v.xs, ys = v.ys;
+    SafeRegion r;
+    if (!(ys > 0) || !finite(ys) || !finite(xs))
+        return r;
+    const auto ca = static_cast<double>(v.rot.cos_a), sa = static_cast<double>(v.rot.sin_a);
+    const auto cb = static_cast<double>(v.rot.cos_b), sb = static_cast<double>(v.rot.sin_b);
+    const auto cc = static_cast<double>(v.rot.cos_c), sc = static_cast<double>(v.rot.sin_c);
+    // Each turn lengthens by its gain at most, or not at all (the turns
+    // chain over overlapping pairs of coordinates).
+    const double gain = 1.001 * std::max(1.0, turn_gain(ca, sa)) *
+                        std::max(1.0, turn_gain(cb, sb)) * std::max(1.0, turn_gain(cc, sc));
+    const double scale = std::max(std::fabs(v.map.scale_x), std::fabs(v.map.scale_y));
+    const double origin = std::max(std::fabs(v.map.origin_x), std::fabs(v.map.origin_y));
+    if (!finite(gain) || !(origin < 0x1p60))
+        return r;
+    // The world-plane point's bound, per unit of radius.
+    const double spread = 10 * gain * (std::fabs(xs) / ys);
+    const double radius =
+        std::min({1e10 * ys, 0x1p60 / (spread * scale), 1e300 / spread, 1e300});
+    if (!(radius > 0) || !finite(radius))
+        return r;
+    r.radius2 = 0.999 * radius * radius;
+    r.depth_x = sb * cb;
+    r.depth_y = (cb - sb * sb) * sa * ca;
+    r.depth_z = (cb - sb * sb) * (ca - sa * sa);
+    r.least_depth = -0.9 * ys + 1e-11 * radius;
+    return r;
+}
+
+// One lane: the first body's Work and the second's, the constants of the
+// step and the view, whether the view turns about OZ, where no pixel of
+// the view can fault, and the clock.
+struct alignas(16) Lane {
+    Work f; // first: the lane's address is its own
+    Work s;
+    Constants c;
+    bool turn_c = true;
+    SafeRegion safe;
+    // The run's clock: the whole-second counter, what it must stay below
+    // (the total rounded up), and dt where it is a whole number (0 where
+    // the counter adds dt in extended precision and truncates).
+    std::int64_t elapsed = 0, end = 0, whole_dt = 0;
+};
+
+// The piece CODE for lane L, with its flag byte BAD: %[f] and %[s] are the
+// bodies' Works, %[fp] the first body's new position, %[c] the constants,
+// all formed from the lane's address, so that each lane holds one register.
+#define VX_LANE(L, BAD, CODE) VX_LANE_FORMING(L, BAD, VX_FORM_S VX_FORM_FP VX_FORM_C, CODE)
+#define VX_FORM_S "leaq %c[s_at](%[f]), %[s]\n\t"
+#define VX_FORM_FP "leaq %c[fp_at](%[f]), %[fp]\n\t"
+#define VX_FORM_C "leaq %c[c_at](%[f]), %[c]\n\t"
+// The same, forming only the addresses FORM (of the three above) that CODE uses.
+#define VX_LANE_FORMING(L, BAD, FORM, CODE)                                                \
+    do {                                                                                   \
+        const void* s_;                                                                    \
+        const void* fp_;                                                                   \
+        const void* c_;                                                                    \
+        __asm__ volatile(FORM CODE                                                         \
+                         : [bad] "+q"(BAD), [s] "=&r"(s_), [fp] "=&r"(fp_), [c] "=&r"(c_)   \
+                         : [f] "r"(&(L)), [mask] "r"(exponent_mask),                        \
+                           [s_at] "i"(offsetof(Lane, s)),                                   \
+                           [fp_at] "i"(offsetof(Lane, f) + offsetof(Work, nx)),             \
+                           [c_at] "i"(offsetof(Lane, c))                                    \
+                         : "rax", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)",  \
+                           "st(4)", "st(5)", "st(6)", "st(7)");                             \
+    } while (0)
+
+// The piece CODE for every lane, lane after lane, forming FORM; l is a
+// constant in each, so that the flags stay in registers.
+#define VX_EACH(FORM, CODE)                                                                \
+    for_lanes<G>([lanes, &bad](auto l) __attribute__((always_inline)) {                    \
+        VX_LANE_FORMING(lanes[l()], bad[l()], FORM, CODE);                                 \
+    })
+
+template <int G, class F>
+inline __attribute__((always_inline)) void for_lanes(F&& f)
+{
+    [&]<int... L>(std::integer_sequence<int, L...>) __attribute__((always_inline)) {
+        (f(std::integral_constant<int, L>{}), ...);
+    }(std::make_integer_sequence<int, G>{});
+}
+
+// A step of G lanes: the first body's pull and step from where the second
+// stands, then the second's from where the first now stands, each piece
+// lane after lane; flags[l] gets a bit where lane l's step needs the careful
+// way. The same pieces, in the same order within a lane, as the two-body
+// step's, without the pixels.
+template <int G>
+void step_lanes(Lane* const lanes, std::uint8_t* flags)
+{
+    std::uint8_t bad[G] = {};
+    VX_EACH(VX_FORM_S, VX_D("%[f]", "%[s]", x));
+    VX_EACH(VX_FORM_S, VX_D("%[f]", "%[s]", y));
+    VX_EACH(VX_FORM_S, VX_D("%[f]", "%[s]", z));
+    VX_EACH("", VX_R2("%[f]"));
+    VX_EACH("", VX_R3("%[f]"));
+    VX_EACH("", VX_K("%[f]", "bad"));
+    VX_EACH("", VX_ACC("%[f]", x));
+    VX_EACH("", VX_ACC("%[f]", y));
+    VX_EACH("", VX_ACC("%[f]", z));
+    VX_EACH(VX_FORM_C, VX_POS("%[f]", x));
+    VX_EACH(VX_FORM_C, VX_POS("%[f]", y));
+    VX_EACH(VX_FORM_C, VX_POS("%[f]", z));
+    VX_EACH(VX_FORM_C, VX_VEL("%[f]", x));
+    VX_EACH(VX_FORM_C, VX_VEL("%[f]", y));
+    VX_EACH(VX_FORM_C, VX_VEL("%[f]", z));
+    VX_EACH("", VX_S2("%[f]"));
+    VX_EACH(VX_FORM_C, VX_LIGHT("%[f]", "bad"));
+    VX_EACH(VX_FORM_S VX_FORM_FP, VX_D("%[s]", "%[fp]", x));
+    VX_EACH(VX_FORM_S VX_FORM_FP, VX_D("%[s]", "%[fp]", y));
+    VX_EACH(VX_FORM_S VX_FORM_FP, VX_D("%[s]", "%[fp]", z));
+    VX_EACH(VX_FORM_S, VX_R2("%[s]"));
+    VX_EACH(VX_FORM_S, VX_R3("%[s]"));
+    VX_EACH(VX_FORM_S, VX_K("%[s]", "bad"));
+    VX_EACH(VX_FORM_S, VX_ACC("%[s]", x));
+    VX_EACH(VX_FORM_S, VX_ACC("%[s]", y));
+    VX_EACH(VX_FORM_S, VX_ACC("%[s]", z));
+    VX_EACH(VX_FORM_S, VX_NOT_MINUS_ZERO("%[s]", x, "bad"));
+    VX_EACH(VX_FORM_S, VX_NOT_MINUS_ZERO("%[s]", y, "bad"));
+    VX_EACH(VX_FORM_S, VX_NOT_MINUS_ZERO("%[s]", z, "bad"));
+    VX_EACH(VX_FORM_S VX_FORM_C, VX_POS("%[s]", x));
+    VX_EACH(VX_FORM_S VX_FORM_C, VX_POS("%[s]", y));
+    VX_EACH(VX_FORM_S VX_FORM_C, VX_POS("%[s]", z));
+    VX_EACH(VX_FORM_S VX_FORM_C, VX_VEL("%[s]", x));
+    VX_EACH(VX_FORM_S VX_FORM_C, VX_VEL("%[s]", y));
+    VX_EACH(VX_FORM_S VX_FORM_C, VX_VEL("%[s]", z));
+    VX_EACH(VX_FORM_S, VX_S2("%[s]"));
+    VX_EACH(VX_FORM_S VX_FORM_C, VX_LIGHT("%[s]", "bad"));
+    std::copy(bad, bad + G, flags);
+}
+
+// Body B's (a Work of lane L) new pixel, as the two-body step places it; a
+// bit in BAD where to_pixel may fault.
+#define VX_PIXEL_OF(L, B, BAD)                                                             \
+    do {                                                                                   \
+        if ((L).turn_c)                                                                    \
+            VX_LANE(L, BAD, VX_QA1(B) VX_QA2(B) VX_QA3(B) VX_QA4(B) VX_QB1(B) VX_QB2(B)     \
+                                VX_QB3(B) VX_QB4(B) VX_QC(B) VX_DIVIDE(B, x2, y2, "bad")   \
+                                    VX_PIXEL_X(B, "bad") VX_PIXEL_Y(B, "bad"));             \
+        else                                                                               \
+            VX_LANE(L, BAD, VX_QA1(B) VX_QA2(B) VX_QA3(B) VX_QA4(B) VX_QB1(B) VX_QB2(B)     \
+                                VX_QB3(B) VX_QB4(B) VX_DIVIDE(B, x1, y1, "bad")            \
+                                    VX_PIXEL_X(B, "bad") VX_PIXEL_Y(B, "bad"));             \
+    } while (0)
+
+void load(Work& w, const Vec3& pos, const Vec3& vel)
+{
+    w.x = pos.x;
+    w.y = pos.y;
+    w.z = pos.z;
+    w.vx = vel.x;
+    w.vy = vel.y;
+    w.vz = vel.z;
+}
+
+// The new state as the next step's start.
+void carry(Work& w)
+{
+    w.x = w.nx;
+    w.y = w.ny;
+    w.z = w.nz;
+    w.vx = w.nvx;
+    w.vy = w.nvy;
+    w.vz = w.nvz;
+}
+
+} // namespace
+
+struct InterleavedPairs::Lanes {
+    Lane lane[width];
+};
+
+bool InterleavedPairs::available() { return can_truncate(); }
+
+InterleavedPairs::InterleavedPairs() : lanes_(new Lanes) {}
+
+InterleavedPairs::~InterleavedPairs() = default;
+
+bool InterleavedPairs::start(int lane, const SystemState& s, std::int32_t w, std::int32_t h)
+{
+    if (!available() || s.body_count != 2 || !s.bodies[0].active || !s.bodies[1].active)
+        return false;
+    // Counted by whole seconds, a step from 1 s on, towards a total that
+    // the counter reaches without leaving 64 bits (so that nothing in the
+    // clock can fault): the counter stays below the total exactly while it
+    // stays below the total rounded up.
+    const double dt = s.dt;
+    if (!(dt >= 1 && dt < 0x1p53))
+        return false;
+    const double total = static_cast<double>(static_cast<ext>(dt) * s.steps);
+    if (!(total > 0 && total <= 0x1p62))
+        return false;
+
+    // The view as the run sets it up, and the first pixels, checked: where
+    // either would fault, the ordinary run faults the same way.
+    PixelView view;
+    try {
+        setup_screen_map(view.map, 0, 0, w, h, 0.0, 0.0, s.xs, s.ys);
+        view.rot = make_view_rotation(s.ox, s.oy, s.oz);
+        view.xs = s.xs;
+        view.ys = s.ys;
+        for (std::int32_t i = 0; i < 2; ++i) {
+            TBody b = s.bodies[i];
+            b.pos = b.pos0;
+            double wx, wy;
+            std::int32_t px, py;
+            project_body(view.rot, b, view.xs, view.ys, wx, wy);
+            to_pixel(view.map, wx, wy, px, py);
+        }
+    } catch (const FloatingPointError&) {
+        return false;
+    }
+    Lane& l = lanes_->lane[lane];
+    l.turn_c = fill(l.c, view, dt);
+    l.safe = safe_region(view);
+    l.f.other_neg_gm = neg_gm_of(s.bodies[1].mass);
+    l.s.other_neg_gm = neg_gm_of(s.bodies[0].mass);
+    load(l.f, s.bodies[0].pos0, s.bodies[0].vel0);
+    load(l.s, s.bodies[1].pos0, s.bodies[1].vel0);
+    l.elapsed = 0;
+    l.end = static_cast<std::int64_t>(std::ceil(total));
+    l.whole_dt = std::floor(dt) == dt ? static_cast<std::int64_t>(dt) : 0;
+    at_[lane][0] = s.bodies[0].pos0;
+    at_[lane][1] = s.bodies[1].pos0;
+    return true;
+}
+
+namespace {
+
+// The counter after a step: a whole dt added in integers, any other added
+// in extended precision and truncated toward zero (fisttp), as the run's
+// clock does; neither can leave 64 bits here.
+inline void tick(Lane& l)
+{
+    if (l.whole_dt) {
+        l.elapsed += l.whole_dt;
+        return;
+    }
+    std::int64_t next;
+    __asm__("fildll %[e]\n\t"
+            "faddl %[dt]\n\t"
+            "fisttpll %[next]\n\t"
+            : [next] "=m"(next)
+            : [e] "m"(l.elapsed), [dt] "m"(l.c.dt)
+            : "st");
+    l.elapsed = next;
+}
+
+} // namespace
+
+InterleavedPairs::Steps InterleavedPairs::step(int count)
+{
+    Lane* const lanes = lanes_->lane;
+    std::uint8_t bad[width] = {};
+    switch (count) {
+        case 1: step_lanes<1>(lanes, bad); break;
+        case 2: step_lanes<2>(lanes, bad); break;
+        case 3: step_lanes<3>(lanes, bad); break;
+        case 4: step_lanes<4>(lanes, bad); break;
+        case 5: step_lanes<5>(lanes, bad); break;
+        default: return {};
+    }
+    static_assert(width == 5, "one case per width");
+    Steps out;
+    for (int i = 0; i < count; ++i) {
+        Lane& l = lanes[i];
+        if (!bad[i]) {
+            if (!inside(l.f, l.safe))
+                VX_PIXEL_OF(l, "%[f]", bad[i]);
+            if (!inside(l.s, l.safe))
+                VX_PIXEL_OF(l, "%[s]", bad[i]);
+        }
+        if (bad[i]) {
+            out.flagged |= 1u << i;
+            continue;
+        }
+        carry(l.f);
+        carry(l.s);
+        at_[i][0] = {l.f.x, l.f.y, l.f.z};
+        at_[i][1] = {l.s.x, l.s.y, l.s.z};
+        tick(l);
+        if (l.elapsed >= l.end)
+            out.ended |= 1u << i;
+    }
+    return out;
+}
+
+void InterleavedPairs::finish(int lane, SystemState& s) const
+{
+    const Lane& l = lanes_->lane[lane];
+    TBody* const b = s.bodies.data();
+    b[0].pos = {l.f.x, l.f.y, l.f.z};
+    b[0].vel = {l.f.vx, l.f.vy, l.f.vz};
+    b[0].acc = {l.f.ax, l.f.ay, l.f.az};
+    b[1].pos = {l.s.x, l.s.y, l.s.z};
+    b[1].vel = {l.s.vx, l.s.vy, l.s.vz};
+    b[1].acc = {l.s.ax, l.s.ay, l.s.az};
+}
+
+void InterleavedPairs::move(int from, int to)
+{
+    std::memcpy(static_cast<void*>(&lanes_->lane[to]), &lanes_->lane[from], sizeof(Lane));
+    at_[to][0] = at_[from][0];
+    at_[to][1] = at_[from][1];
+}
+
+} // namespace vx
+// clang-format on

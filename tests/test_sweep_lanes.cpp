@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: MIT
+// The sweep's lanes of two-body systems against the checked transcription:
+// every two-body scenario the lanes take, in groups of one to all the
+// lanes, gives the checked run's bits after every step it makes, and is
+// flagged no later than the step at which the checked run faults or
+// switches a body off; the quiet ones run to the end without a flag, for
+// the checked run's number of steps. Also compiled with the core at -O0
+// and at -O3 -march=native.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "sim/fp.h"
+#include "sim/interleaved_pairs.h"
+#include "sim/run.h"
+#include "sim/surface.h"
+#include "tests/support/scenarios.h"
+
+namespace vx {
+namespace {
+
+// The checked run of a scenario: the two bodies after every step, its
+// steps and whether it ended early (a fault, a body switched off).
+struct Checked {
+    std::vector<std::vector<TBody>> after;
+    std::uint64_t steps = 0;
+    bool faulted = false;
+    // The first step (from 1) after which a body is off; 0 for none.
+    std::size_t off_at = 0;
+};
+
+struct Recording : RunObserver {
+    const SystemState& s;
+    Checked& c;
+    Recording(const SystemState& state, Checked& out) : s(state), c(out) {}
+    bool keep_going(const RunProgress&) override
+    {
+        c.after.emplace_back(s.bodies.data(), s.bodies.data() + 2);
+        if (!c.off_at && !(s.bodies[0].active && s.bodies[1].active))
+            c.off_at = c.after.size();
+        return true;
+    }
+};
+
+Checked checked_run(const SystemState& input)
+{
+    SystemState s = copy_state(input);
+    Checked c;
+    Recording watch(s, c);
+    NullSurface surface(800, 600);
+    try {
+        c.steps = run_simulation(s, surface, &watch, {1, StepKernel::checked}).steps;
+    } catch (const FloatingPointError&) {
+        c.faulted = true;
+    }
+    return c;
+}
+
+// Besides the table of scenarios: the built-in system under other views,
+// a planet that escapes (its pixels placed once it may have left the
+// region where none can fault), one whose view faults late in the run, one
+// falling into the star, a dt that is no whole number of seconds.
+std::vector<Scenario> more_scenarios()
+{
+    std::vector<Scenario> out;
+    const struct {
+        const char* name;
+        double speed, dt, xs, ys;
+        std::int32_t ox, oy, oz;
+    } cases[] = {
+        {"turned 30 40 50", 30000, 8640, 4e11, 4e11, 30, 40, 50},
+        {"escaping", 45000, 8640, 4e11, 4e11, -45, -45, 0},
+        {"view faulting late", 30000, 8640, 1e22, 3e10, 45, 0, 0},
+        {"falling in", 300, 8640, 4e11, 4e11, -45, -45, 0},
+        // The counter adds dt in extended precision, which rounds the sum
+        // once it passes 2^28 s.
+        {"dt not whole", 30000, 86400.37, 4e11, 4e11, -45, -45, 0},
+    };
+    for (const auto& c : cases) {
+        SystemState s;
+        set_defaults(s);
+        s.bodies[1].vel0.y = c.speed;
+        s.dt = c.dt;
+        s.xs = c.xs;
+        s.ys = c.ys;
+        s.ox = c.ox;
+        s.oy = c.oy;
+        s.oz = c.oz;
+        out.push_back({std::string("built-in, ") + c.name, std::move(s), ""});
+    }
+    return out;
+}
+
+TEST(SweepLanes, SameBitsAsTheCheckedRunUntilFlagged)
+{
+    if (!InterleavedPairs::available())
+        GTEST_SKIP() << "no lanes in this build";
+    std::vector<Scenario> all = step_scenarios(VEXORBIA_EXAMPLES_DIR);
+    for (Scenario& sc : more_scenarios())
+        all.push_back(std::move(sc));
+
+    struct Taken {
+        const Scenario* sc;
+        Checked checked;
+    };
+    std::vector<Taken> taken;
+    InterleavedPairs probe;
+    for (const Scenario& sc : all)
+        if (probe.start(0, sc.state, 800, 600)) {
+            ASSERT_EQ(sc.state.body_count, 2) << sc.name;
+            taken.push_back({&sc, checked_run(sc.state)});
+        }
+    ASSERT_GE(taken.size(), 12u);
+
+    std::size_t quiet = 0, flagged = 0;
+    // Groups of 1 .. width lanes in turn, so that every count of lanes runs.
+    for (std::size_t first = 0, size = 1; first < taken.size();
+         first += size, size = size % InterleavedPairs::width + 1) {
+        const std::size_t end = std::min(taken.size(), first + size);
+        InterleavedPairs lanes;
+        struct Lane {
+            Taken* t;
+            std::uint64_t done;
+        };
+        std::vector<Lane> lane;
+        for (std::size_t k = first; k < end; ++k) {
+            ASSERT_TRUE(lanes.start(static_cast<int>(lane.size()), taken[k].sc->state, 800, 600));
+            lane.push_back({&taken[k], 0});
+        }
+        while (!lane.empty()) {
+            const InterleavedPairs::Steps made = lanes.step(static_cast<int>(lane.size()));
+            for (int i = static_cast<int>(lane.size()) - 1; i >= 0; --i) {
+                Lane& l = lane[static_cast<std::size_t>(i)];
+                const Checked& c = l.t->checked;
+                const std::string& name = l.t->sc->name;
+                bool over = false;
+                if (made.flagged >> i & 1) {
+                    ++flagged;
+                    over = true;
+                } else {
+                    ++l.done;
+                    // A step the checked run did not make whole, or in which
+                    // it switched a body off, must be flagged.
+                    ASSERT_LE(l.done, c.after.size()) << name;
+                    ASSERT_TRUE(c.off_at == 0 || l.done < c.off_at) << name;
+                    const std::vector<TBody>& ref = c.after[l.done - 1];
+                    for (int b = 0; b < 2; ++b)
+                        ASSERT_EQ(lanes.position(i, b), ref[static_cast<std::size_t>(b)].pos)
+                            << name << ", step " << l.done << ", body " << b;
+                    // Its last step: the run's clock has reached its end.
+                    ASSERT_EQ((made.ended >> i & 1) != 0, l.done == c.steps && !c.faulted) << name;
+                    if (made.ended >> i & 1) {
+                        SystemState end_state = copy_state(l.t->sc->state);
+                        lanes.finish(i, end_state);
+                        std::string where;
+                        EXPECT_TRUE(same_bodies(end_state.bodies.data(), ref.data(), 2, &where))
+                            << name << ": " << where;
+                        ++quiet;
+                        over = true;
+                    }
+                }
+                if (over) {
+                    const int last = static_cast<int>(lane.size()) - 1;
+                    if (i != last) {
+                        lanes.move(last, i);
+                        l = lane.back();
+                    }
+                    lane.pop_back();
+                }
+            }
+        }
+    }
+    // Both ways out are taken: runs to the end and flagged steps.
+    EXPECT_GE(quiet, 8u);
+    EXPECT_GE(flagged, 3u);
+}
+
+// What the lanes leave to the ordinary run, at once.
+TEST(SweepLanes, LeaveWhatTheyDoNotMakeExactly)
+{
+    if (!InterleavedPairs::available())
+        GTEST_SKIP() << "no lanes in this build";
+    const struct {
+        const char* name;
+        void (*change)(SystemState&);
+    } cases[] = {
+        {"a dt below 1 s", [](SystemState& s) { s.dt = 0.5; }},
+        {"a negative dt", [](SystemState& s) { s.dt = -8640; }},
+        {"no step to make", [](SystemState& s) { s.steps = 0; }},
+        {"a total beyond 2^62 s", [](SystemState& s) { s.steps = 0x1p62; }},
+        {"a NaN number of steps",
+         [](SystemState& s) { s.steps = std::numeric_limits<double>::quiet_NaN(); }},
+        {"a body switched off", [](SystemState& s) { s.bodies[1].active = false; }},
+        {"a view that faults at once", [](SystemState& s) { s.xs = 0; }},
+        {"a first pixel that faults",
+         [](SystemState& s) {
+             // On the viewer's plane, with the view turned nowhere: depth 0.
+             s.ox = s.oy = s.oz = 0;
+             s.bodies[1].pos0.z = -s.ys;
+         }},
+    };
+    InterleavedPairs lanes;
+    for (const auto& c : cases) {
+        SystemState s;
+        set_defaults(s);
+        EXPECT_TRUE(lanes.start(0, s, 800, 600));
+        c.change(s);
+        EXPECT_FALSE(lanes.start(0, s, 800, 600)) << c.name;
+    }
+}
+
+} // namespace
+} // namespace vx
