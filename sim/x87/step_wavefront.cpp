@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "sim/physics.h"
+#include "sim/x87/sum_link.h"
 
 namespace vx {
 
@@ -129,10 +130,15 @@ bool StepEngine::Impl::lane_body(std::int32_t t, std::size_t a)
     bool ok = staged_range(x, y, z, src, 0, ready, row);
     ok &= staged_range(x, y, z, src, a, na, row);
 
+    // The moved bodies' pulls, a run of those still active at a time.
     double ax = 0, ay = 0, az = 0;
-    for (std::size_t m = 0; m < ready; ++m)
-        if (status_[m] == moved_on)
-            add_pull(row[m], ax, ay, az);
+    for (std::size_t m = 0; m < ready;) {
+        std::size_t end = m;
+        while (end < ready && status_[end] == moved_on)
+            ++end;
+        sum_terms(row + m, end - m, ax, ay, az);
+        m = end + 1;
+    }
     for (std::size_t m = ready; m < a; ++m) {
         wait_until(done_, step_base_ + static_cast<std::uint32_t>(m) + 1, spin_);
         if (status_[m] >= stopped)
@@ -140,7 +146,7 @@ bool StepEngine::Impl::lane_body(std::int32_t t, std::size_t a)
         if (status_[m] == switched_off)
             continue;
         ok &= pair_term(x, y, z, src[m], row[m]);
-        add_pull(row[m], ax, ay, az);
+        sum_terms(row + m, 1, ax, ay, az);
     }
     const std::uint32_t mine = step_base_ + static_cast<std::uint32_t>(a) + 1;
     if (stop_ && stop_->load(std::memory_order_relaxed)) {
@@ -148,8 +154,7 @@ bool StepEngine::Impl::lane_body(std::int32_t t, std::size_t a)
         publish(done_, mine);
         return false;
     }
-    for (std::size_t m = a; m < na; ++m)
-        add_pull(row[m], ax, ay, az);
+    sum_terms(row + a, na - a, ax, ay, az);
 
     TBody* const bodies = s_.bodies.data();
     TBody& b = bodies[index_[a]];
