@@ -125,8 +125,9 @@ TEST(Kernels, SameBitsLinesAndFaultsAsTheCheckedTranscription)
 
 #ifndef VEXORBIA_ARITHMETIC_PORTABLE
 // The links of a first step as the passes sum them, by what the guard does
-// with them: kept, or flagged as a zero, a power of two, tiny or subnormal,
-// not finite, or near a midpoint; and those the FMA alone gets wrong.
+// with them: kept, or flagged as a zero, tiny or subnormal, not finite, or
+// near a midpoint; those on a power of two (whose gap below is half that
+// above); and those the FMA alone gets wrong.
 struct LinkClasses {
     long kept = 0, zero = 0, power_of_two = 0, tiny = 0, not_finite = 0, near_midpoint = 0;
     long differ = 0;
@@ -153,17 +154,16 @@ LinkClasses first_step_links(const SystemState& s)
                 const double x87 = pass::x87_link(t.k, d[c], acc[c]);
                 out.differ += !same_bits(std::fma(t.k, d[c], acc[c]), x87);
                 int e = 0;
-                const double m = std::frexp(f[c], &e);
+                out.power_of_two +=
+                    f[c] != 0 && std::isfinite(f[c]) && std::fabs(std::frexp(f[c], &e)) == 0.5;
                 if (!(flags >> c & 1))
                     ++out.kept;
                 else if (f[c] == 0)
                     ++out.zero;
                 else if (!std::isfinite(f[c]))
                     ++out.not_finite;
-                else if (std::fabs(f[c]) < 0x1p-900)
+                else if (std::fabs(f[c]) < 0x1p-968)
                     ++out.tiny;
-                else if (std::fabs(m) == 0.5)
-                    ++out.power_of_two;
                 else
                     ++out.near_midpoint;
                 acc[c] = x87;

@@ -110,6 +110,10 @@ const HandLink hand_links[] = {
     {"tie, negative sum", 0x1p-26 * (1 + 0x1p-33), 0x1p-27 * (1 - 0x1p-33), -(1 + 0x1p-52), true},
     {"tie at 2^-500", 0x1p-526 * (1 + 0x1p-33), 0x1p-27 * (1 - 0x1p-33), 0x1p-500 * (1 + 0x1p-52),
      true},
+    {"tie at 2^-960", 0x1p-986 * (1 + 0x1p-33), 0x1p-27 * (1 - 0x1p-33), 0x1p-960 * (1 + 0x1p-52),
+     true},
+    {"tie at 2^-1000", 0x1p-1026 * (1 + 0x1p-33), 0x1p-27 * (1 - 0x1p-33),
+     0x1p-1000 * (1 + 0x1p-52), true},
     {"exact midpoint, to even", 0x1p-53, 1, 1 + 0x1p-52, false},
     // Cancellation: |k d| far above the sum, whose low bits the x87's
     // product rounding loses.

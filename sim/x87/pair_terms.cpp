@@ -76,45 +76,46 @@ static_assert(offset_value(VX_STRIDE) == sizeof(Source) &&
 #define VX_PASS_SUMS_X87 VX_PASS_SUM(0, x) VX_PASS_SUM(8, y) VX_PASS_SUM(16, z)
 
 // The same sums as the guarded FMA link of sum_link_guard.h, the three
-// components in ymm7's lanes 0 to 2 (lane 3 stays 0, its d being 0): f in
-// ymm2, then the guard's flags in ymm3; a flagged link is done again by the
-// x87 from acc. The chain is the one FMA into ymm2.
+// components in ymm7's lanes 0 to 2 (lane 3 stays 0, its d being 0), the
+// guard's constants in ymm8 to ymm13: f into ymm7, acc kept in ymm2, then
+// the guard's flags in ymm3; a flagged link is done again by the x87 from
+// acc. The chain is the one FMA into ymm7.
 #define VX_PASS_SUMS_FMA                                                                   \
-    "vmovupd (%[u]), %%ymm0\n\t"                                                           \
-    "vandpd %[g_xyz], %%ymm0, %%ymm0\n\t"              /* d */                              \
+    "vandpd (%[u]), %%ymm8, %%ymm0\n\t"               /* d */                              \
     "vbroadcastsd " VX_T(k) "(%[u]), %%ymm1\n\t"      /* k */                              \
     "vmovapd %%ymm7, %%ymm2\n\t"                                                           \
-    "vfmadd231pd %%ymm0, %%ymm1, %%ymm2\n\t"          /* f = k d + acc */                  \
-    "vsubpd %%ymm2, %%ymm7, %%ymm3\n\t"               /* g = acc - f */                    \
-    "vsubpd %%ymm7, %%ymm3, %%ymm4\n\t"               /* back = g - acc */                 \
+    "vfmadd231pd %%ymm0, %%ymm1, %%ymm7\n\t"          /* f = k d + acc */                  \
+    "vsubpd %%ymm7, %%ymm2, %%ymm3\n\t"               /* g = acc - f */                    \
+    "vsubpd %%ymm2, %%ymm3, %%ymm4\n\t"               /* back = g - acc */                 \
     "vsubpd %%ymm4, %%ymm3, %%ymm5\n\t"                                                    \
-    "vsubpd %%ymm5, %%ymm7, %%ymm5\n\t"               /* acc - (g - back) */               \
-    "vaddpd %%ymm4, %%ymm2, %%ymm4\n\t"               /* f + back */                       \
+    "vsubpd %%ymm5, %%ymm2, %%ymm5\n\t"               /* acc - (g - back) */               \
+    "vaddpd %%ymm4, %%ymm7, %%ymm4\n\t"               /* f + back */                       \
     "vsubpd %%ymm4, %%ymm5, %%ymm5\n\t"               /* err: g + err = acc - f */         \
-    "vandpd %[g_abs], %%ymm3, %%ymm6\n\t"             /* |g| */                            \
+    "vandpd %%ymm9, %%ymm3, %%ymm6\n\t"               /* |g| */                            \
     "vfmadd231pd %%ymm0, %%ymm1, %%ymm3\n\t"          /* k d + g */                        \
     "vaddpd %%ymm5, %%ymm3, %%ymm3\n\t"               /* rho */                            \
-    "vandpd %[g_abs], %%ymm2, %%ymm4\n\t"             /* |f| */                            \
+    "vandpd %%ymm9, %%ymm7, %%ymm4\n\t"               /* |f| */                            \
     "vaddpd %%ymm4, %%ymm6, %%ymm6\n\t"               /* |g| + |f| */                      \
-    "vandpd %[g_abs], %%ymm3, %%ymm3\n\t"             /* |rho| */                          \
-    "vfmadd231pd %[g_margin], %%ymm6, %%ymm3\n\t"     /* + 2^-63 (|g| + |f|) */            \
-    "vandpd %[g_top], %%ymm2, %%ymm5\n\t"             /* 2^E */                            \
-    "vmulpd %[g_half], %%ymm5, %%ymm0\n\t"            /* ulp(f) / 2 */                     \
-    "vcmppd $21, %%ymm0, %%ymm3, %%ymm3\n\t"          /* not below it (or NaN) */          \
-    "vcmppd $8, %%ymm5, %%ymm4, %%ymm4\n\t"           /* |f| = 2^E (or NaN) */             \
-    "vcmppd $17, %[g_low], %%ymm5, %%ymm5\n\t"        /* 2^E < 2^-900 */                   \
-    "vorpd %%ymm4, %%ymm3, %%ymm3\n\t"                                                     \
-    "vorpd %%ymm5, %%ymm3, %%ymm3\n\t"                                                     \
-    "vmovmskpd %%ymm3, %%eax\n\t"                                                          \
-    "testb $7, %%al\n\t"                                                                   \
+    "vandpd %%ymm9, %%ymm3, %%ymm3\n\t"               /* |rho| */                          \
+    "vfmadd231pd %%ymm11, %%ymm6, %%ymm3\n\t"         /* + 2^-63 (|g| + |f|) */            \
+    "vmulpd %%ymm12, %%ymm4, %%ymm4\n\t"                                                   \
+    "vandpd %%ymm10, %%ymm4, %%ymm4\n\t"              /* half the gap below |f| */         \
+    "vcmppd $21, %%ymm4, %%ymm3, %%ymm3\n\t"          /* not below it (or a NaN) */        \
+    "vtestpd %%ymm8, %%ymm3\n\t"                      /* in lanes x, y, z */               \
     "jz 8f\n\t"                                                                            \
-    "vmovupd %%ymm7, %[acc]\n\t"                                                           \
+    "vmovupd %%ymm2, %[acc]\n\t"                                                           \
     VX_PASS_SUMS_X87                                                                       \
-    "vmovupd %[acc], %%ymm2\n"                                                              \
-    "8:\n\t"                                                                               \
-    "vmovapd %%ymm2, %%ymm7\n\t"
-// Before and after the FMA pass: acc into ymm7 and back.
-#define VX_PASS_FMA_BEGIN "vmovupd %[acc], %%ymm7\n\t"
+    "vmovupd %[acc], %%ymm7\n"                                                              \
+    "8:\n\t"
+// Before and after the FMA pass: acc and the guard's constants into
+// registers, acc back.
+#define VX_PASS_FMA_BEGIN                                                                  \
+    "vmovupd %[acc], %%ymm7\n\t"                                                           \
+    "vmovapd %[g_xyz], %%ymm8\n\t"                                                         \
+    "vmovapd %[g_abs], %%ymm9\n\t"                                                         \
+    "vmovapd %[g_top], %%ymm10\n\t"                                                        \
+    "vmovapd %[g_margin], %%ymm11\n\t"                                                     \
+    "vmovapd %[g_gap], %%ymm12\n\t"
 #define VX_PASS_FMA_END "vmovupd %%ymm7, %[acc]\n\tvzeroupper\n\t"
 
 // One iteration of the pass, ending with `left` counted down: A for the
@@ -172,10 +173,10 @@ static_assert(offset_value(VX_STRIDE) == sizeof(Source) &&
     : [x] "m"(x), [y] "m"(y), [z] "m"(z), [mask] "m"(exponent_mask), [neg_g] "m"(neg_gravity), \
       [w] "r"(pixel), [c] "r"(view), [g_abs] "m"(guard_constants.abs),                       \
       [g_top] "m"(guard_constants.top), [g_xyz] "m"(guard_constants.xyz),                    \
-      [g_margin] "m"(guard_constants.margin), [g_half] "m"(guard_constants.half_ulp),        \
-      [g_low] "m"(guard_constants.low)                                                       \
+      [g_margin] "m"(guard_constants.margin), [g_gap] "m"(guard_constants.gap)                                                       \
     : "rax", "rcx", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", \
-      "st(6)", "st(7)", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7"
+      "st(6)", "st(7)", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", \
+      "xmm8", "xmm9", "xmm10", "xmm11", "xmm12"
 // The pass with the sums SUMS, between BEGIN and END.
 #define VX_PASS_RUN(SUMS, BEGIN, END)                                                      \
     if (!pixel)                                                                            \

@@ -31,16 +31,14 @@ VX_FMA_CODE inline unsigned guard(__m256d k, __m256d d, __m256d acc, __m256d& f)
         _mm256_sub_pd(_mm256_sub_pd(acc, _mm256_sub_pd(g, back)), _mm256_add_pd(f, back));
     // rho = k d + acc - f, to far better than the margin.
     const __m256d rho = _mm256_add_pd(_mm256_fmadd_pd(k, d, g), err);
-    const __m256d abs = constant(guard_constants.abs), top_bits = constant(guard_constants.top);
+    const __m256d abs = constant(guard_constants.abs);
     const __m256d abs_f = _mm256_and_pd(f, abs);
-    const __m256d top = _mm256_and_pd(f, top_bits);
     const __m256d margin =
         _mm256_fmadd_pd(_mm256_add_pd(_mm256_and_pd(g, abs), abs_f),
                         constant(guard_constants.margin), _mm256_and_pd(rho, abs));
-    const __m256d half_ulp = _mm256_mul_pd(top, constant(guard_constants.half_ulp));
-    __m256d flag = _mm256_cmp_pd(margin, half_ulp, _CMP_NLT_UQ);
-    flag = _mm256_or_pd(flag, _mm256_cmp_pd(abs_f, top, _CMP_EQ_UQ));
-    flag = _mm256_or_pd(flag, _mm256_cmp_pd(top, constant(guard_constants.low), _CMP_LT_OQ));
+    const __m256d gap = _mm256_and_pd(_mm256_mul_pd(abs_f, constant(guard_constants.gap)),
+                                      constant(guard_constants.top));
+    const __m256d flag = _mm256_cmp_pd(margin, gap, _CMP_NLT_UQ);
     return static_cast<unsigned>(_mm256_movemask_pd(flag)) & 7u;
 }
 
