@@ -80,8 +80,8 @@ static_assert(offset_value(VX_STRIDE) == sizeof(Source) &&
 // guard's constants in ymm8 to ymm13: f into ymm7, acc kept in ymm2, then
 // the guard's flags in ymm3; a flagged link is done again by the x87 from
 // acc. The chain is the one FMA into ymm7.
-#define VX_PASS_SUMS_FMA                                                                   \
-    "vandpd (%[u]), %%ymm8, %%ymm0\n\t"               /* d */                              \
+#define VX_PASS_SUMS_FMA_WITH(LOAD_D)                                                      \
+    LOAD_D                                                 /* d */                              \
     "vbroadcastsd " VX_T(k) "(%[u]), %%ymm1\n\t"      /* k */                              \
     "vmovapd %%ymm7, %%ymm2\n\t"                                                           \
     "vfmadd231pd %%ymm0, %%ymm1, %%ymm7\n\t"          /* f = k d + acc */                  \
@@ -107,6 +107,17 @@ static_assert(offset_value(VX_STRIDE) == sizeof(Source) &&
     VX_PASS_SUMS_X87                                                                       \
     "vmovupd %[acc], %%ymm7\n"                                                              \
     "8:\n\t"
+// d into ymm0 with lane 3 cleared: in one load, or, where its components
+// were stored in this pass (not yet in the cache, the store of k just
+// after them), in one load each, as they were stored.
+#define VX_PASS_LOAD_D_WHOLE "vandpd (%[u]), %%ymm8, %%ymm0\n\t"
+#define VX_PASS_LOAD_D_PARTS                                                               \
+    "vmovsd " VX_T(dx) "(%[u]), %%xmm0\n\t"                                                \
+    "vmovhpd " VX_T(dy) "(%[u]), %%xmm0, %%xmm0\n\t"                                       \
+    "vmovsd " VX_T(dz) "(%[u]), %%xmm3\n\t"                                                \
+    "vinsertf128 $1, %%xmm3, %%ymm0, %%ymm0\n\t"
+#define VX_PASS_SUMS_FMA VX_PASS_SUMS_FMA_WITH(VX_PASS_LOAD_D_WHOLE)
+#define VX_PASS_SUMS_FMA_SAME_ROW VX_PASS_SUMS_FMA_WITH(VX_PASS_LOAD_D_PARTS)
 // Before and after the FMA pass: acc and the guard's constants into
 // registers, acc back.
 #define VX_PASS_FMA_BEGIN                                                                  \
@@ -208,6 +219,32 @@ bool fused_pass(double x, double y, double z, const Source* src, std::size_t na,
     } else {
         VX_PASS_RUN(VX_PASS_SUMS_X87, "", "")
     }
+    ax = acc[0];
+    ay = acc[1];
+    az = acc[2];
+    return highest < exponent_mask;
+}
+
+// fused_pass's loop with the sums of the terms it forms, each in the
+// iteration that forms its k.
+bool summed_pass(double x, double y, double z, const Source* src, std::size_t n, Term* row,
+                 double& ax, double& ay, double& az)
+{
+    std::uint64_t highest = 0;
+    std::uint64_t left = n;
+    const Source* s = src;
+    Term* o = row;
+    const Term* u = row;
+    double acc[4] = {ax, ay, az, 0};
+    // The operands of a pass without a pixel.
+    std::uint8_t pixel_bad = 0;
+    x87::Work* const pixel = nullptr;
+    const x87::Constants* const view = nullptr;
+    if (fma_links())
+        __asm__ volatile(VX_PASS_FMA_BEGIN VX_PASS_START VX_PASS_LOOP(VX_PASS_SUMS_FMA_SAME_ROW)
+                         VX_PASS_FMA_END VX_PASS_OPERANDS);
+    else
+        __asm__ volatile(VX_PASS_START VX_PASS_LOOP(VX_PASS_SUMS_X87) VX_PASS_OPERANDS);
     ax = acc[0];
     ay = acc[1];
     az = acc[2];
