@@ -2,9 +2,10 @@
 // The guarded FMA link against the x87 link, bit for bit: hand-made links
 // in every class where the two roundings part and every class the guard
 // flags, then millions of random and adversarial links and chains, through
-// the guard itself, the threads' row sum and the one-core pass, with the
-// FMA link and with the x87 link forced. Also compiled with the core at -O0
-// and at -O3 -march=native.
+// the guard itself, the threads' row sum (two links at a time where the
+// processor has AVX-512F, and one at a time) and the one-core pass, with
+// the FMA link and with the x87 link forced. Also compiled with the core
+// at -O0 and at -O3 -march=native.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,19 +36,32 @@ bool fma_differs(double k, double d, double acc)
     return !same_bits(std::fma(k, d, acc), x87_link(k, d, acc));
 }
 
-// The FMA link on, then the x87 link forced; restored after.
+// The FMA link with the row sums guarding two links at once, then one at
+// a time, then the x87 link forced; restored after.
 class BothLinks : public ::testing::Test {
 protected:
-    void TearDown() override { pass::use_fma_links(true); }
+    void TearDown() override
+    {
+        pass::use_fma_links(true);
+        pass::use_wide_links(true);
+    }
     template <class F>
     void each_link(F&& f)
     {
-        for (bool fma : {true, false}) {
+        const struct {
+            const char* name;
+            bool fma, wide;
+        } links[] = {{"FMA link, two at a time", true, true},
+                     {"FMA link, one at a time", true, false},
+                     {"x87 link forced", false, false}};
+        for (const auto& l : links) {
             // Without FMA the passes take the x87 link whatever is asked.
-            if (fma && !pass::fma_links_available())
+            if ((l.fma && !pass::fma_links_available()) ||
+                (l.wide && !pass::wide_links_available()))
                 continue;
-            pass::use_fma_links(fma);
-            SCOPED_TRACE(fma ? "FMA link" : "x87 link forced");
+            pass::use_fma_links(l.fma);
+            pass::use_wide_links(l.wide);
+            SCOPED_TRACE(l.name);
             f();
         }
     }

@@ -13,7 +13,7 @@ namespace vx::pass {
 
 namespace {
 
-std::atomic<bool> fma_wanted{true};
+std::atomic<bool> fma_wanted{true}, wide_wanted{true};
 
 #define VX_FMA_CODE __attribute__((target("avx,fma")))
 
@@ -74,6 +74,68 @@ VX_FMA_CODE void sum_fma(const Term* t, std::size_t n, double& ax, double& ay, d
     az = out[2];
 }
 
+#define VX_WIDE_CODE __attribute__((target("avx512f,avx,fma")))
+
+VX_WIDE_CODE inline __m512d wide(__m256d low, __m256d high)
+{
+    // The masked form: the plain one's undefined pass-through upsets -Wuninitialized.
+    const __m512d z = _mm512_castpd256_pd512(low);
+    return _mm512_mask_insertf64x4(z, 0xFF, z, high, 1);
+}
+
+VX_WIDE_CODE inline __m512d wide_and(__m512d a, __m512d b)
+{
+    return _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(b)));
+}
+
+// sum_fma two links at a time, the guard of both in one set of 8-lane
+// operations (half the operations a link, where the processor has them):
+// a pair with any link flagged is done again by the x87.
+VX_WIDE_CODE void sum_fma_wide(const Term* t, std::size_t n, double& ax, double& ay, double& az)
+{
+    const __m256d keep = constant(guard_constants.xyz);
+    const __m512d abs = wide(constant(guard_constants.abs), constant(guard_constants.abs));
+    const __m512d top = wide(constant(guard_constants.top), constant(guard_constants.top));
+    const __m512d margin_of = _mm512_set1_pd(0x1p-63);
+    const __m512d gap_of = _mm512_set1_pd(guard_constants.gap[0]);
+    __m256d acc = _mm256_set_pd(0, az, ay, ax);
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m256d d1 = _mm256_and_pd(_mm256_loadu_pd(&t[i].dx), keep);
+        const __m256d d2 = _mm256_and_pd(_mm256_loadu_pd(&t[i + 1].dx), keep);
+        const __m256d k1 = _mm256_broadcast_sd(&t[i].k), k2 = _mm256_broadcast_sd(&t[i + 1].k);
+        const __m256d f1 = _mm256_fmadd_pd(k1, d1, acc);
+        const __m256d f2 = _mm256_fmadd_pd(k2, d2, f1);
+        // The guard of sum_link_guard.h, as guard() forms it.
+        const __m512d a = wide(acc, f1), f = wide(f1, f2), k = wide(k1, k2), d = wide(d1, d2);
+        const __m512d g = _mm512_sub_pd(a, f);
+        const __m512d back = _mm512_sub_pd(g, a);
+        const __m512d err =
+            _mm512_sub_pd(_mm512_sub_pd(a, _mm512_sub_pd(g, back)), _mm512_add_pd(f, back));
+        const __m512d rho = _mm512_add_pd(_mm512_fmadd_pd(k, d, g), err);
+        const __m512d abs_f = wide_and(f, abs);
+        const __m512d margin =
+            _mm512_fmadd_pd(_mm512_add_pd(wide_and(g, abs), abs_f), margin_of, wide_and(rho, abs));
+        const __m512d gap = wide_and(_mm512_mul_pd(abs_f, gap_of), top);
+        if (__builtin_expect((_mm512_cmp_pd_mask(margin, gap, _CMP_NLT_UQ) & 0x77) != 0, 0)) {
+            alignas(32) double before[4], between[4], after[4];
+            _mm256_store_pd(before, acc);
+            x87_links(t[i], before, between);
+            x87_links(t[i + 1], between, after);
+            acc = _mm256_load_pd(after);
+        } else {
+            acc = f2;
+        }
+    }
+    alignas(32) double out[4];
+    _mm256_store_pd(out, acc);
+    ax = out[0];
+    ay = out[1];
+    az = out[2];
+    if (i < n)
+        sum_fma(t + i, n - i, ax, ay, az);
+}
+
 VX_FMA_CODE unsigned guarded_fma(double k, const double d[3], const double acc[3], double out[3])
 {
     __m256d f;
@@ -97,6 +159,17 @@ bool fma_links_available()
     return available;
 }
 
+bool wide_links_available()
+{
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return fma_links_available() && __builtin_cpu_supports("avx512f");
+    }();
+    return available;
+}
+
+void use_wide_links(bool on) { wide_wanted.store(on, std::memory_order_relaxed); }
+
 bool fma_links() { return fma_links_available() && fma_wanted.load(std::memory_order_relaxed); }
 
 void use_fma_links(bool on) { fma_wanted.store(on, std::memory_order_relaxed); }
@@ -109,7 +182,10 @@ unsigned guarded_links(double k, const double d[3], const double acc[3], double 
 void sum_terms(const Term* t, std::size_t n, double& ax, double& ay, double& az)
 {
     if (fma_links()) {
-        sum_fma(t, n, ax, ay, az);
+        if (wide_links_available() && wide_wanted.load(std::memory_order_relaxed))
+            sum_fma_wide(t, n, ax, ay, az);
+        else
+            sum_fma(t, n, ax, ay, az);
         return;
     }
     for (std::size_t i = 0; i < n; ++i)

@@ -29,6 +29,11 @@ bool fma_links_available();
 bool fma_links();
 void use_fma_links(bool on);
 
+// True where the processor also has AVX-512F: the row sums guard two
+// links at once. use_wide_links(false) makes them guard one at a time.
+bool wide_links_available();
+void use_wide_links(bool on);
+
 // The guarded FMA link of one body's three components with the same k:
 // out[c] = fma(k, d[c], acc[c]); returns the flagged components' bits
 // (bit c for component c), whose out is not to be used. Only where
