@@ -6,19 +6,28 @@
 // docs/performance.md, with the ratios to the plain transcription, and the
 // plot). The stop-flag case shows what reading a stop before every body
 // costs. The busy-machine case shows what a chosen thread count costs
-// against the default while every core also runs other work.
+// against the default while every core also runs other work. The large
+// systems go to every core; the sum link's guard shows what it flags.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
+#include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "draw/raster.h"
+#include "sim/physics.h"
 #include "sim/run.h"
 #include "tests/support/recording_surface.h"
 #include "tests/support/scenarios.h"
+#ifndef VEXORBIA_ARITHMETIC_PORTABLE
+#include "sim/x87/pair_terms.h"
+#include "sim/x87/sum_link.h"
+#endif
 
 namespace {
 
@@ -27,7 +36,7 @@ using namespace vx;
 // Steps per run: enough to make the set-up negligible.
 double steps_for(std::int32_t n)
 {
-    return n >= 1000 ? 3 : n >= 100 ? 100 : n >= 10 ? 5000 : 100000;
+    return n >= 10000 ? 1 : n >= 1000 ? 3 : n >= 100 ? 100 : n >= 10 ? 5000 : 100000;
 }
 
 struct StopNever : RunObserver {
@@ -36,10 +45,12 @@ struct StopNever : RunObserver {
     const std::atomic<bool>* stop_flag() const override { return &flag; }
 };
 
-void run_steps(benchmark::State& state, StepKernel kernel, bool with_stop_flag)
+void run_steps(benchmark::State& state, StepKernel kernel, bool with_stop_flag,
+               std::int64_t thread_count = -1)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
-    const auto threads = static_cast<std::int32_t>(state.range(1));
+    const auto threads =
+        static_cast<std::int32_t>(thread_count < 0 ? state.range(1) : thread_count);
     SystemState s = ring_system(n);
     s.steps = steps_for(n);
     NullSurface surface;
@@ -80,6 +91,70 @@ void sizes_threads(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Plain)->Apply(sizes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PerBody)->Apply(sizes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Pipelined)->Apply(sizes_threads)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// The large systems on 1, 2, 4 and 8 threads and on every core (thread count 0
+// stands for all of them): the threads' figures against the sum link.
+void BM_PipelinedLarge(benchmark::State& state)
+{
+    const std::int64_t all = std::max(1u, std::thread::hardware_concurrency());
+    if (state.range(1) == 0)
+        state.SetLabel("all " + std::to_string(all) + " threads");
+    run_steps(state, StepKernel::pipelined, false, state.range(1) == 0 ? all : state.range(1));
+}
+BENCHMARK(BM_PipelinedLarge)
+    ->ArgsProduct({{3000, 10000}, {1, 2, 4, 8, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", smallest);
+#ifndef VEXORBIA_ARITHMETIC_PORTABLE
+// The guarded FMA link on a ring's first step, every link in the passes'
+// order: the percentage the guard flags (done again by the x87) and the
+// percentage where the FMA alone would give another double.
+void BM_SumLinkGuard(benchmark::State& state)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const SystemState s = ring_system(n);
+    std::vector<pass::Source> src;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const TBody& b = s.bodies[i];
+        src.push_back({b.pos.x, b.pos.y, b.pos.z, b.mass, neg_gm_of(b.mass)});
+    }
+    double links = 0, flagged = 0, differ = 0;
+    for (auto _ : state) {
+        if (!pass::fma_links_available()) {
+            state.SkipWithError("no FMA on this processor");
+            break;
+        }
+        for (const pass::Source& me : src) {
+            double acc[3] = {0, 0, 0};
+            for (const pass::Source& o : src) {
+                pass::Term t;
+                pass::pair_term(me.x, me.y, me.z, o, t);
+                const double d[3] = {t.dx, t.dy, t.dz};
+                double f[3];
+                const unsigned flags = pass::guarded_links(t.k, d, acc, f);
+                for (int c = 0; c < 3; ++c) {
+                    const double x87 = pass::x87_link(t.k, d[c], acc[c]);
+                    flagged += flags >> c & 1;
+                    differ += std::bit_cast<std::uint64_t>(std::fma(t.k, d[c], acc[c])) !=
+                              std::bit_cast<std::uint64_t>(x87);
+                    acc[c] = x87;
+                    ++links;
+                }
+            }
+        }
+    }
+    state.counters["flagged_percent"] = 100 * flagged / links;
+    state.counters["differ_percent"] = 100 * differ / links;
+}
+BENCHMARK(BM_SumLinkGuard)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+#endif
+
 // What reading the stop flag before every body costs: runs with and without
 // it taken by turns, so that a drift of the machine's speed hits both.
 void BM_StopFlagCost(benchmark::State& state)

@@ -1,17 +1,26 @@
 // SPDX-License-Identifier: MIT
 // Every way of computing a step against the checked transcription: the
 // same bits after every step, the same lines, the same fault with the same
-// state left behind, for one thread and several. Also compiled with the
-// core at -O0 and at -O3 -march=native.
+// state left behind, for one thread and several, with each sum link the
+// processor has (the guarded FMA link, and the x87 link forced), on the
+// step's scenarios and on systems made to hit every class of link the
+// guard flags. Also compiled with the core at -O0 and at -O3 -march=native.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 #include <vector>
 
 #include "sim/fp.h"
+#include "sim/physics.h"
 #include "sim/run.h"
 #include "tests/support/recording_surface.h"
 #include "tests/support/scenarios.h"
+#ifndef VEXORBIA_ARITHMETIC_PORTABLE
+#include "sim/x87/pair_terms.h"
+#include "sim/x87/sum_link.h"
+#endif
 
 namespace vx {
 namespace {
@@ -56,7 +65,21 @@ Outcome run_with(const Scenario& sc, StepOptions options)
     return out;
 }
 
-TEST(Kernels, SameBitsLinesAndFaultsAsTheCheckedTranscription)
+// The sum links each run takes: the guarded FMA link where the processor
+// has it, and the x87 link; the FMA link is on again after.
+struct SumLinks {
+#ifdef VEXORBIA_ARITHMETIC_PORTABLE
+    static constexpr bool kinds[] = {false};
+    static void use(bool) {}
+#else
+    static constexpr bool kinds[] = {true, false};
+    static void use(bool fma) { pass::use_fma_links(fma); }
+#endif
+    ~SumLinks() { use(true); }
+};
+
+// Every way of stepping sc against the checked transcription.
+void expect_as_checked(const Scenario& sc)
 {
     const std::int32_t all = static_cast<std::int32_t>(std::thread::hardware_concurrency());
     const struct Config {
@@ -69,12 +92,14 @@ TEST(Kernels, SameBitsLinesAndFaultsAsTheCheckedTranscription)
         {"pipelined, 3 threads", {3, StepKernel::pipelined}},
         {"pipelined, all threads", {all > 3 ? all : 4, StepKernel::pipelined}},
     };
-    for (const Scenario& sc : step_scenarios(VEXORBIA_EXAMPLES_DIR)) {
-        const Outcome ref = run_with(sc, {1, StepKernel::checked});
-        EXPECT_EQ(ref.fault, sc.fault) << sc.name;
+    const Outcome ref = run_with(sc, {1, StepKernel::checked});
+    EXPECT_EQ(ref.fault, sc.fault) << sc.name;
+    const SumLinks links;
+    for (const bool fma : SumLinks::kinds) {
+        SumLinks::use(fma);
         for (const Config& c : configs) {
             const Outcome out = run_with(sc, c.options);
-            const std::string what = sc.name + ", " + c.name;
+            const std::string what = sc.name + ", " + c.name + (fma ? ", FMA link" : ", x87 link");
             EXPECT_EQ(out.fault, ref.fault) << what;
             EXPECT_EQ(out.cut_at, ref.cut_at) << what << ": where the fault cut the step short";
             ASSERT_EQ(out.steps.size(), ref.steps.size()) << what;
@@ -91,6 +116,129 @@ TEST(Kernels, SameBitsLinesAndFaultsAsTheCheckedTranscription)
         }
     }
 }
+
+TEST(Kernels, SameBitsLinesAndFaultsAsTheCheckedTranscription)
+{
+    for (const Scenario& sc : step_scenarios(VEXORBIA_EXAMPLES_DIR))
+        expect_as_checked(sc);
+}
+
+#ifndef VEXORBIA_ARITHMETIC_PORTABLE
+// The links of a first step as the passes sum them, by what the guard does
+// with them: kept, or flagged as a zero, tiny or subnormal, not finite, or
+// near a midpoint; those on a power of two (whose gap below is half that
+// above); and those the FMA alone gets wrong.
+struct LinkClasses {
+    long kept = 0, zero = 0, power_of_two = 0, tiny = 0, not_finite = 0, near_midpoint = 0;
+    long differ = 0;
+};
+
+LinkClasses first_step_links(const SystemState& s)
+{
+    LinkClasses out;
+    std::vector<pass::Source> src;
+    for (std::int32_t i = 0; i < s.body_count; ++i)
+        if (s.bodies[i].active) {
+            const Vec3& p = s.bodies[i].pos0;
+            src.push_back({p.x, p.y, p.z, s.bodies[i].mass, neg_gm_of(s.bodies[i].mass)});
+        }
+    for (const pass::Source& me : src) {
+        double acc[3] = {0, 0, 0};
+        for (const pass::Source& o : src) {
+            pass::Term t;
+            pass::pair_term(me.x, me.y, me.z, o, t);
+            const double d[3] = {t.dx, t.dy, t.dz};
+            double f[3];
+            const unsigned flags = pass::guarded_links(t.k, d, acc, f);
+            for (int c = 0; c < 3; ++c) {
+                const double x87 = pass::x87_link(t.k, d[c], acc[c]);
+                out.differ += !same_bits(std::fma(t.k, d[c], acc[c]), x87);
+                int e = 0;
+                out.power_of_two +=
+                    f[c] != 0 && std::isfinite(f[c]) && std::fabs(std::frexp(f[c], &e)) == 0.5;
+                if (!(flags >> c & 1))
+                    ++out.kept;
+                else if (f[c] == 0)
+                    ++out.zero;
+                else if (!std::isfinite(f[c]))
+                    ++out.not_finite;
+                else if (std::fabs(f[c]) < 0x1p-968)
+                    ++out.tiny;
+                else
+                    ++out.near_midpoint;
+                acc[c] = x87;
+            }
+        }
+    }
+    return out;
+}
+
+// n bodies of one mass at the given places, at rest.
+Scenario still_bodies(const char* name, const std::vector<Vec3>& at, double mass, const char* fault)
+{
+    Scenario sc{name, ring_system(static_cast<std::int32_t>(at.size())), fault};
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        TBody& b = sc.state.bodies[i];
+        b.mass = mass;
+        b.pos = b.pos0 = at[i];
+        b.vel = b.vel0 = {0, 0, 0};
+        b.active = true;
+    }
+    sc.state.dt = 1;
+    sc.state.steps = 3;
+    return sc;
+}
+
+// A mass whose -G m rounds to -2^40 exactly, so that bodies 2^10 m apart
+// pull with k = -2^10 and k d = -+2^20.
+double power_of_two_mass()
+{
+    double m = 0x1p40 / 6.672e-11;
+    for (int i = 0; i < 200; ++i, m = std::nextafter(m, 0.0))
+        if (static_cast<double>(neg_gm_of(m)) == -0x1p40)
+            return m;
+    ADD_FAILURE() << "no mass gives -G m = -2^40";
+    return m;
+}
+
+TEST(Kernels, SystemsMadeToHitTheGuardStepAsTheCheckedTranscription)
+{
+    if (!pass::fma_links_available())
+        GTEST_SKIP() << "no FMA on this processor: the x87 link alone is used, tested above";
+    // Twelve bodies a metre or so apart with masses of 1e-305 kg: their
+    // pulls are subnormal. One body 2^10 m from eleven on one spot, of a
+    // mass that makes every pull a power of two (and the y, z sums zero).
+    // Eleven bodies of 1e300 kg at 1e-9 m: the pulls overflow. A ring of
+    // 300, with links near a midpoint that the FMA alone gets wrong.
+    std::vector<Vec3> metre_apart, on_a_line, close;
+    for (int i = 0; i < 12; ++i) {
+        metre_apart.push_back({1.0 * i, 0.5 * (i * i % 7), 0.25 * (i % 3)});
+        on_a_line.push_back({i == 0 ? 0 : 0x1p10, 0, 0});
+        close.push_back({1e-9 * i, 0, 0});
+    }
+    close.pop_back();
+    struct Case {
+        Scenario sc;
+        std::vector<long LinkClasses::*> hits;
+    } cases[] = {
+        {still_bodies("subnormal pulls", metre_apart, 1e-305, ""), {&LinkClasses::tiny}},
+        {still_bodies("power-of-two pulls", on_a_line, power_of_two_mass(), ""),
+         {&LinkClasses::power_of_two}},
+        {still_bodies("overflowing pulls", close, 1e300, "Floating point overflow"),
+         {&LinkClasses::not_finite}},
+        {{"ring of 300", ring_system(300), ""},
+         {&LinkClasses::near_midpoint, &LinkClasses::differ, &LinkClasses::kept}},
+    };
+    for (Case& c : cases) {
+        c.sc.state.steps = std::min(c.sc.state.steps, 2.0);
+        const LinkClasses hit = first_step_links(c.sc.state);
+        for (long LinkClasses::*h : c.hits)
+            EXPECT_GT(hit.*h, 0) << c.sc.name << ": not the links it is made for";
+        EXPECT_GT(hit.zero, 0) << c.sc.name << ": the first body's own term on 0";
+        expect_as_checked(c.sc);
+    }
+}
+#endif
 
 } // namespace
 } // namespace vx

@@ -4,6 +4,8 @@
 #include "sim/x87/pair_terms.h"
 
 #include "sim/x87/pieces.h"
+#include "sim/x87/sum_link.h"
+#include "sim/x87/sum_link_guard.h"
 
 namespace vx::pass {
 
@@ -64,16 +66,72 @@ static_assert(offset_value(VX_STRIDE) == sizeof(Source) &&
     "fmull " P "+" VX_T(r2) "(%[o])\n\t"                                                   \
     "fstpl " P "+" VX_T(r3) "(%[o])\n\t"
 
-// The sum of the body before: ac = dc k + ac, rounded.
-#define VX_PASS_SUM(c)                                                                     \
+// The sum of the body before: ac = dc k + ac, rounded, with ac at offset
+// A in acc; VX_PASS_SUMS_X87 is three of these.
+#define VX_PASS_SUM(A, c)                                                                  \
     "fldl " VX_T(d##c) "(%[u])\n\t"                                                        \
     "fmull " VX_T(k) "(%[u])\n\t"                                                          \
-    "faddl %[a" #c "]\n\t"                                                                 \
-    "fstpl %[a" #c "]\n\t"
+    "faddl " #A "+%[acc]\n\t"                                                              \
+    "fstpl " #A "+%[acc]\n\t"
+#define VX_PASS_SUMS_X87 VX_PASS_SUM(0, x) VX_PASS_SUM(8, y) VX_PASS_SUM(16, z)
+
+// The same sums as the guarded FMA link of sum_link_guard.h, the three
+// components in ymm7's lanes 0 to 2 (lane 3 stays 0, its d being 0), the
+// guard's constants in ymm8 to ymm13: f into ymm7, acc kept in ymm2, then
+// the guard's flags in ymm3; a flagged link is done again by the x87 from
+// acc. The chain is the one FMA into ymm7.
+#define VX_PASS_SUMS_FMA_WITH(LOAD_D)                                                      \
+    LOAD_D                                                 /* d */                              \
+    "vbroadcastsd " VX_T(k) "(%[u]), %%ymm1\n\t"      /* k */                              \
+    "vmovapd %%ymm7, %%ymm2\n\t"                                                           \
+    "vfmadd231pd %%ymm0, %%ymm1, %%ymm7\n\t"          /* f = k d + acc */                  \
+    "vsubpd %%ymm7, %%ymm2, %%ymm3\n\t"               /* g = acc - f */                    \
+    "vsubpd %%ymm2, %%ymm3, %%ymm4\n\t"               /* back = g - acc */                 \
+    "vsubpd %%ymm4, %%ymm3, %%ymm5\n\t"                                                    \
+    "vsubpd %%ymm5, %%ymm2, %%ymm5\n\t"               /* acc - (g - back) */               \
+    "vaddpd %%ymm4, %%ymm7, %%ymm4\n\t"               /* f + back */                       \
+    "vsubpd %%ymm4, %%ymm5, %%ymm5\n\t"               /* err: g + err = acc - f */         \
+    "vandpd %%ymm9, %%ymm3, %%ymm6\n\t"               /* |g| */                            \
+    "vfmadd231pd %%ymm0, %%ymm1, %%ymm3\n\t"          /* k d + g */                        \
+    "vaddpd %%ymm5, %%ymm3, %%ymm3\n\t"               /* rho */                            \
+    "vandpd %%ymm9, %%ymm7, %%ymm4\n\t"               /* |f| */                            \
+    "vaddpd %%ymm4, %%ymm6, %%ymm6\n\t"               /* |g| + |f| */                      \
+    "vandpd %%ymm9, %%ymm3, %%ymm3\n\t"               /* |rho| */                          \
+    "vfmadd231pd %%ymm11, %%ymm6, %%ymm3\n\t"         /* + 2^-63 (|g| + |f|) */            \
+    "vmulpd %%ymm12, %%ymm4, %%ymm4\n\t"                                                   \
+    "vandpd %%ymm10, %%ymm4, %%ymm4\n\t"              /* half the gap below |f| */         \
+    "vcmppd $21, %%ymm4, %%ymm3, %%ymm3\n\t"          /* not below it (or a NaN) */        \
+    "vtestpd %%ymm8, %%ymm3\n\t"                      /* in lanes x, y, z */               \
+    "jz 8f\n\t"                                                                            \
+    "vmovupd %%ymm2, %[acc]\n\t"                                                           \
+    VX_PASS_SUMS_X87                                                                       \
+    "vmovupd %[acc], %%ymm7\n"                                                              \
+    "8:\n\t"
+// d into ymm0 with lane 3 cleared: in one load, or, where its components
+// were stored in this pass (not yet in the cache, the store of k just
+// after them), in one load each, as they were stored.
+#define VX_PASS_LOAD_D_WHOLE "vandpd (%[u]), %%ymm8, %%ymm0\n\t"
+#define VX_PASS_LOAD_D_PARTS                                                               \
+    "vmovsd " VX_T(dx) "(%[u]), %%xmm0\n\t"                                                \
+    "vmovhpd " VX_T(dy) "(%[u]), %%xmm0, %%xmm0\n\t"                                       \
+    "vmovsd " VX_T(dz) "(%[u]), %%xmm3\n\t"                                                \
+    "vinsertf128 $1, %%xmm3, %%ymm0, %%ymm0\n\t"
+#define VX_PASS_SUMS_FMA VX_PASS_SUMS_FMA_WITH(VX_PASS_LOAD_D_WHOLE)
+#define VX_PASS_SUMS_FMA_SAME_ROW VX_PASS_SUMS_FMA_WITH(VX_PASS_LOAD_D_PARTS)
+// Before and after the FMA pass: acc and the guard's constants into
+// registers, acc back.
+#define VX_PASS_FMA_BEGIN                                                                  \
+    "vmovupd %[acc], %%ymm7\n\t"                                                           \
+    "vmovapd %[g_xyz], %%ymm8\n\t"                                                         \
+    "vmovapd %[g_abs], %%ymm9\n\t"                                                         \
+    "vmovapd %[g_top], %%ymm10\n\t"                                                        \
+    "vmovapd %[g_margin], %%ymm11\n\t"                                                     \
+    "vmovapd %[g_gap], %%ymm12\n\t"
+#define VX_PASS_FMA_END "vmovupd %%ymm7, %[acc]\n\tvzeroupper\n\t"
 
 // One iteration of the pass, ending with `left` counted down: A for the
-// pair four ahead, B for the pair two ahead, then C and the sums.
-#define VX_PASS_ITERATION                                                                  \
+// pair four ahead, B for the pair two ahead, then C and the sums SUMS.
+#define VX_PASS_ITERATION(SUMS)                                                            \
     VX_PASS_A(VX_PAIR(4))                                                                  \
     VX_PASS_B(VX_PAIR(2))                                                                  \
     /* C for this pair: k = (-G m) / r3, 0 when r3 is 0; keep the */                       \
@@ -89,9 +147,7 @@ static_assert(offset_value(VX_STRIDE) == sizeof(Source) &&
     "jnz 2f\n\t"                                                                           \
     "movq $0, " VX_T(k) "(%[o])\n"                                                         \
     "2:\n\t"                                                                               \
-    VX_PASS_SUM(x)                                                                         \
-    VX_PASS_SUM(y)                                                                         \
-    VX_PASS_SUM(z)                                                                         \
+    SUMS                                                                                   \
     "addq $" VX_STRIDE ", %[s]\n\t"                                                        \
     "addq $" VX_STRIDE ", %[o]\n\t"                                                        \
     "addq $" VX_STRIDE ", %[u]\n\t"                                                        \
@@ -105,29 +161,43 @@ static_assert(offset_value(VX_STRIDE) == sizeof(Source) &&
     VX_PASS_A(VX_PAIR(0)) VX_PASS_A(VX_PAIR(1)) VX_PASS_B(VX_PAIR(0))                      \
     VX_PASS_A(VX_PAIR(2)) VX_PASS_A(VX_PAIR(3)) VX_PASS_B(VX_PAIR(1))
 
-#define VX_PASS_ONE(piece) VX_PASS_ITERATION piece
-#define VX_PASS_WITH_PIXEL(TURN_C, X2, Y2)                                                 \
-    VX_PASS_ONE(VX_QA1("%[w]")) VX_PASS_ONE(VX_QB1("%[w]")) VX_PASS_ONE(VX_QA2("%[w]"))    \
-    VX_PASS_ONE(VX_QA3("%[w]")) VX_PASS_ONE(VX_QA4("%[w]")) VX_PASS_ONE(VX_QB2("%[w]"))    \
-    VX_PASS_ONE(VX_QB3("%[w]")) VX_PASS_ONE(VX_QB4("%[w]")) TURN_C                         \
-    VX_PASS_ONE(VX_DIVIDE("%[w]", X2, Y2, "pbad"))                                         \
-    VX_PASS_ONE(VX_PIXEL_X("%[w]", "pbad"))                                                \
-    VX_PASS_ONE(VX_PIXEL_Y("%[w]", "pbad"))
-#define VX_PASS_TURN_C                                                                     \
-    VX_PASS_ONE(VX_QC1("%[w]")) VX_PASS_ONE(VX_QC2("%[w]")) VX_PASS_ONE(VX_QC3("%[w]"))    \
-    VX_PASS_ONE(VX_QC4("%[w]"))
-#define VX_PASS_LOOP                                                                       \
-    "1:\n\t" VX_PASS_ITERATION "jnz 1b\n\t"                                                 \
+#define VX_PASS_ONE(S, piece) VX_PASS_ITERATION(S) piece
+#define VX_PASS_WITH_PIXEL(S, TURN_C, X2, Y2)                                              \
+    VX_PASS_ONE(S, VX_QA1("%[w]")) VX_PASS_ONE(S, VX_QB1("%[w]"))                          \
+    VX_PASS_ONE(S, VX_QA2("%[w]")) VX_PASS_ONE(S, VX_QA3("%[w]"))                          \
+    VX_PASS_ONE(S, VX_QA4("%[w]")) VX_PASS_ONE(S, VX_QB2("%[w]"))                          \
+    VX_PASS_ONE(S, VX_QB3("%[w]")) VX_PASS_ONE(S, VX_QB4("%[w]")) TURN_C                   \
+    VX_PASS_ONE(S, VX_DIVIDE("%[w]", X2, Y2, "pbad"))                                      \
+    VX_PASS_ONE(S, VX_PIXEL_X("%[w]", "pbad"))                                             \
+    VX_PASS_ONE(S, VX_PIXEL_Y("%[w]", "pbad"))
+#define VX_PASS_TURN_C(S)                                                                  \
+    VX_PASS_ONE(S, VX_QC1("%[w]")) VX_PASS_ONE(S, VX_QC2("%[w]"))                          \
+    VX_PASS_ONE(S, VX_QC3("%[w]")) VX_PASS_ONE(S, VX_QC4("%[w]"))
+#define VX_PASS_LOOP(S)                                                                    \
+    "1:\n\t" VX_PASS_ITERATION(S) "jnz 1b\n\t"                                              \
     "fstp %%st(0)\n\t"                                                                     \
     "fstp %%st(0)\n\t"                                                                     \
     "fstp %%st(0)\n\t"
 #define VX_PASS_OPERANDS                                                                   \
     : [s] "+r"(s), [o] "+r"(o), [u] "+r"(u), [left] "+r"(left), [high] "+r"(highest),     \
-      [ax] "+m"(sum_x), [ay] "+m"(sum_y), [az] "+m"(sum_z), [pbad] "+q"(pixel_bad)          \
+      [acc] "+m"(acc), [pbad] "+q"(pixel_bad)                                                \
     : [x] "m"(x), [y] "m"(y), [z] "m"(z), [mask] "m"(exponent_mask), [neg_g] "m"(neg_gravity), \
-      [w] "r"(pixel), [c] "r"(view)                                                          \
+      [w] "r"(pixel), [c] "r"(view), [g_abs] "m"(guard_constants.abs),                       \
+      [g_top] "m"(guard_constants.top), [g_xyz] "m"(guard_constants.xyz),                    \
+      [g_margin] "m"(guard_constants.margin), [g_gap] "m"(guard_constants.gap)                                                       \
     : "rax", "rcx", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", \
-      "st(6)", "st(7)"
+      "st(6)", "st(7)", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", \
+      "xmm8", "xmm9", "xmm10", "xmm11", "xmm12"
+// The pass with the sums SUMS, between BEGIN and END.
+#define VX_PASS_RUN(SUMS, BEGIN, END)                                                      \
+    if (!pixel)                                                                            \
+        __asm__ volatile(BEGIN VX_PASS_START VX_PASS_LOOP(SUMS) END VX_PASS_OPERANDS);     \
+    else if (turn_c)                                                                       \
+        __asm__ volatile(BEGIN VX_PASS_START VX_PASS_WITH_PIXEL(                           \
+            SUMS, VX_PASS_TURN_C(SUMS), x2, y2) VX_PASS_LOOP(SUMS) END VX_PASS_OPERANDS);  \
+    else                                                                                   \
+        __asm__ volatile(BEGIN VX_PASS_START VX_PASS_WITH_PIXEL(                           \
+            SUMS, , x1, y1) VX_PASS_LOOP(SUMS) END VX_PASS_OPERANDS);
 
 bool fused_pass(double x, double y, double z, const Source* src, std::size_t na,
                                   Term* out, const Term* sums, double& ax, double& ay, double& az,
@@ -141,19 +211,43 @@ bool fused_pass(double x, double y, double z, const Source* src, std::size_t na,
     const Source* s = src;
     Term* o = out;
     const Term* u = sums;
-    // In locals, so that even unoptimised code has registers enough.
-    double sum_x = ax, sum_y = ay, sum_z = az;
-    if (!pixel)
-        __asm__ volatile(VX_PASS_START VX_PASS_LOOP VX_PASS_OPERANDS);
-    else if (turn_c)
-        __asm__ volatile(VX_PASS_START VX_PASS_WITH_PIXEL(
-            VX_PASS_TURN_C, x2, y2) VX_PASS_LOOP VX_PASS_OPERANDS);
+    // In a local, so that even unoptimised code has registers enough; lane
+    // 3 for the FMA code's fourth lane.
+    double acc[4] = {ax, ay, az, 0};
+    if (fma_links()) {
+        VX_PASS_RUN(VX_PASS_SUMS_FMA, VX_PASS_FMA_BEGIN, VX_PASS_FMA_END)
+    } else {
+        VX_PASS_RUN(VX_PASS_SUMS_X87, "", "")
+    }
+    ax = acc[0];
+    ay = acc[1];
+    az = acc[2];
+    return highest < exponent_mask;
+}
+
+// fused_pass's loop with the sums of the terms it forms, each in the
+// iteration that forms its k.
+bool summed_pass(double x, double y, double z, const Source* src, std::size_t n, Term* row,
+                 double& ax, double& ay, double& az)
+{
+    std::uint64_t highest = 0;
+    std::uint64_t left = n;
+    const Source* s = src;
+    Term* o = row;
+    const Term* u = row;
+    double acc[4] = {ax, ay, az, 0};
+    // The operands of a pass without a pixel.
+    std::uint8_t pixel_bad = 0;
+    x87::Work* const pixel = nullptr;
+    const x87::Constants* const view = nullptr;
+    if (fma_links())
+        __asm__ volatile(VX_PASS_FMA_BEGIN VX_PASS_START VX_PASS_LOOP(VX_PASS_SUMS_FMA_SAME_ROW)
+                         VX_PASS_FMA_END VX_PASS_OPERANDS);
     else
-        __asm__ volatile(VX_PASS_START VX_PASS_WITH_PIXEL(
-            , x1, y1) VX_PASS_LOOP VX_PASS_OPERANDS);
-    ax = sum_x;
-    ay = sum_y;
-    az = sum_z;
+        __asm__ volatile(VX_PASS_START VX_PASS_LOOP(VX_PASS_SUMS_X87) VX_PASS_OPERANDS);
+    ax = acc[0];
+    ay = acc[1];
+    az = acc[2];
     return highest < exponent_mask;
 }
 

@@ -113,6 +113,13 @@ bool fused_pass(double x, double y, double z, const Source* src, std::size_t na,
                 const Term* sums, double& ax, double& ay, double& az, x87::Work* pixel,
                 const x87::Constants* view, bool turn_c, std::uint8_t& pixel_bad);
 
+// One pass over src[0 .. n-1] for the body at (x, y, z) as fused_pass's,
+// n > 0, with no pixel: its pair terms into row, and the same terms summed
+// into (ax, ay, az) in index order as they are formed. Reads and writes
+// pass_padding entries more, as fused_pass does.
+bool summed_pass(double x, double y, double z, const Source* src, std::size_t n, Term* row,
+                 double& ax, double& ay, double& az);
+
 // The pair terms of the body at (x, y, z) with active bodies begin .. end-1
 // into out, in the three stages one pair apart (fused_pass's are two apart),
 // reading nothing outside the range (other threads may be moving the bodies

@@ -8,11 +8,13 @@
 // hands on by raising `done_`, which counts the bodies finished in order.
 #include "sim/x87/step_engine.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <thread>
 
 #include "sim/physics.h"
+#include "sim/x87/sum_link.h"
 
 namespace vx {
 
@@ -126,13 +128,35 @@ bool StepEngine::Impl::lane_body(std::int32_t t, std::size_t a)
     // finish, after all before it); a and those after it have not.
     const std::size_t ready = a >= lanes ? a - lanes + 1 : 0;
     const double x = src[a].x, y = src[a].y, z = src[a].z;
-    bool ok = staged_range(x, y, z, src, 0, ready, row);
-    ok &= staged_range(x, y, z, src, a, na, row);
-
     double ax = 0, ay = 0, az = 0;
-    for (std::size_t m = 0; m < ready; ++m)
-        if (status_[m] == moved_on)
-            add_pull(row[m], ax, ay, az);
+    bool ok = true;
+    // The moved bodies' terms, formed and summed as they go in one pass
+    // where they all still pull, save the last pass_padding (the pass forms
+    // that many beyond its range, and the bodies after them are moving);
+    // else a run of those still active at a time.
+    const std::size_t in_pass = ready > pass_padding ? ready - pass_padding : 0;
+    const bool all_on =
+        std::all_of(status_.begin(), status_.begin() + static_cast<std::ptrdiff_t>(ready),
+                    [](Status st) { return st == moved_on; });
+    if (all_on && in_pass > 0) {
+        ok = summed_pass(x, y, z, src, in_pass, row, ax, ay, az);
+        ok &= staged_range(x, y, z, src, in_pass, ready, row);
+        sum_terms(row + in_pass, ready - in_pass, ax, ay, az);
+    } else {
+        ok = staged_range(x, y, z, src, 0, ready, row);
+        for (std::size_t m = 0; m < ready;) {
+            std::size_t end = m;
+            while (end < ready && status_[end] == moved_on)
+                ++end;
+            sum_terms(row + m, end - m, ax, ay, az);
+            m = end + 1;
+        }
+    }
+    // The terms of this body and those after it, which stand still until
+    // it has moved, by the same pass (its sums of them are not used; the
+    // padding it forms past them is); summed once the bodies before it are.
+    double unused[3] = {0, 0, 0};
+    ok &= summed_pass(x, y, z, src + a, na - a, row + a, unused[0], unused[1], unused[2]);
     for (std::size_t m = ready; m < a; ++m) {
         wait_until(done_, step_base_ + static_cast<std::uint32_t>(m) + 1, spin_);
         if (status_[m] >= stopped)
@@ -140,7 +164,7 @@ bool StepEngine::Impl::lane_body(std::int32_t t, std::size_t a)
         if (status_[m] == switched_off)
             continue;
         ok &= pair_term(x, y, z, src[m], row[m]);
-        add_pull(row[m], ax, ay, az);
+        sum_terms(row + m, 1, ax, ay, az);
     }
     const std::uint32_t mine = step_base_ + static_cast<std::uint32_t>(a) + 1;
     if (stop_ && stop_->load(std::memory_order_relaxed)) {
@@ -148,8 +172,7 @@ bool StepEngine::Impl::lane_body(std::int32_t t, std::size_t a)
         publish(done_, mine);
         return false;
     }
-    for (std::size_t m = a; m < na; ++m)
-        add_pull(row[m], ax, ay, az);
+    sum_terms(row + a, na - a, ax, ay, az);
 
     TBody* const bodies = s_.bodies.data();
     TBody& b = bodies[index_[a]];
