@@ -119,12 +119,8 @@ private:
 
     // One core.
     std::vector<Term> row_a_, row_b_;
-    // The records at the start of a small system's step, and the bodies it
-    // moved: their indices, new positions and new pixels.
-    std::vector<TBody> saved_;
-    std::int32_t moved_[small_system] = {};
-    Vec3 moved_pos_[small_system];
-    std::int32_t moved_px_[small_system] = {}, moved_py_[small_system] = {};
+    // The light limit (x87::light_limit) a small system's step tests against.
+    double light_limit_ = x87::light_limit();
     std::unique_ptr<PairStepper> pair_;
     // The pixel that one core's pass places, and the view it places it by.
     x87::Work pass_work_;

@@ -6,7 +6,9 @@
 #include "sim/x87/step_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #include "sim/fp.h"
 #include "sim/physics.h"
@@ -17,64 +19,154 @@ namespace vx {
 using namespace pass;
 using x87::finite;
 
-// Small systems: the whole step unchecked, straight on the records,
-// then the pixels of the bodies that moved in one pass over them all
-// (their projections run side by side, not each in front of the next
-// body's pull) and the lines. When anything came out non-finite (or a
-// pixel would fault) the step is undone and done again body by body
-// with every check, which faults where the checked arithmetic faults
-// and draws as it goes.
-StepEngine::Outcome StepEngine::Impl::small_step(StepHook& hook, const std::atomic<bool>* stop)
+namespace {
+
+// The active bodies of a small system as its step works on them, the
+// records left alone until the step is known to be good.
+constexpr std::int32_t small_system = 8;
+struct SmallSystem {
+    std::int32_t index[small_system];
+    Source src[small_system];
+    double vx[small_system], vy[small_system], vz[small_system];
+    double ax[small_system], ay[small_system], az[small_system];
+};
+
+// The bits of -0.
+constexpr std::uint64_t minus_zero = 0x8000000000000000u;
+
+// One position component after a step, (v dt + ((a/2) dt) dt) + p rounded,
+// where (a/2) dt is a (dt/2) when dt/2 is a double: halving is exact in
+// extended precision, so both are the one rounding of a dt / 2.
+inline double new_position(double p, double v, double a, double dt, double half_dt, bool halves)
 {
-    TBody* const bodies = s_.bodies.data();
-    const std::int32_t n = s_.body_count;
-    if (n <= 0)
-        return {};
-    std::copy(bodies, bodies + n, saved_.begin());
-    bool bad = false;
-    Outcome out;
-    for (std::int32_t j = 0; j < n; ++j) {
-        TBody& b = bodies[j];
-        if (!b.active)
-            continue;
-        if (stop_seen(stop)) {
-            out.whole = false;
-            break;
+    const ext drift = static_cast<ext>(v) * dt;
+    const ext half_a_dt = halves ? static_cast<ext>(a) * half_dt : (static_cast<ext>(0.5) * a) * dt;
+    return static_cast<double>((drift + half_a_dt * dt) + p);
+}
+
+// Moves the first N active bodies of s, each from the others' positions as
+// they stand (the bodies before it moved), unchecked; stops before a body
+// once stop is set. Returns how many moved, with bad set where the checked
+// way could differ: a non-finite r3 or pull, a new position that is
+// not finite, a speed not below the light limit (which a non-finite
+// velocity or square of speed also is), or a body's own term left out where
+// it would have turned a -0 pull into +0. Every other value the formulas
+// round is finite when these are, so then nothing could have faulted.
+template <std::int32_t N>
+std::int32_t small_moves(SmallSystem& s, double dt, double half_dt, bool halves, double light_limit,
+                         const std::atomic<bool>* stop, bool& bad)
+{
+    std::uint32_t flags = 0;
+    for (std::int32_t i = 0; i < N; ++i) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            bad |= flags != 0;
+            return i;
         }
+        Source& me = s.src[i];
         double ax = 0, ay = 0, az = 0;
-        for (std::int32_t m = 0; m < n; ++m) {
-            const TBody& o = bodies[m];
-            if (!o.active)
+        for (std::int32_t m = 0; m < N; ++m) {
+            if (m == i) {
+                // Its own term adds +0, which changes a -0 sum only.
+                flags |= (std::bit_cast<std::uint64_t>(ax) == minus_zero) |
+                         (std::bit_cast<std::uint64_t>(ay) == minus_zero) |
+                         (std::bit_cast<std::uint64_t>(az) == minus_zero);
                 continue;
-            Source src;
-            src.x = o.pos.x;
-            src.y = o.pos.y;
-            src.z = o.pos.z;
-            src.neg_gm = neg_gm_of(o.mass);
+            }
             Term t;
-            bad |= !pair_term(b.pos.x, b.pos.y, b.pos.z, src, t);
+            flags |= !pair_term(me.x, me.y, me.z, s.src[m], t);
             add_pull(t, ax, ay, az);
         }
-        bad |= !finite(ax) || !finite(ay) || !finite(az);
-        b.acc = {ax, ay, az};
-        fp::Watched watched;
-        formulas::step(watched, b, s_.dt, b);
-        bad |= watched.non_finite;
-        moved_pos_[out.bodies_moved] = b.pos;
-        moved_[out.bodies_moved++] = j;
+        flags |= !finite(ax) | !finite(ay) | !finite(az);
+        s.ax[i] = ax;
+        s.ay[i] = ay;
+        s.az[i] = az;
+        me.x = new_position(me.x, s.vx[i], ax, dt, half_dt, halves);
+        me.y = new_position(me.y, s.vy[i], ay, dt, half_dt, halves);
+        me.z = new_position(me.z, s.vz[i], az, dt, half_dt, halves);
+        const double vx = static_cast<double>(static_cast<ext>(ax) * dt + s.vx[i]);
+        const double vy = static_cast<double>(static_cast<ext>(ay) * dt + s.vy[i]);
+        const double vz = static_cast<double>(static_cast<ext>(az) * dt + s.vz[i]);
+        s.vx[i] = vx;
+        s.vy[i] = vy;
+        s.vz[i] = vz;
+        const double s2 = static_cast<double>(
+            (static_cast<ext>(vx) * vx + static_cast<ext>(vy) * vy) + static_cast<ext>(vz) * vz);
+        flags |= (std::bit_cast<std::uint64_t>(s2) >= std::bit_cast<std::uint64_t>(light_limit)) |
+                 !finite(me.x) | !finite(me.y) | !finite(me.z);
     }
-    if (!bad && out.bodies_moved > 0) {
+    bad |= flags != 0;
+    return N;
+}
+
+} // namespace
+
+// Small systems: the active bodies' whole step unchecked on copies of
+// their records, then the pixels of the bodies that moved in one pass over
+// them all (their projections run side by side, not each in front of the
+// next body's pull) and the lines. When anything came out non-finite, a
+// body went faster than light or a pixel would fault, the records are left
+// as they were and the step is done body by body with every check, which
+// faults where the checked arithmetic faults and draws as it goes.
+StepEngine::Outcome StepEngine::Impl::small_step(StepHook& hook, const std::atomic<bool>* stop)
+{
+    static_assert(vx::small_system == Impl::small_system);
+    TBody* const bodies = s_.bodies.data();
+    const std::int32_t n = s_.body_count;
+    SmallSystem s;
+    std::int32_t na = 0;
+    for (std::int32_t j = 0; j < n; ++j) {
+        const TBody& b = bodies[j];
+        if (!b.active)
+            continue;
+        s.index[na] = j;
+        s.src[na] = {b.pos.x, b.pos.y, b.pos.z, b.mass, neg_gm_of(b.mass)};
+        s.vx[na] = b.vel.x;
+        s.vy[na] = b.vel.y;
+        s.vz[na] = b.vel.z;
+        ++na;
+    }
+    if (na == 0)
+        return {};
+    const double dt = s_.dt;
+    const double half_dt = dt / 2;
+    const bool halves = half_dt * 2 == dt;
+    bool bad = false;
+    std::int32_t moved = 0;
+    switch (na) {
+#define VX_SMALL(N)                                                              \
+    case N:                                                                      \
+        moved = small_moves<N>(s, dt, half_dt, halves, light_limit_, stop, bad); \
+        break;
+        VX_SMALL(1)
+        VX_SMALL(2)
+        VX_SMALL(3)
+        VX_SMALL(4)
+        VX_SMALL(5)
+        VX_SMALL(6)
+        VX_SMALL(7)
+        VX_SMALL(8)
+#undef VX_SMALL
+    }
+    Vec3 pos[small_system];
+    std::int32_t px[small_system], py[small_system];
+    for (std::int32_t k = 0; k < moved; ++k)
+        pos[k] = {s.src[k].x, s.src[k].y, s.src[k].z};
+    if (!bad && moved > 0) {
         const PixelView& v = hook.pixel_view();
-        bad = !pixels_unchecked(moved_pos_, static_cast<std::size_t>(out.bodies_moved), v.rot, v.xs,
-                                v.ys, v.map, moved_px_, moved_py_);
+        bad = !pixels_unchecked(pos, static_cast<std::size_t>(moved), v.rot, v.xs, v.ys, v.map, px,
+                                py);
     }
-    if (__builtin_expect(bad, 0)) {
-        std::copy(saved_.begin(), saved_.end(), bodies);
+    if (__builtin_expect(bad, 0))
         return per_body(0, stop, hook);
+    for (std::int32_t k = 0; k < moved; ++k) {
+        TBody& b = bodies[s.index[k]];
+        b.acc = {s.ax[k], s.ay[k], s.az[k]};
+        b.pos = pos[k];
+        b.vel = {s.vx[k], s.vy[k], s.vz[k]};
     }
-    for (std::int32_t k = 0; k < out.bodies_moved; ++k)
-        hook.draw_at(moved_[k], moved_px_[k], moved_py_[k]);
-    return out;
+    for (std::int32_t k = 0; k < moved; ++k)
+        hook.draw_at(s.index[k], px[k], py[k]);
+    return {moved == na, moved};
 }
 
 // Two active bodies: the step and both pixels in one piece. Nothing is
