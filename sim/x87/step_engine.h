@@ -119,10 +119,9 @@ private:
 
     // One core.
     std::vector<Term> row_a_, row_b_;
-    // The light limit (x87::light_limit) a small system's step tests against.
-    double light_limit_ = x87::light_limit();
     std::unique_ptr<PairStepper> pair_;
-    // The pixel that one core's pass places, and the view it places it by.
+    // The pixel that one core's pass places, and the view it places it by
+    // (with the step's dt and light limit, which the small step reads too).
     x87::Work pass_work_;
     x87::Constants pass_view_{};
     bool pass_view_ready_ = false;

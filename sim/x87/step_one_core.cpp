@@ -9,10 +9,12 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "sim/fp.h"
 #include "sim/physics.h"
 #include "sim/physics_formulas.h"
+#include "sim/x87/pieces.h"
 
 namespace vx {
 
@@ -22,39 +24,86 @@ using x87::finite;
 namespace {
 
 // The active bodies of a small system as its step works on them, the
-// records left alone until the step is known to be good.
+// records left alone until the step is known to be good: body i's state,
+// pull and move in work[i][i], its pair term with body m in work[i][m].
 constexpr std::int32_t small_system = 8;
 struct SmallSystem {
     std::int32_t index[small_system];
-    Source src[small_system];
-    double vx[small_system], vy[small_system], vz[small_system];
-    double ax[small_system], ay[small_system], az[small_system];
+    x87::Work work[small_system][small_system];
 };
 
-// The bits of -0.
-constexpr std::uint64_t minus_zero = 0x8000000000000000u;
+// The x87 code is laid out by hand, one instruction a line: clang-format leaves it.
+// clang-format off
+#define VX_SMALL_OPERANDS                                                                  \
+    : [bad] "+q"(bad)                                                                      \
+    : [t] "r"(&t), [a] "r"(&a), [o] "r"(o), [c] "r"(&c), [mask] "r"(x87::exponent_mask)    \
+    : "rax", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",     \
+      "st(6)", "st(7)"
+#define VX_SMALL_TERM(ADD)                                                                 \
+    VX_D_OF("%[t]", "%[a]", "%[o]", x)                                                     \
+    VX_D_OF("%[t]", "%[a]", "%[o]", y)                                                     \
+    VX_D_OF("%[t]", "%[a]", "%[o]", z)                                                     \
+    VX_R2("%[t]")                                                                          \
+    VX_R3("%[t]")                                                                          \
+    VX_K("%[t]", "bad")                                                                    \
+    ADD("%[t]", "%[a]", x)                                                                 \
+    ADD("%[t]", "%[a]", y)                                                                 \
+    ADD("%[t]", "%[a]", z)
 
-// One position component after a step, (v dt + ((a/2) dt) dt) + p rounded,
-// where (a/2) dt is a (dt/2) when dt/2 is a double: halving is exact in
-// extended precision, so both are the one rounding of a dt / 2.
-inline double new_position(double p, double v, double a, double dt, double half_dt, bool halves)
+// The pair term of the body of a with the other at o (its x, y, z) into t,
+// added to a's pull (the first term: set as it); nonzero where r3 is not
+// finite.
+inline std::uint8_t add_term(x87::Work& t, x87::Work& a, const double* o,
+                             const x87::Constants& c, bool first)
 {
-    const ext drift = static_cast<ext>(v) * dt;
-    const ext half_a_dt = halves ? static_cast<ext>(a) * half_dt : (static_cast<ext>(0.5) * a) * dt;
-    return static_cast<double>((drift + half_a_dt * dt) + p);
+    std::uint8_t bad = 0;
+    if (first)
+        __asm__ volatile(VX_SMALL_TERM(VX_FIRST_TERM) VX_SMALL_OPERANDS);
+    else
+        __asm__ volatile(VX_SMALL_TERM(VX_NEXT_TERM) VX_SMALL_OPERANDS);
+    return bad;
 }
 
-// Moves the first N active bodies of s, each from the others' positions as
-// they stand (the bodies before it moved), unchecked; stops before a body
-// once stop is set. Returns how many moved, with bad set where the checked
-// way could differ: a non-finite r3 or pull, a new position that is
-// not finite, a speed not below the light limit (which a non-finite
-// velocity or square of speed also is), or a body's own term left out where
-// it would have turned a -0 pull into +0. Every other value the formulas
-// round is finite when these are, so then nothing could have faulted.
+// Nonzero where a's pull is -0 in a component: its own zero term would
+// make it +0.
+inline std::uint8_t minus_zero_pull(x87::Work& a, const x87::Constants& c)
+{
+    std::uint8_t bad = 0;
+    x87::Work& t = a;
+    const double* o = nullptr;
+    __asm__ volatile(VX_NOT_MINUS_ZERO("%[a]", x, "bad") VX_NOT_MINUS_ZERO("%[a]", y, "bad")
+                     VX_NOT_MINUS_ZERO("%[a]", z, "bad") VX_SMALL_OPERANDS);
+    return bad;
+}
+
+// a's move from its pull: new position, velocity and square of speed;
+// nonzero where the speed is not below the light limit (or not finite).
+inline std::uint8_t move(x87::Work& a, const x87::Constants& c)
+{
+    std::uint8_t bad = 0;
+    x87::Work& t = a;
+    const double* o = nullptr;
+    __asm__ volatile(VX_POS("%[a]", x) VX_POS("%[a]", y) VX_POS("%[a]", z)
+                     VX_VEL("%[a]", x) VX_VEL("%[a]", y) VX_VEL("%[a]", z)
+                     VX_S2("%[a]") VX_LIGHT("%[a]", "bad") VX_SMALL_OPERANDS);
+    return bad;
+}
+#undef VX_SMALL_TERM
+#undef VX_SMALL_OPERANDS
+// clang-format on
+
+// Moves the N active bodies of s, each from the others' positions as they
+// stand (the bodies before it moved), unchecked, by the formulas' x87 code
+// in c's dt; stops before a body once stop is set. Returns how many moved,
+// with bad set where the checked way could differ: a non-finite r3, pull
+// or new position, a speed not below the light limit (which a non-finite
+// velocity or square of speed also is), or a body's own term left out
+// where it would have turned a -0 pull into +0. Every other value the
+// formulas round is finite when these are, so then nothing could have
+// faulted.
 template <std::int32_t N>
-std::int32_t small_moves(SmallSystem& s, double dt, double half_dt, bool halves, double light_limit,
-                         const std::atomic<bool>* stop, bool& bad)
+std::int32_t small_moves(SmallSystem& s, const x87::Constants& c, const std::atomic<bool>* stop,
+                         bool& bad)
 {
     std::uint32_t flags = 0;
     for (std::int32_t i = 0; i < N; ++i) {
@@ -62,37 +111,21 @@ std::int32_t small_moves(SmallSystem& s, double dt, double half_dt, bool halves,
             bad |= flags != 0;
             return i;
         }
-        Source& me = s.src[i];
-        double ax = 0, ay = 0, az = 0;
+        x87::Work& a = s.work[i][i];
+        a.ax = a.ay = a.az = 0;
         for (std::int32_t m = 0; m < N; ++m) {
             if (m == i) {
-                // Its own term adds +0, which changes a -0 sum only.
-                flags |= (std::bit_cast<std::uint64_t>(ax) == minus_zero) |
-                         (std::bit_cast<std::uint64_t>(ay) == minus_zero) |
-                         (std::bit_cast<std::uint64_t>(az) == minus_zero);
+                if (i > 0)
+                    flags |= minus_zero_pull(a, c);
                 continue;
             }
-            Term t;
-            flags |= !pair_term(me.x, me.y, me.z, s.src[m], t);
-            add_pull(t, ax, ay, az);
+            const x87::Work& other = s.work[m][m];
+            flags |=
+                add_term(s.work[i][m], a, m < i ? &other.nx : &other.x, c, m == (i == 0 ? 1 : 0));
         }
-        flags |= !finite(ax) | !finite(ay) | !finite(az);
-        s.ax[i] = ax;
-        s.ay[i] = ay;
-        s.az[i] = az;
-        me.x = new_position(me.x, s.vx[i], ax, dt, half_dt, halves);
-        me.y = new_position(me.y, s.vy[i], ay, dt, half_dt, halves);
-        me.z = new_position(me.z, s.vz[i], az, dt, half_dt, halves);
-        const double vx = static_cast<double>(static_cast<ext>(ax) * dt + s.vx[i]);
-        const double vy = static_cast<double>(static_cast<ext>(ay) * dt + s.vy[i]);
-        const double vz = static_cast<double>(static_cast<ext>(az) * dt + s.vz[i]);
-        s.vx[i] = vx;
-        s.vy[i] = vy;
-        s.vz[i] = vz;
-        const double s2 = static_cast<double>(
-            (static_cast<ext>(vx) * vx + static_cast<ext>(vy) * vy) + static_cast<ext>(vz) * vz);
-        flags |= (std::bit_cast<std::uint64_t>(s2) >= std::bit_cast<std::uint64_t>(light_limit)) |
-                 !finite(me.x) | !finite(me.y) | !finite(me.z);
+        flags |= !finite(a.ax) | !finite(a.ay) | !finite(a.az);
+        flags |= move(a, c);
+        flags |= !finite(a.nx) | !finite(a.ny) | !finite(a.nz);
     }
     bad |= flags != 0;
     return N;
@@ -106,12 +139,19 @@ std::int32_t small_moves(SmallSystem& s, double dt, double half_dt, bool halves,
 // next body's pull) and the lines. When anything came out non-finite, a
 // body went faster than light or a pixel would fault, the records are left
 // as they were and the step is done body by body with every check, which
-// faults where the checked arithmetic faults and draws as it goes.
+// faults where the checked arithmetic faults and draws as it goes; so is
+// a step whose dt / 2 is no double (the x87 code's kick takes a (dt/2)).
 StepEngine::Outcome StepEngine::Impl::small_step(StepHook& hook, const std::atomic<bool>* stop)
 {
     static_assert(vx::small_system == Impl::small_system);
     TBody* const bodies = s_.bodies.data();
     const std::int32_t n = s_.body_count;
+    if (!pass_view_ready_) {
+        pass_turn_c_ = x87::fill(pass_view_, hook.pixel_view(), s_.dt);
+        pass_view_ready_ = true;
+    }
+    if (!(s_.dt / 2 * 2 == s_.dt))
+        return per_body(0, stop, hook);
     SmallSystem s;
     std::int32_t na = 0;
     for (std::int32_t j = 0; j < n; ++j) {
@@ -119,23 +159,28 @@ StepEngine::Outcome StepEngine::Impl::small_step(StepHook& hook, const std::atom
         if (!b.active)
             continue;
         s.index[na] = j;
-        s.src[na] = {b.pos.x, b.pos.y, b.pos.z, b.mass, neg_gm_of(b.mass)};
-        s.vx[na] = b.vel.x;
-        s.vy[na] = b.vel.y;
-        s.vz[na] = b.vel.z;
+        x87::Work& w = s.work[na][na];
+        w.x = b.pos.x;
+        w.y = b.pos.y;
+        w.z = b.pos.z;
+        w.vx = b.vel.x;
+        w.vy = b.vel.y;
+        w.vz = b.vel.z;
+        w.other_neg_gm = neg_gm_of(b.mass);
         ++na;
     }
     if (na == 0)
         return {};
-    const double dt = s_.dt;
-    const double half_dt = dt / 2;
-    const bool halves = half_dt * 2 == dt;
+    for (std::int32_t i = 0; i < na; ++i)
+        for (std::int32_t m = 0; m < na; ++m)
+            if (m != i)
+                std::memcpy(&s.work[i][m].other_neg_gm, &s.work[m][m].other_neg_gm, sizeof(ext));
     bool bad = false;
     std::int32_t moved = 0;
     switch (na) {
-#define VX_SMALL(N)                                                              \
-    case N:                                                                      \
-        moved = small_moves<N>(s, dt, half_dt, halves, light_limit_, stop, bad); \
+#define VX_SMALL(N)                                       \
+    case N:                                               \
+        moved = small_moves<N>(s, pass_view_, stop, bad); \
         break;
         VX_SMALL(1)
         VX_SMALL(2)
@@ -150,7 +195,7 @@ StepEngine::Outcome StepEngine::Impl::small_step(StepHook& hook, const std::atom
     Vec3 pos[small_system];
     std::int32_t px[small_system], py[small_system];
     for (std::int32_t k = 0; k < moved; ++k)
-        pos[k] = {s.src[k].x, s.src[k].y, s.src[k].z};
+        pos[k] = {s.work[k][k].nx, s.work[k][k].ny, s.work[k][k].nz};
     if (!bad && moved > 0) {
         const PixelView& v = hook.pixel_view();
         bad = !pixels_unchecked(pos, static_cast<std::size_t>(moved), v.rot, v.xs, v.ys, v.map, px,
@@ -160,9 +205,10 @@ StepEngine::Outcome StepEngine::Impl::small_step(StepHook& hook, const std::atom
         return per_body(0, stop, hook);
     for (std::int32_t k = 0; k < moved; ++k) {
         TBody& b = bodies[s.index[k]];
-        b.acc = {s.ax[k], s.ay[k], s.az[k]};
+        const x87::Work& w = s.work[k][k];
+        b.acc = {w.ax, w.ay, w.az};
         b.pos = pos[k];
-        b.vel = {s.vx[k], s.vy[k], s.vz[k]};
+        b.vel = {w.nvx, w.nvy, w.nvz};
     }
     for (std::int32_t k = 0; k < moved; ++k)
         hook.draw_at(s.index[k], px[k], py[k]);
