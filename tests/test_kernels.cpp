@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sim/fp.h"
@@ -239,6 +241,170 @@ TEST(Kernels, SystemsMadeToHitTheGuardStepAsTheCheckedTranscription)
     }
 }
 #endif
+// Every way out of the small systems' step (3 to 8 bodies), at the first,
+// a middle and the last body: a fault in the advance (a position or a
+// velocity out of range, a NaN velocity at the speed test), a pixel that
+// faults, a body switched off at light speed or going on at it exactly, a
+// -0 pull that the body's own term makes +0, and a dt whose half is no
+// double. The other bodies are a ring of light ones that barely move.
+namespace small {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+const std::string overflow = "Floating point overflow";
+const std::string invalid = "Invalid floating point operation";
+const std::string by_zero = "Floating point division by zero";
+
+TBody body(double mass, Vec3 pos, Vec3 vel)
+{
+    TBody b;
+    b.mass = mass;
+    b.pos0 = b.pos = pos;
+    b.vel0 = b.vel = vel;
+    b.active = true;
+    return b;
+}
+
+// n bodies of 1 kg on a ring of 1e10 m at 1 km/s, the bodies in `set`
+// (index, body) put in their places.
+SystemState ring_with(std::int32_t n, const std::vector<std::pair<std::int32_t, TBody>>& set,
+                      double dt, std::int32_t ox, std::int32_t oy)
+{
+    SystemState s;
+    set_defaults(s);
+    s.body_count = n;
+    s.bodies = alloc_bodies(n);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double a = 6.283185307179586 * i / n;
+        s.bodies[i] = body(1, {1e10 * std::cos(a), 1e10 * std::sin(a), 0},
+                           {-1e3 * std::sin(a), 1e3 * std::cos(a), 0});
+    }
+    for (const auto& [i, b] : set)
+        s.bodies[i] = b;
+    s.dt = dt;
+    s.steps = 3;
+    s.ox = ox;
+    s.oy = oy;
+    return s;
+}
+
+} // namespace small
+
+TEST(Kernels, SmallSystemsLeaveTheStepWhereTheCheckedTranscriptionDoes)
+{
+    using namespace small;
+    struct Kind {
+        const char* name;
+        // The special bodies for a system of n with the first at index k.
+        std::vector<std::pair<std::int32_t, TBody>> (*bodies)(std::int32_t n, std::int32_t k);
+        double dt;
+        std::string fault;
+        bool first_only = false, not_first = false;
+        std::int32_t ox = -45, oy = -45;
+    };
+    using Set = std::vector<std::pair<std::int32_t, TBody>>;
+    const Kind kinds[] = {
+        {"its position overflows",
+         [](std::int32_t, std::int32_t k) {
+             return Set{{k, body(1, {0, 0, 0}, {1e308, 0, 0})}};
+         },
+         1.8, overflow},
+        // Body 1, of 1e303 kg 1 m away, pulls it beyond the largest double.
+        {"its velocity overflows",
+         [](std::int32_t, std::int32_t) {
+             return Set{{0, body(1, {0, 0, 0}, {1.7976931348623157e308, 0, 0})},
+                        {1, body(1e303, {1, 0, 0}, {0, 0, 0})}};
+         },
+         0.5, overflow, true},
+        // An infinite position and speed: switched off, and then its pixel.
+        {"an infinite velocity",
+         [](std::int32_t, std::int32_t k) {
+             return Set{{k, body(1, {0, 0, 0}, {inf, 0, 0})}};
+         },
+         1, invalid},
+        {"a NaN velocity at the speed test",
+         [](std::int32_t, std::int32_t k) {
+             return Set{{k, body(1, {0, 0, 0}, {nan, 1e3, 0})}};
+         },
+         1, invalid},
+        {"at light speed exactly, it goes on",
+         [](std::int32_t, std::int32_t k) {
+             return Set{{k, body(1, {0, 0, 0}, {0, 3e8, 0})}};
+         },
+         1, ""},
+        {"just faster than light, it is switched off",
+         [](std::int32_t, std::int32_t k) {
+             return Set{{k, body(1, {0, 0, 0}, {4, 3e8, 0})}};
+         },
+         1, ""},
+        // Face on, its pixel goes from below 2^62 to beyond it in one step.
+        {"its pixel beyond every pixel",
+         [](std::int32_t, std::int32_t k) {
+             return Set{{k, body(1, {2.2e27, 0, 0}, {2.9e8, 0, 0})}};
+         },
+         9e18, invalid, false, false, 0, 0},
+        {"its depth at the view's distance",
+         [](std::int32_t, std::int32_t k) {
+             return Set{{k, body(1, {1e10, 0, -4e11 + 1e8}, {0, 0, -1e8})}};
+         },
+         1, by_zero, false, false, 0, 0},
+        // The bodies before it at z = 0, it and those after at the smallest
+        // double: its pull in z from those before is -0, which its own term
+        // makes +0, and the terms after it keep.
+        {"a -0 pull before its own term",
+         [](std::int32_t n, std::int32_t k) {
+             Set set;
+             for (std::int32_t i = k; i < n; ++i) {
+                 const double a = 6.283185307179586 * i / n;
+                 set.push_back({i, body(1, {1e10 * std::cos(a), 1e10 * std::sin(a), 5e-324},
+                                        {-1e3 * std::sin(a), 1e3 * std::cos(a), 0})});
+             }
+             return set;
+         },
+         1, "", false, true},
+        // dt is the smallest double, whose half rounds to 0: the kick from
+        // a pull of 4.5e304 is all that lifts v dt off a tie.
+        {"a dt whose half is no double",
+         [](std::int32_t n, std::int32_t k) {
+             return Set{{k, body(1, {0, 0, 0}, {0.5, 0, 0})},
+                        {(k + 1) % n, body(1.7e308, {5e-4, 0, 0}, {0, 0, 0})}};
+         },
+         5e-324, ""},
+    };
+    const struct Config {
+        const char* name;
+        StepOptions options;
+    } configs[] = {
+        {"1 thread", {1, StepKernel::pipelined}},
+        {"2 threads", {2, StepKernel::pipelined}},
+    };
+    for (const std::int32_t n : {3, 5, 8})
+        for (const Kind& kind : kinds)
+            for (const std::int32_t k : {0, n / 2, n - 1}) {
+                if ((kind.first_only && k != 0) || (kind.not_first && k == 0))
+                    continue;
+                const Scenario sc{
+                    std::to_string(n) + " bodies, body " + std::to_string(k) + ": " + kind.name,
+                    ring_with(n, kind.bodies(n, k), kind.dt, kind.ox, kind.oy), kind.fault};
+                const Outcome ref = run_with(sc, {1, StepKernel::checked});
+                ASSERT_EQ(ref.fault, sc.fault) << sc.name;
+                for (const Config& c : configs) {
+                    const Outcome out = run_with(sc, c.options);
+                    const std::string what = sc.name + ", " + c.name;
+                    EXPECT_EQ(out.fault, ref.fault) << what;
+                    EXPECT_EQ(out.cut_at, ref.cut_at) << what;
+                    ASSERT_EQ(out.steps.size(), ref.steps.size()) << what;
+                    std::string where;
+                    for (std::size_t s = 0; s < ref.steps.size(); ++s)
+                        ASSERT_TRUE(
+                            same_bodies(out.steps[s].data(), ref.steps[s].data(), n, &where))
+                            << what << ": step " << s + 1 << ", " << where;
+                    EXPECT_TRUE(same_state(out.final_state, ref.final_state, &where))
+                        << what << ": after the run, " << where;
+                    EXPECT_TRUE(out.ops == ref.ops) << what << ": the lines differ";
+                }
+            }
+}
 
 } // namespace
 } // namespace vx

@@ -365,5 +365,38 @@ static_assert(offset_value(VX_P(x)) == offsetof(Work, nx) - offsetof(Work, nx) &
 #define VX_PIXEL_X(B, FLAG) VX_PIXEL(B, wx, scale_x, origin_x, px, FLAG)
 #define VX_PIXEL_Y(B, FLAG) VX_PIXEL(B, wy, scale_y, origin_y, py, FLAG)
 
+// Pieces of the small systems' step, where each pair term has a Work T of
+// its own, the moving body's state and pull are in its Work A, and O is
+// the other body's position.
+
+// dc = A's c - other's c, rounded, into T.
+#define VX_D_OF(T, A, O, c)                                                                \
+    "fldl " VX_W(c) "(" A ")\n\t"                                                          \
+    "fsubl " VX_P(c) "(" O ")\n\t"                                                         \
+    "fstpl " VX_W(d##c) "(" T ")\n\t"
+
+// The pull's first term, k dc + 0 rounded, into A's ac: as VX_ACC.
+#define VX_FIRST_TERM(T, A, c)                                                             \
+    "movq " VX_W(d##c) "(" T "), %%rax\n\t"                                                \
+    "addq %%rax, %%rax\n\t"                                                                \
+    "jz 2f\n\t"                                                                            \
+    "movq " VX_W(k) "(" T "), %%rax\n\t"                                                   \
+    "addq %%rax, %%rax\n\t"                                                                \
+    "jz 2f\n\t"                                                                            \
+    "fldl " VX_W(k) "(" T ")\n\t"                                                          \
+    "fmull " VX_W(d##c) "(" T ")\n\t"                                                      \
+    "fstpl " VX_W(a##c) "(" A ")\n\t"                                                      \
+    "jmp 3f\n"                                                                             \
+    "2:\n\t"                                                                               \
+    "movq $0, " VX_W(a##c) "(" A ")\n"                                                     \
+    "3:\n\t"
+
+// A later term: ac = k dc + ac, rounded.
+#define VX_NEXT_TERM(T, A, c)                                                              \
+    "fldl " VX_W(k) "(" T ")\n\t"                                                          \
+    "fmull " VX_W(d##c) "(" T ")\n\t"                                                      \
+    "faddl " VX_W(a##c) "(" A ")\n\t"                                                      \
+    "fstpl " VX_W(a##c) "(" A ")\n\t"
+
 } // namespace vx::x87
 // clang-format on

@@ -103,8 +103,6 @@ StepEngine::Impl::Impl(SystemState& s, StepKernel kernel, std::int32_t threads)
         gather();
         if (threads_ > 1)
             start_threads();
-        if (s.body_count <= small_system)
-            saved_.resize(n);
         pair_takes_ = s.body_count == 2 && PairStepper::takes(s.dt);
         two_bodies_ = threads_ == 1 && pair_takes_;
     } else {

@@ -119,14 +119,9 @@ private:
 
     // One core.
     std::vector<Term> row_a_, row_b_;
-    // The records at the start of a small system's step, and the bodies it
-    // moved: their indices, new positions and new pixels.
-    std::vector<TBody> saved_;
-    std::int32_t moved_[small_system] = {};
-    Vec3 moved_pos_[small_system];
-    std::int32_t moved_px_[small_system] = {}, moved_py_[small_system] = {};
     std::unique_ptr<PairStepper> pair_;
-    // The pixel that one core's pass places, and the view it places it by.
+    // The pixel that one core's pass places, and the view it places it by
+    // (with the step's dt and light limit, which the small step reads too).
     x87::Work pass_work_;
     x87::Constants pass_view_{};
     bool pass_view_ready_ = false;

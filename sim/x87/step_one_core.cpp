@@ -6,75 +6,213 @@
 #include "sim/x87/step_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "sim/fp.h"
 #include "sim/physics.h"
 #include "sim/physics_formulas.h"
+#include "sim/x87/pieces.h"
 
 namespace vx {
 
 using namespace pass;
 using x87::finite;
 
-// Small systems: the whole step unchecked, straight on the records,
-// then the pixels of the bodies that moved in one pass over them all
-// (their projections run side by side, not each in front of the next
-// body's pull) and the lines. When anything came out non-finite (or a
-// pixel would fault) the step is undone and done again body by body
-// with every check, which faults where the checked arithmetic faults
-// and draws as it goes.
+namespace {
+
+// The active bodies of a small system as its step works on them, the
+// records left alone until the step is known to be good: body i's state,
+// pull and move in work[i][i], its pair term with body m in work[i][m].
+constexpr std::int32_t small_system = 8;
+struct SmallSystem {
+    std::int32_t index[small_system];
+    x87::Work work[small_system][small_system];
+};
+
+// The x87 code is laid out by hand, one instruction a line: clang-format leaves it.
+// clang-format off
+#define VX_SMALL_OPERANDS                                                                  \
+    : [bad] "+q"(bad)                                                                      \
+    : [t] "r"(&t), [a] "r"(&a), [o] "r"(o), [c] "r"(&c), [mask] "r"(x87::exponent_mask)    \
+    : "rax", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",     \
+      "st(6)", "st(7)"
+#define VX_SMALL_TERM(ADD)                                                                 \
+    VX_D_OF("%[t]", "%[a]", "%[o]", x)                                                     \
+    VX_D_OF("%[t]", "%[a]", "%[o]", y)                                                     \
+    VX_D_OF("%[t]", "%[a]", "%[o]", z)                                                     \
+    VX_R2("%[t]")                                                                          \
+    VX_R3("%[t]")                                                                          \
+    VX_K("%[t]", "bad")                                                                    \
+    ADD("%[t]", "%[a]", x)                                                                 \
+    ADD("%[t]", "%[a]", y)                                                                 \
+    ADD("%[t]", "%[a]", z)
+
+// The pair term of the body of a with the other at o (its x, y, z) into t,
+// added to a's pull (the first term: set as it); nonzero where r3 is not
+// finite.
+inline std::uint8_t add_term(x87::Work& t, x87::Work& a, const double* o,
+                             const x87::Constants& c, bool first)
+{
+    std::uint8_t bad = 0;
+    if (first)
+        __asm__ volatile(VX_SMALL_TERM(VX_FIRST_TERM) VX_SMALL_OPERANDS);
+    else
+        __asm__ volatile(VX_SMALL_TERM(VX_NEXT_TERM) VX_SMALL_OPERANDS);
+    return bad;
+}
+
+// Nonzero where a's pull is -0 in a component: its own zero term would
+// make it +0.
+inline std::uint8_t minus_zero_pull(x87::Work& a, const x87::Constants& c)
+{
+    std::uint8_t bad = 0;
+    x87::Work& t = a;
+    const double* o = nullptr;
+    __asm__ volatile(VX_NOT_MINUS_ZERO("%[a]", x, "bad") VX_NOT_MINUS_ZERO("%[a]", y, "bad")
+                     VX_NOT_MINUS_ZERO("%[a]", z, "bad") VX_SMALL_OPERANDS);
+    return bad;
+}
+
+// a's move from its pull: new position, velocity and square of speed;
+// nonzero where the speed is not below the light limit (or not finite).
+inline std::uint8_t move(x87::Work& a, const x87::Constants& c)
+{
+    std::uint8_t bad = 0;
+    x87::Work& t = a;
+    const double* o = nullptr;
+    __asm__ volatile(VX_POS("%[a]", x) VX_POS("%[a]", y) VX_POS("%[a]", z)
+                     VX_VEL("%[a]", x) VX_VEL("%[a]", y) VX_VEL("%[a]", z)
+                     VX_S2("%[a]") VX_LIGHT("%[a]", "bad") VX_SMALL_OPERANDS);
+    return bad;
+}
+#undef VX_SMALL_TERM
+#undef VX_SMALL_OPERANDS
+// clang-format on
+
+// Moves the N active bodies of s, each from the others' positions as they
+// stand (the bodies before it moved), unchecked, by the formulas' x87 code
+// in c's dt; stops before a body once stop is set. Returns how many moved,
+// with bad set where the checked way could differ: a non-finite r3, pull
+// or new position, a speed not below the light limit (which a non-finite
+// velocity or square of speed also is), or a body's own term left out
+// where it would have turned a -0 pull into +0. Every other value the
+// formulas round is finite when these are, so then nothing could have
+// faulted.
+template <std::int32_t N>
+std::int32_t small_moves(SmallSystem& s, const x87::Constants& c, const std::atomic<bool>* stop,
+                         bool& bad)
+{
+    std::uint32_t flags = 0;
+    for (std::int32_t i = 0; i < N; ++i) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            bad |= flags != 0;
+            return i;
+        }
+        x87::Work& a = s.work[i][i];
+        a.ax = a.ay = a.az = 0;
+        for (std::int32_t m = 0; m < N; ++m) {
+            if (m == i) {
+                if (i > 0)
+                    flags |= minus_zero_pull(a, c);
+                continue;
+            }
+            const x87::Work& other = s.work[m][m];
+            flags |=
+                add_term(s.work[i][m], a, m < i ? &other.nx : &other.x, c, m == (i == 0 ? 1 : 0));
+        }
+        flags |= !finite(a.ax) | !finite(a.ay) | !finite(a.az);
+        flags |= move(a, c);
+        flags |= !finite(a.nx) | !finite(a.ny) | !finite(a.nz);
+    }
+    bad |= flags != 0;
+    return N;
+}
+
+} // namespace
+
+// Small systems: the active bodies' whole step unchecked on copies of
+// their records, then the pixels of the bodies that moved in one pass over
+// them all (their projections run side by side, not each in front of the
+// next body's pull) and the lines. When anything came out non-finite, a
+// body went faster than light or a pixel would fault, the records are left
+// as they were and the step is done body by body with every check, which
+// faults where the checked arithmetic faults and draws as it goes; so is
+// a step whose dt / 2 is no double (the x87 code's kick takes a (dt/2)).
 StepEngine::Outcome StepEngine::Impl::small_step(StepHook& hook, const std::atomic<bool>* stop)
 {
+    static_assert(vx::small_system == Impl::small_system);
     TBody* const bodies = s_.bodies.data();
     const std::int32_t n = s_.body_count;
-    if (n <= 0)
-        return {};
-    std::copy(bodies, bodies + n, saved_.begin());
-    bool bad = false;
-    Outcome out;
+    if (!pass_view_ready_) {
+        pass_turn_c_ = x87::fill(pass_view_, hook.pixel_view(), s_.dt);
+        pass_view_ready_ = true;
+    }
+    if (!(s_.dt / 2 * 2 == s_.dt))
+        return per_body(0, stop, hook);
+    SmallSystem s;
+    std::int32_t na = 0;
     for (std::int32_t j = 0; j < n; ++j) {
-        TBody& b = bodies[j];
+        const TBody& b = bodies[j];
         if (!b.active)
             continue;
-        if (stop_seen(stop)) {
-            out.whole = false;
-            break;
-        }
-        double ax = 0, ay = 0, az = 0;
-        for (std::int32_t m = 0; m < n; ++m) {
-            const TBody& o = bodies[m];
-            if (!o.active)
-                continue;
-            Source src;
-            src.x = o.pos.x;
-            src.y = o.pos.y;
-            src.z = o.pos.z;
-            src.neg_gm = neg_gm_of(o.mass);
-            Term t;
-            bad |= !pair_term(b.pos.x, b.pos.y, b.pos.z, src, t);
-            add_pull(t, ax, ay, az);
-        }
-        bad |= !finite(ax) || !finite(ay) || !finite(az);
-        b.acc = {ax, ay, az};
-        fp::Watched watched;
-        formulas::step(watched, b, s_.dt, b);
-        bad |= watched.non_finite;
-        moved_pos_[out.bodies_moved] = b.pos;
-        moved_[out.bodies_moved++] = j;
+        s.index[na] = j;
+        x87::Work& w = s.work[na][na];
+        w.x = b.pos.x;
+        w.y = b.pos.y;
+        w.z = b.pos.z;
+        w.vx = b.vel.x;
+        w.vy = b.vel.y;
+        w.vz = b.vel.z;
+        w.other_neg_gm = neg_gm_of(b.mass);
+        ++na;
     }
-    if (!bad && out.bodies_moved > 0) {
+    if (na == 0)
+        return {};
+    for (std::int32_t i = 0; i < na; ++i)
+        for (std::int32_t m = 0; m < na; ++m)
+            if (m != i)
+                std::memcpy(&s.work[i][m].other_neg_gm, &s.work[m][m].other_neg_gm, sizeof(ext));
+    bool bad = false;
+    std::int32_t moved = 0;
+    switch (na) {
+#define VX_SMALL(N)                                       \
+    case N:                                               \
+        moved = small_moves<N>(s, pass_view_, stop, bad); \
+        break;
+        VX_SMALL(1)
+        VX_SMALL(2)
+        VX_SMALL(3)
+        VX_SMALL(4)
+        VX_SMALL(5)
+        VX_SMALL(6)
+        VX_SMALL(7)
+        VX_SMALL(8)
+#undef VX_SMALL
+    }
+    Vec3 pos[small_system];
+    std::int32_t px[small_system], py[small_system];
+    for (std::int32_t k = 0; k < moved; ++k)
+        pos[k] = {s.work[k][k].nx, s.work[k][k].ny, s.work[k][k].nz};
+    if (!bad && moved > 0) {
         const PixelView& v = hook.pixel_view();
-        bad = !pixels_unchecked(moved_pos_, static_cast<std::size_t>(out.bodies_moved), v.rot, v.xs,
-                                v.ys, v.map, moved_px_, moved_py_);
+        bad = !pixels_unchecked(pos, static_cast<std::size_t>(moved), v.rot, v.xs, v.ys, v.map, px,
+                                py);
     }
-    if (__builtin_expect(bad, 0)) {
-        std::copy(saved_.begin(), saved_.end(), bodies);
+    if (__builtin_expect(bad, 0))
         return per_body(0, stop, hook);
+    for (std::int32_t k = 0; k < moved; ++k) {
+        TBody& b = bodies[s.index[k]];
+        const x87::Work& w = s.work[k][k];
+        b.acc = {w.ax, w.ay, w.az};
+        b.pos = pos[k];
+        b.vel = {w.nvx, w.nvy, w.nvz};
     }
-    for (std::int32_t k = 0; k < out.bodies_moved; ++k)
-        hook.draw_at(moved_[k], moved_px_[k], moved_py_[k]);
-    return out;
+    for (std::int32_t k = 0; k < moved; ++k)
+        hook.draw_at(s.index[k], px[k], py[k]);
+    return {moved == na, moved};
 }
 
 // Two active bodies: the step and both pixels in one piece. Nothing is
