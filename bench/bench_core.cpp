@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/straightforward_loop.h"
 #include "draw/raster.h"
 #include "io/png_file.h"
 #include "sim/physics.h"
@@ -286,98 +287,9 @@ BENCHMARK(BM_Plain)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-// The step as a straightforward loop with the program's bits, for
-// comparison: extended intermediates, a cast to double wherever the
-// formulas round, no checks, no drawing, each body's pull in index order.
-struct LongBody {
-    double x, y, z, vx, vy, vz;
-    long double neg_gm;
-    bool active;
-};
-
-std::vector<LongBody> long_bodies(const SystemState& s)
-{
-    std::vector<LongBody> out;
-    for (std::int32_t i = 0; i < s.body_count; ++i) {
-        const TBody& b = s.bodies[i];
-        out.push_back({b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z,
-                       static_cast<long double>(-6.672e-11) * b.mass, b.active});
-    }
-    return out;
-}
-
-__attribute__((optimize("O2"))) void long_double_steps(std::vector<LongBody>& bodies, double dt,
-                                                       std::int64_t steps)
-{
-    using ld = long double;
-    const std::size_t n = bodies.size();
-    for (std::int64_t s = 0; s < steps; ++s)
-        for (std::size_t i = 0; i < n; ++i) {
-            LongBody& b = bodies[i];
-            if (!b.active)
-                continue;
-            double ax = 0, ay = 0, az = 0;
-            for (std::size_t j = 0; j < n; ++j) {
-                const LongBody& o = bodies[j];
-                if (!o.active)
-                    continue;
-                const double dx = static_cast<double>(static_cast<ld>(b.x) - o.x);
-                const double dy = static_cast<double>(static_cast<ld>(b.y) - o.y);
-                const double dz = static_cast<double>(static_cast<ld>(b.z) - o.z);
-                const double r2 =
-                    static_cast<double>((static_cast<ld>(dx) * dx + static_cast<ld>(dy) * dy) +
-                                        static_cast<ld>(dz) * dz);
-                const double r3 = static_cast<double>(__builtin_sqrtl(r2) * r2);
-                const double k = r3 == 0 ? 0.0 : static_cast<double>(o.neg_gm / r3);
-                ax = static_cast<double>(static_cast<ld>(k) * dx + ax);
-                ay = static_cast<double>(static_cast<ld>(k) * dy + ay);
-                az = static_cast<double>(static_cast<ld>(k) * dz + az);
-            }
-            const auto pos = [dt](double p, double v, double a) {
-                return static_cast<double>(
-                    (static_cast<ld>(v) * dt + (static_cast<ld>(0.5) * a * dt) * dt) + p);
-            };
-            const auto vel = [dt](double v, double a) {
-                return static_cast<double>(static_cast<ld>(a) * dt + v);
-            };
-            b.x = pos(b.x, b.vx, ax);
-            b.y = pos(b.y, b.vy, ay);
-            b.z = pos(b.z, b.vz, az);
-            b.vx = vel(b.vx, ax);
-            b.vy = vel(b.vy, ay);
-            b.vz = vel(b.vz, az);
-            const double s2 =
-                static_cast<double>((static_cast<ld>(b.vx) * b.vx + static_cast<ld>(b.vy) * b.vy) +
-                                    static_cast<ld>(b.vz) * b.vz);
-            if (__builtin_sqrtl(s2) > 300000000.0L)
-                b.active = false;
-        }
-}
-
-void BM_LongDoubleLoop(benchmark::State& state)
-{
-    const auto n = static_cast<std::int32_t>(state.range(0));
-    SystemState s = ring_system(n);
-    s.steps = steps_for(n);
-    for (auto _ : state) {
-        std::vector<LongBody> bodies = long_bodies(s);
-        long_double_steps(bodies, s.dt, static_cast<std::int64_t>(s.steps));
-        benchmark::DoNotOptimize(bodies.data());
-    }
-    state.counters["ns_step"] = benchmark::Counter(
-        s.steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["ns_pair"] =
-        benchmark::Counter(s.steps * n * n, benchmark::Counter::kIsIterationInvariantRate |
-                                                benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_LongDoubleLoop)
-    ->Args({2, 1})
-    ->Apply(small_sizes)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
-
 // The built-in system over 2.4 million steps of 864 s: the run with
-// drawing on 800 x 600 and its PNG, and the loop above without drawing.
+// drawing on 800 x 600 and its PNG, and the straightforward loop without
+// drawing (BM_StraightforwardLoop has it on rings).
 constexpr double long_run_steps = 2.4e6;
 constexpr double long_run_dt = 864;
 
@@ -400,13 +312,9 @@ void BM_BuiltInLongLoop(benchmark::State& state)
 {
     SystemState s;
     set_defaults(s);
-    for (std::int32_t i = 0; i < s.body_count; ++i) {
-        s.bodies[i].pos = s.bodies[i].pos0;
-        s.bodies[i].vel = s.bodies[i].vel0;
-    }
     for (auto _ : state) {
-        std::vector<LongBody> bodies = long_bodies(s);
-        long_double_steps(bodies, long_run_dt, static_cast<std::int64_t>(long_run_steps));
+        std::vector<LoopBody> bodies = loop_bodies(s);
+        straightforward_steps(bodies, long_run_dt, static_cast<std::int64_t>(long_run_steps));
         benchmark::DoNotOptimize(bodies.data());
     }
     state.counters["ns_step"] =
