@@ -9,6 +9,7 @@
 // against the default while every core also runs other work. The large
 // systems go to every core; the sum link's guard shows what it flags.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -97,7 +98,10 @@ BENCHMARK(BM_Pipelined)->Apply(sizes_threads)->Unit(benchmark::kMicrosecond)->Us
 // stands for all of them): the threads' figures against the sum link.
 void BM_PipelinedLarge(benchmark::State& state)
 {
-    const std::int64_t all = std::max(1u, std::thread::hardware_concurrency());
+    // Every core the process may use (its affinity mask, as taskset sets it).
+    cpu_set_t mask;
+    const std::int64_t all =
+        sched_getaffinity(0, sizeof mask, &mask) == 0 ? std::max(1, CPU_COUNT(&mask)) : 1;
     if (state.range(1) == 0)
         state.SetLabel("all " + std::to_string(all) + " threads");
     run_steps(state, StepKernel::pipelined, false, state.range(1) == 0 ? all : state.range(1));
