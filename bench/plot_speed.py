@@ -10,7 +10,7 @@ docs/performance.md.
 The plot: ns per pair term against the number of bodies, both scales
 logarithmic, one line per kernel and thread count. The table (standard
 output, Markdown): ns per pair term and per step, and the ratio to the
-plain transcription. Needs nothing beyond Python 3."""
+plain transcription; the straightforward loop beside them, and the floors. Needs nothing beyond Python 3."""
 import json
 import math
 import sys
@@ -38,6 +38,16 @@ def load(path):
         if name == "StopFlagCost":
             rows[(name, int(parts[1]), 0)] = b
             continue
+        if name in ("FloorDivideRoot", "FloorSumLink"):
+            rows[(name, 0, 0)] = b
+            continue
+        if name == "StraightforwardLoop":
+            rows[(name, int(parts[1]), 1)] = b
+            continue
+        # The other benchmarks (the small systems', the sweep's, the PNG's)
+        # are read from the run's own output.
+        if name not in ("Plain", "PerBody", "Pipelined"):
+            continue
         n, threads = int(parts[1]), int(parts[2])
         rows[(name, n, threads)] = b
     return rows
@@ -46,9 +56,10 @@ def load(path):
 def series(rows):
     out = {}
     for (name, n, threads), b in rows.items():
-        if name in ("Plain", "PerBody", "Pipelined"):
+        if name in ("Plain", "PerBody", "Pipelined", "StraightforwardLoop"):
             label = {"Plain": "plain transcription", "PerBody": "per body (before)",
-                     "Pipelined": "pipelined"}[name]
+                     "Pipelined": "pipelined",
+                     "StraightforwardLoop": "straightforward loop"}[name]
             if name == "Pipelined":
                 label += ", %d thread%s" % (threads, "" if threads == 1 else "s")
             out.setdefault(label, []).append((n, b["ns_pair"] * 1e9))
@@ -60,19 +71,23 @@ def series(rows):
 def table(rows):
     sizes = sorted({n for (name, n, _) in rows if name == "Plain"})
     threads = sorted({t for (name, _, t) in rows if name == "Pipelined"})
-    head = ["bodies", "plain ns/pair", "per body"] + ["%d thr" % t for t in threads]
+    head = ["bodies", "plain ns/pair", "loop-O2", "per body"] + ["%d thr" % t for t in threads]
     print("| " + " | ".join(head) + " |")
     print("|" + "---|" * len(head))
     for n in sizes:
         plain = rows[("Plain", n, 1)]
         cells = [str(n), "%.2f (%s/step)" % (plain["ns_pair"] * 1e9, fmt_ns(plain["ns_step"] * 1e9))]
-        for key in [("PerBody", n, 1)] + [("Pipelined", n, t) for t in threads]:
+        for key in [("StraightforwardLoop", n, 1), ("PerBody", n, 1)] + [("Pipelined", n, t) for t in threads]:
             b = rows.get(key)
             if b is None:
                 cells.append("")
                 continue
             cells.append("%.2f (%.2f)" % (b["ns_pair"] * 1e9, b["ns_pair"] / plain["ns_pair"]))
         print("| " + " | ".join(cells) + " |")
+    floors = [rows.get(("FloorDivideRoot", 0, 0)), rows.get(("FloorSumLink", 0, 0))]
+    if all(floors):
+        print("\nFloors: div+sqrt %.2f ns per element, one sum link %.2f ns"
+              % tuple(f["ns_element"] * 1e9 for f in floors))
     d = rows.get(("DefaultRun", 0, 0))
     if d:
         print("\nBuilt-in run with drawing, 800 x 600: %.0f ns per step" % (d["ns_step"] * 1e9))
