@@ -6,9 +6,7 @@
 // came out non-finite, so the bits and faults are the checked way's.
 #include "sim/step.h"
 
-#include "sim/fp.h"
-#include "sim/physics.h"
-#include "sim/physics_formulas.h"
+#include "sim/step_body_by_body.h"
 
 namespace vx {
 
@@ -21,39 +19,11 @@ public:
 
     Outcome step(StepHook& hook, const std::atomic<bool>* stop)
     {
-        TBody* const bodies = s_.bodies.data();
-        const std::int32_t n = s_.body_count;
         if (kernel_ == StepKernel::plain) {
-            for (std::int32_t j = 0; j < n; ++j) {
-                TBody& b = bodies[j];
-                if (!b.active)
-                    continue;
-                fp::Watched f;
-                b.acc = {0, 0, 0};
-                formulas::sum_pulls(f, b, bodies, n, b.acc);
-                formulas::step(f, b, s_.dt, b);
-                hook.moved(b, j);
-            }
+            plain_step(s_, hook);
             return {};
         }
-        Outcome out;
-        for (std::int32_t j = 0; j < n; ++j) {
-            TBody& b = bodies[j];
-            if (!b.active)
-                continue;
-            if (stop && stop->load(std::memory_order_relaxed))
-                return {false, out.bodies_moved};
-            if (kernel_ == StepKernel::checked) {
-                compute_acceleration_checked(b, bodies, n);
-                advance_checked(b, s_.dt);
-            } else {
-                compute_acceleration(b, bodies, n);
-                advance(b, s_.dt);
-            }
-            hook.moved(b, j);
-            ++out.bodies_moved;
-        }
-        return out;
+        return step_body_by_body(s_, 0, kernel_ == StepKernel::checked, hook, stop);
     }
 
 private:

@@ -16,28 +16,13 @@
 
 #include "sim/fp.h"
 #include "sim/physics.h"
-#include "sim/physics_formulas.h"
+#include "sim/step_body_by_body.h"
 
 namespace vx {
 
 namespace {
 
 using namespace pass;
-
-// The plain transcription: each active body's pull and step with no checks.
-void plain_step(TBody* bodies, std::int32_t n, double dt, StepHook& hook)
-{
-    for (std::int32_t j = 0; j < n; ++j) {
-        TBody& b = bodies[j];
-        if (!b.active)
-            continue;
-        fp::Watched f;
-        b.acc = {0, 0, 0};
-        formulas::sum_pulls(f, b, bodies, n, b.acc);
-        formulas::step(f, b, dt, b);
-        hook.moved(b, j);
-    }
-}
 
 // A step on the threads or on one core, whichever the last timing of
 // both found faster (the threads by a tenth at least: a busy machine's
@@ -117,11 +102,9 @@ StepEngine::Outcome StepEngine::Impl::step(StepHook& hook, const std::atomic<boo
     // Two active bodies on one core, the commonest run, first.
     if (two_bodies_ && s_.bodies[0].active && s_.bodies[1].active)
         return pair(hook, stop);
-    TBody* const bodies = s_.bodies.data();
-    const std::int32_t n = s_.body_count;
     switch (kernel_) {
         case StepKernel::plain:
-            plain_step(bodies, n, s_.dt, hook);
+            plain_step(s_, hook);
             return {};
         case StepKernel::checked:
         case StepKernel::per_body:
@@ -160,26 +143,7 @@ void StepEngine::Impl::gather()
 StepEngine::Outcome StepEngine::Impl::per_body(std::int32_t from, const std::atomic<bool>* stop,
                                                StepHook& hook)
 {
-    TBody* const bodies = s_.bodies.data();
-    const std::int32_t n = s_.body_count;
-    Outcome out;
-    for (std::int32_t j = from; j < n; ++j) {
-        TBody& b = bodies[j];
-        if (!b.active)
-            continue;
-        if (stop_seen(stop))
-            return {false, out.bodies_moved};
-        if (kernel_ == StepKernel::checked) {
-            compute_acceleration_checked(b, bodies, n);
-            advance_checked(b, s_.dt);
-        } else {
-            compute_acceleration(b, bodies, n);
-            advance(b, s_.dt);
-        }
-        hook.moved(b, j);
-        ++out.bodies_moved;
-    }
-    return out;
+    return step_body_by_body(s_, from, kernel_ == StepKernel::checked, hook, stop);
 }
 
 // The threads or one core, timed as told at timing_period above.
