@@ -152,6 +152,22 @@ void BM_SumLinkGuard(benchmark::State& state)
     state.counters["flagged_percent"] = 100 * flagged / links;
     state.counters["differ_percent"] = 100 * differ / links;
 }
+// The one-core pass with its sums guarded one link at a time, as on a
+// processor without AVX-512F: against BM_Pipelined/n/1, what guarding two
+// links at once gains.
+void BM_PipelinedOneLinkAtATime(benchmark::State& state)
+{
+    pass::use_wide_links(false);
+    run_steps(state, StepKernel::pipelined, false, 1);
+    pass::use_wide_links(true);
+}
+BENCHMARK(BM_PipelinedOneLinkAtATime)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", smallest);
+
 BENCHMARK(BM_SumLinkGuard)
     ->Arg(100)
     ->Arg(300)

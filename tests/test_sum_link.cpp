@@ -2,9 +2,9 @@
 // The guarded FMA link against the x87 link, bit for bit: hand-made links
 // in every class where the two roundings part and every class the guard
 // flags, then millions of random and adversarial links and chains, through
-// the guard itself, the threads' row sum (two links at a time where the
-// processor has AVX-512F, and one at a time) and the one-core pass, with
-// the FMA link and with the x87 link forced. Also compiled with the core
+// the guard itself, the threads' row sum and the one-core pass (each two
+// links at a time where the processor has AVX-512F, and one at a time),
+// with the FMA link and with the x87 link forced. Also compiled with the core
 // at -O0 and at -O3 -march=native.
 #include <gtest/gtest.h>
 
@@ -187,10 +187,21 @@ TEST_F(BothLinks, HandMadeLinksHaveTheX87LinksBits)
                 EXPECT_EQ(flags & 3, 3u) << h.name << ": a link that needs the x87 is not flagged";
             }
         }
+    // Each link alone, and with the pair term of the body itself (which
+    // keeps acc) before and after it, so that where two links are guarded
+    // at once it is in turn the first and the second of a pair and the one
+    // an odd count does alone.
     each_link([] {
+        const Term itself{0, 0, 0, 0, 0, 0};
         for (const HandLink& h : hand_links) {
-            Chain c{{Term{h.d, -h.d, 2 * h.d, h.k, 0, 0}}, {h.acc, -h.acc, 2 * h.acc}};
-            expect_chain(c, h.name);
+            const Term hard{h.d, -h.d, 2 * h.d, h.k, 0, 0};
+            for (std::size_t length = 1; length <= 3; ++length)
+                for (std::size_t at = 0; at < length; ++at) {
+                    Chain c{std::vector<Term>(length, itself), {h.acc, -h.acc, 2 * h.acc}};
+                    c.terms[at] = hard;
+                    expect_chain(c, std::string(h.name) + ", link " + std::to_string(at + 1) +
+                                        " of " + std::to_string(length));
+                }
         }
     });
 }

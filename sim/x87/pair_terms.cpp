@@ -129,6 +129,67 @@ static_assert(offset_value(VX_STRIDE) == sizeof(Source) &&
     "vmovapd %[g_gap], %%ymm12\n\t"
 #define VX_PASS_FMA_END "vmovupd %%ymm7, %[acc]\n\tvzeroupper\n\t"
 
+// The sums of two terms at once, for processors with AVX-512F: the first
+// iteration of a pair only chains f1 = k1 d1 + acc (d1 in ymm0, k1 in
+// ymm1, acc kept in ymm2), the second chains f2 = k2 d2 + f1 into ymm7
+// and then guards both links in one set of 8-lane operations, as
+// sum_link.cpp's sum_fma_wide does: (acc, f1) in zmm2, (f1, f2) in zmm6,
+// k in zmm1, d in zmm0, the lanes 3 and 7 left out by the mask in k2. A
+// pair with any link flagged is done again by the x87 from acc, the first
+// term's at u - 48.
+#define VX_PASS_SUMS_WIDE_FIRST                                                            \
+    VX_PASS_LOAD_D_WHOLE                                                                   \
+    "vbroadcastsd " VX_T(k) "(%[u]), %%ymm1\n\t"                                           \
+    "vmovapd %%ymm7, %%ymm2\n\t"                                                           \
+    "vfmadd231pd %%ymm0, %%ymm1, %%ymm7\n\t"          /* f1 = k1 d1 + acc */               \
+    "vmovapd %%ymm7, %%ymm5\n\t"
+#define VX_PASS_SUM_BEFORE(A, c)                                                           \
+    "fldl " VX_T(d##c) "-" VX_STRIDE "(%[u])\n\t"                                          \
+    "fmull " VX_T(k) "-" VX_STRIDE "(%[u])\n\t"                                            \
+    "faddl " #A "+%[acc]\n\t"                                                              \
+    "fstpl " #A "+%[acc]\n\t"
+#define VX_PASS_SUMS_WIDE_SECOND                                                           \
+    "vandpd (%[u]), %%ymm8, %%ymm3\n\t"               /* d2 */                             \
+    "vbroadcastsd " VX_T(k) "(%[u]), %%ymm4\n\t"      /* k2 */                             \
+    "vfmadd231pd %%ymm3, %%ymm4, %%ymm7\n\t"          /* f2 = k2 d2 + f1 */                \
+    "vinsertf64x4 $1, %%ymm3, %%zmm0, %%zmm0\n\t"                                          \
+    "vinsertf64x4 $1, %%ymm4, %%zmm1, %%zmm1\n\t"                                          \
+    "vinsertf64x4 $1, %%ymm5, %%zmm2, %%zmm2\n\t"     /* a = (acc, f1) */                  \
+    "vinsertf64x4 $1, %%ymm7, %%zmm5, %%zmm6\n\t"     /* f = (f1, f2) */                   \
+    "vsubpd %%zmm6, %%zmm2, %%zmm3\n\t"               /* g = a - f */                      \
+    "vsubpd %%zmm2, %%zmm3, %%zmm4\n\t"               /* back = g - a */                   \
+    "vsubpd %%zmm4, %%zmm3, %%zmm5\n\t"                                                    \
+    "vsubpd %%zmm5, %%zmm2, %%zmm5\n\t"               /* a - (g - back) */                 \
+    "vaddpd %%zmm4, %%zmm6, %%zmm4\n\t"               /* f + back */                       \
+    "vsubpd %%zmm4, %%zmm5, %%zmm5\n\t"               /* err: g + err = a - f */           \
+    "vpandq %%zmm9, %%zmm3, %%zmm13\n\t"              /* |g| */                            \
+    "vfmadd231pd %%zmm0, %%zmm1, %%zmm3\n\t"          /* k d + g */                        \
+    "vaddpd %%zmm5, %%zmm3, %%zmm3\n\t"               /* rho */                            \
+    "vpandq %%zmm9, %%zmm6, %%zmm4\n\t"               /* |f| */                            \
+    "vaddpd %%zmm4, %%zmm13, %%zmm13\n\t"             /* |g| + |f| */                      \
+    "vpandq %%zmm9, %%zmm3, %%zmm3\n\t"               /* |rho| */                          \
+    "vfmadd231pd %%zmm11, %%zmm13, %%zmm3\n\t"        /* + 2^-63 (|g| + |f|) */            \
+    "vmulpd %%zmm12, %%zmm4, %%zmm4\n\t"                                                   \
+    "vpandq %%zmm10, %%zmm4, %%zmm4\n\t"              /* half the gap below |f| */         \
+    "vcmppd $21, %%zmm4, %%zmm3, %%k1%{%%k2%}\n\t"    /* not below it, lanes x, y, z */    \
+    "kortestw %%k1, %%k1\n\t"                                                              \
+    "jz 8f\n\t"                                                                            \
+    "vmovupd %%ymm2, %[acc]\n\t"                                                           \
+    VX_PASS_SUM_BEFORE(0, x) VX_PASS_SUM_BEFORE(8, y) VX_PASS_SUM_BEFORE(16, z)            \
+    VX_PASS_SUMS_X87                                                                       \
+    "vmovupd %[acc], %%ymm7\n"                                                             \
+    "8:\n\t"
+// Before the wide pass: VX_PASS_FMA_BEGIN, the 8-lane constants and the
+// mask of the lanes x, y, z.
+#define VX_PASS_WIDE_BEGIN                                                                 \
+    VX_PASS_FMA_BEGIN                                                                      \
+    "vbroadcastsd %[g_abs], %%zmm9\n\t"                                                    \
+    "vbroadcastsd %[g_top], %%zmm10\n\t"                                                   \
+    "vbroadcastsd %[g_margin], %%zmm11\n\t"                                                \
+    "vbroadcastsd %[g_gap], %%zmm12\n\t"                                                   \
+    "movl $0x77, %%eax\n\t"                                                                \
+    "kmovw %%eax, %%k2\n\t"
+
 // One iteration of the pass, ending with `left` counted down: A for the
 // pair four ahead, B for the pair two ahead, then C and the sums SUMS.
 #define VX_PASS_ITERATION(SUMS)                                                            \
@@ -178,6 +239,23 @@ static_assert(offset_value(VX_STRIDE) == sizeof(Source) &&
     "fstp %%st(0)\n\t"                                                                     \
     "fstp %%st(0)\n\t"                                                                     \
     "fstp %%st(0)\n\t"
+// VX_PASS_LOOP with the sums two terms at a time: one iteration with the
+// one-link sums first where the count left is odd.
+#define VX_PASS_LOOP_WIDE                                                                  \
+    "testq $1, %[left]\n\t"                                                                \
+    "jz 3f\n\t"                                                                            \
+    VX_PASS_ITERATION(VX_PASS_SUMS_FMA)                                                    \
+    "3:\n\t"                                                                               \
+    "testq %[left], %[left]\n\t"                                                           \
+    "jz 4f\n"                                                                              \
+    "1:\n\t"                                                                               \
+    VX_PASS_ITERATION(VX_PASS_SUMS_WIDE_FIRST)                                             \
+    VX_PASS_ITERATION(VX_PASS_SUMS_WIDE_SECOND)                                            \
+    "jnz 1b\n"                                                                             \
+    "4:\n\t"                                                                               \
+    "fstp %%st(0)\n\t"                                                                     \
+    "fstp %%st(0)\n\t"                                                                     \
+    "fstp %%st(0)\n\t"
 #define VX_PASS_OPERANDS                                                                   \
     : [s] "+r"(s), [o] "+r"(o), [u] "+r"(u), [left] "+r"(left), [high] "+r"(highest),     \
       [acc] "+m"(acc), [pbad] "+q"(pixel_bad)                                                \
@@ -188,16 +266,35 @@ static_assert(offset_value(VX_STRIDE) == sizeof(Source) &&
     : "rax", "rcx", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", \
       "st(6)", "st(7)", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", \
       "xmm8", "xmm9", "xmm10", "xmm11", "xmm12"
-// The pass with the sums SUMS, between BEGIN and END.
-#define VX_PASS_RUN(SUMS, BEGIN, END)                                                      \
+// The pass with the sums SUMS, looped by LOOP, between BEGIN and END.
+#define VX_PASS_RUN_WITH(SUMS, LOOP, BEGIN, END, OPERANDS)                                 \
     if (!pixel)                                                                            \
-        __asm__ volatile(BEGIN VX_PASS_START VX_PASS_LOOP(SUMS) END VX_PASS_OPERANDS);     \
+        __asm__ volatile(BEGIN VX_PASS_START LOOP END OPERANDS);                           \
     else if (turn_c)                                                                       \
         __asm__ volatile(BEGIN VX_PASS_START VX_PASS_WITH_PIXEL(                           \
-            SUMS, VX_PASS_TURN_C(SUMS), x2, y2) VX_PASS_LOOP(SUMS) END VX_PASS_OPERANDS);  \
+            SUMS, VX_PASS_TURN_C(SUMS), x2, y2) LOOP END OPERANDS);                        \
     else                                                                                   \
         __asm__ volatile(BEGIN VX_PASS_START VX_PASS_WITH_PIXEL(                           \
-            SUMS, , x1, y1) VX_PASS_LOOP(SUMS) END VX_PASS_OPERANDS);
+            SUMS, , x1, y1) LOOP END OPERANDS);
+#define VX_PASS_RUN(SUMS, BEGIN, END)                                                      \
+    VX_PASS_RUN_WITH(SUMS, VX_PASS_LOOP(SUMS), BEGIN, END, VX_PASS_OPERANDS)
+// VX_PASS_OPERANDS with the registers the wide sums also use.
+#define VX_PASS_OPERANDS_WIDE VX_PASS_OPERANDS, "xmm13", "k1", "k2"
+
+namespace {
+
+// fused_pass with the sums two terms at a time, in AVX-512F code chosen at
+// run time (the build does not assume it).
+__attribute__((target("avx512f,avx,fma"))) void fused_pass_wide(
+    const Source*& s, Term*& o, const Term*& u, std::uint64_t& left, std::uint64_t& highest,
+    double (&acc)[4], double x, double y, double z, x87::Work* pixel,
+    const x87::Constants* view, bool turn_c, std::uint8_t& pixel_bad)
+{
+    VX_PASS_RUN_WITH(VX_PASS_SUMS_FMA, VX_PASS_LOOP_WIDE, VX_PASS_WIDE_BEGIN, VX_PASS_FMA_END,
+                     VX_PASS_OPERANDS_WIDE)
+}
+
+} // namespace
 
 bool fused_pass(double x, double y, double z, const Source* src, std::size_t na,
                                   Term* out, const Term* sums, double& ax, double& ay, double& az,
@@ -214,7 +311,9 @@ bool fused_pass(double x, double y, double z, const Source* src, std::size_t na,
     // In a local, so that even unoptimised code has registers enough; lane
     // 3 for the FMA code's fourth lane.
     double acc[4] = {ax, ay, az, 0};
-    if (fma_links()) {
+    if (fma_links() && wide_links()) {
+        fused_pass_wide(s, o, u, left, highest, acc, x, y, z, pixel, view, turn_c, pixel_bad);
+    } else if (fma_links()) {
         VX_PASS_RUN(VX_PASS_SUMS_FMA, VX_PASS_FMA_BEGIN, VX_PASS_FMA_END)
     } else {
         VX_PASS_RUN(VX_PASS_SUMS_X87, "", "")

@@ -170,6 +170,8 @@ bool wide_links_available()
 
 void use_wide_links(bool on) { wide_wanted.store(on, std::memory_order_relaxed); }
 
+bool wide_links() { return wide_links_available() && wide_wanted.load(std::memory_order_relaxed); }
+
 bool fma_links() { return fma_links_available() && fma_wanted.load(std::memory_order_relaxed); }
 
 void use_fma_links(bool on) { fma_wanted.store(on, std::memory_order_relaxed); }
@@ -182,7 +184,7 @@ unsigned guarded_links(double k, const double d[3], const double acc[3], double 
 void sum_terms(const Term* t, std::size_t n, double& ax, double& ay, double& az)
 {
     if (fma_links()) {
-        if (wide_links_available() && wide_wanted.load(std::memory_order_relaxed))
+        if (wide_links())
             sum_fma_wide(t, n, ax, ay, az);
         else
             sum_fma(t, n, ax, ay, az);

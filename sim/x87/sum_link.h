@@ -29,9 +29,11 @@ bool fma_links_available();
 bool fma_links();
 void use_fma_links(bool on);
 
-// True where the processor also has AVX-512F: the row sums guard two
-// links at once. use_wide_links(false) makes them guard one at a time.
+// True where the processor also has AVX-512F: the row sums and the
+// one-core pass guard two links at once. use_wide_links(false) makes them
+// guard one at a time; wide_links() says which they do.
 bool wide_links_available();
+bool wide_links();
 void use_wide_links(bool on);
 
 // The guarded FMA link of one body's three components with the same k:
