@@ -287,11 +287,16 @@ namespace {
 // run time (the build does not assume it).
 __attribute__((target("avx512f,avx,fma"))) void fused_pass_wide(
     const Source*& s, Term*& o, const Term*& u, std::uint64_t& left, std::uint64_t& highest,
-    double (&acc)[4], double x, double y, double z, x87::Work* pixel,
+    double (&sums)[4], double x, double y, double z, x87::Work* pixel,
     const x87::Constants* view, bool turn_c, std::uint8_t& pixel_bad)
 {
+    // A local, addressed by the frame: every assembler reads "8+-48(%rsp)",
+    // and clang's does not read "8+(%rbx)", the form of a reference.
+    double acc[4] = {sums[0], sums[1], sums[2], sums[3]};
     VX_PASS_RUN_WITH(VX_PASS_SUMS_FMA, VX_PASS_LOOP_WIDE, VX_PASS_WIDE_BEGIN, VX_PASS_FMA_END,
                      VX_PASS_OPERANDS_WIDE)
+    for (int c = 0; c < 4; ++c)
+        sums[c] = acc[c];
 }
 
 } // namespace

@@ -123,9 +123,9 @@ std::int32_t small_moves(SmallSystem& s, const x87::Constants& c, const std::ato
             flags |=
                 add_term(s.work[i][m], a, m < i ? &other.nx : &other.x, c, m == (i == 0 ? 1 : 0));
         }
-        flags |= !finite(a.ax) | !finite(a.ay) | !finite(a.az);
+        flags |= !finite(a.ax) + !finite(a.ay) + !finite(a.az); // nonzero where any is not
         flags |= move(a, c);
-        flags |= !finite(a.nx) | !finite(a.ny) | !finite(a.nz);
+        flags |= !finite(a.nx) + !finite(a.ny) + !finite(a.nz);
     }
     bad |= flags != 0;
     return N;
