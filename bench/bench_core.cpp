@@ -30,6 +30,7 @@
 #ifndef VEXORBIA_ARITHMETIC_PORTABLE
 #include "sim/x87/pair_terms.h"
 #include "sim/x87/sum_link.h"
+#include "tests/support/first_step_links.h"
 #endif
 
 namespace {
@@ -119,35 +120,18 @@ void BM_SumLinkGuard(benchmark::State& state)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
     const SystemState s = ring_system(n);
-    std::vector<pass::Source> src;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const TBody& b = s.bodies[i];
-        src.push_back({b.pos.x, b.pos.y, b.pos.z, b.mass, neg_gm_of(b.mass)});
-    }
     double links = 0, flagged = 0, differ = 0;
     for (auto _ : state) {
         if (!pass::fma_links_available()) {
             state.SkipWithError("no FMA on this processor");
             break;
         }
-        for (const pass::Source& me : src) {
-            double acc[3] = {0, 0, 0};
-            for (const pass::Source& o : src) {
-                pass::Term t;
-                pass::pair_term(me.x, me.y, me.z, o, t);
-                const double d[3] = {t.dx, t.dy, t.dz};
-                double f[3];
-                const unsigned flags = pass::guarded_links(t.k, d, acc, f);
-                for (int c = 0; c < 3; ++c) {
-                    const double x87 = pass::x87_link(t.k, d[c], acc[c]);
-                    flagged += flags >> c & 1;
-                    differ += std::bit_cast<std::uint64_t>(std::fma(t.k, d[c], acc[c])) !=
-                              std::bit_cast<std::uint64_t>(x87);
-                    acc[c] = x87;
-                    ++links;
-                }
-            }
-        }
+        for_each_first_step_link(s, [&](const FirstStepLink& l) {
+            flagged += l.flagged;
+            differ += std::bit_cast<std::uint64_t>(std::fma(l.k, l.d, l.acc)) !=
+                      std::bit_cast<std::uint64_t>(l.x87);
+            ++links;
+        });
     }
     state.counters["flagged_percent"] = 100 * flagged / links;
     state.counters["differ_percent"] = 100 * differ / links;

@@ -22,6 +22,7 @@
 #ifndef VEXORBIA_ARITHMETIC_PORTABLE
 #include "sim/x87/pair_terms.h"
 #include "sim/x87/sum_link.h"
+#include "tests/support/first_step_links.h"
 #endif
 
 namespace vx {
@@ -138,40 +139,21 @@ struct LinkClasses {
 LinkClasses first_step_links(const SystemState& s)
 {
     LinkClasses out;
-    std::vector<pass::Source> src;
-    for (std::int32_t i = 0; i < s.body_count; ++i)
-        if (s.bodies[i].active) {
-            const Vec3& p = s.bodies[i].pos0;
-            src.push_back({p.x, p.y, p.z, s.bodies[i].mass, neg_gm_of(s.bodies[i].mass)});
-        }
-    for (const pass::Source& me : src) {
-        double acc[3] = {0, 0, 0};
-        for (const pass::Source& o : src) {
-            pass::Term t;
-            pass::pair_term(me.x, me.y, me.z, o, t);
-            const double d[3] = {t.dx, t.dy, t.dz};
-            double f[3];
-            const unsigned flags = pass::guarded_links(t.k, d, acc, f);
-            for (int c = 0; c < 3; ++c) {
-                const double x87 = pass::x87_link(t.k, d[c], acc[c]);
-                out.differ += !same_bits(std::fma(t.k, d[c], acc[c]), x87);
-                int e = 0;
-                out.power_of_two +=
-                    f[c] != 0 && std::isfinite(f[c]) && std::fabs(std::frexp(f[c], &e)) == 0.5;
-                if (!(flags >> c & 1))
-                    ++out.kept;
-                else if (f[c] == 0)
-                    ++out.zero;
-                else if (!std::isfinite(f[c]))
-                    ++out.not_finite;
-                else if (std::fabs(f[c]) < 0x1p-968)
-                    ++out.tiny;
-                else
-                    ++out.near_midpoint;
-                acc[c] = x87;
-            }
-        }
-    }
+    for_each_first_step_link(s, [&](const FirstStepLink& l) {
+        out.differ += !same_bits(std::fma(l.k, l.d, l.acc), l.x87);
+        int e = 0;
+        out.power_of_two += l.f != 0 && std::isfinite(l.f) && std::fabs(std::frexp(l.f, &e)) == 0.5;
+        if (!l.flagged)
+            ++out.kept;
+        else if (l.f == 0)
+            ++out.zero;
+        else if (!std::isfinite(l.f))
+            ++out.not_finite;
+        else if (std::fabs(l.f) < 0x1p-968)
+            ++out.tiny;
+        else
+            ++out.near_midpoint;
+    });
     return out;
 }
 
