@@ -209,16 +209,6 @@ void step_lanes(Lane* const lanes, std::uint8_t* flags)
                                     VX_PIXEL_X(B, "bad") VX_PIXEL_Y(B, "bad"));             \
     } while (0)
 
-void load(Work& w, const Vec3& pos, const Vec3& vel)
-{
-    w.x = pos.x;
-    w.y = pos.y;
-    w.z = pos.z;
-    w.vx = vel.x;
-    w.vy = vel.y;
-    w.vz = vel.z;
-}
-
 // The new state as the next step's start.
 void carry(Work& w)
 {
@@ -281,8 +271,8 @@ bool InterleavedPairs::start(int lane, const SystemState& s, std::int32_t w, std
     l.safe = safe_region(view);
     l.f.other_neg_gm = neg_gm_of(s.bodies[1].mass);
     l.s.other_neg_gm = neg_gm_of(s.bodies[0].mass);
-    load(l.f, s.bodies[0].pos0, s.bodies[0].vel0);
-    load(l.s, s.bodies[1].pos0, s.bodies[1].vel0);
+    load_motion(l.f, s.bodies[0].pos0, s.bodies[0].vel0);
+    load_motion(l.s, s.bodies[1].pos0, s.bodies[1].vel0);
     l.elapsed = 0;
     l.end = static_cast<std::int64_t>(std::ceil(total));
     l.whole_dt = std::floor(dt) == dt ? static_cast<std::int64_t>(dt) : 0;

@@ -58,6 +58,17 @@ struct alignas(16) Work {
     double tb; // the turn about OY's round(c x)
 };
 
+// A body's position and velocity as the state a step of w starts from.
+inline void load_motion(Work& w, const Vec3& pos, const Vec3& vel)
+{
+    w.x = pos.x;
+    w.y = pos.y;
+    w.z = pos.z;
+    w.vx = vel.x;
+    w.vy = vel.y;
+    w.vz = vel.z;
+}
+
 // Whether this processor has fisttp (every x86-64 one since 2005); where
 // not, the fast ways that place pixels are not taken.
 inline bool can_truncate()

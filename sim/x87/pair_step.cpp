@@ -137,15 +137,6 @@ std::uint32_t steps_and_pixels(Work& f, Work& s, Work& g, const Constants& c, bo
     return (bad != 0 ? 1u : 0u) | (ahead != 0 ? 2u : 0u);
 }
 
-void load_state(Work& w, const TBody& b)
-{
-    w.x = b.pos.x;
-    w.y = b.pos.y;
-    w.z = b.pos.z;
-    w.vx = b.vel.x;
-    w.vy = b.vel.y;
-    w.vz = b.vel.z;
-}
 
 } // namespace
 
@@ -176,8 +167,8 @@ bool PairStepper::step(TBody& first, TBody& second, std::int32_t px[2], std::int
     Work& g = scratch_->work[1 - first_];
     const bool from_second = ahead_;
     if (!from_second)
-        load_state(f, first);
-    load_state(s, second);
+        load_motion(f, first.pos, first.vel);
+    load_motion(s, second.pos, second.vel);
     const std::uint32_t result = steps_and_pixels(f, s, g, scratch_->c, turn_c_, from_second);
 
     if (result & 1) {

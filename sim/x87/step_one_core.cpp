@@ -160,12 +160,7 @@ StepEngine::Outcome StepEngine::Impl::small_step(StepHook& hook, const std::atom
             continue;
         s.index[na] = j;
         x87::Work& w = s.work[na][na];
-        w.x = b.pos.x;
-        w.y = b.pos.y;
-        w.z = b.pos.z;
-        w.vx = b.vel.x;
-        w.vy = b.vel.y;
-        w.vz = b.vel.z;
+        x87::load_motion(w, b.pos, b.vel);
         w.other_neg_gm = neg_gm_of(b.mass);
         ++na;
     }
