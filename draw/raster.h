@@ -38,6 +38,10 @@ public:
         select_trail(body);
         segment(x0, y0, x1, y1);
     }
+    // The run may leave out a line that stays on its pixel: the ink and the
+    // current position then stand where the line before left them, and the
+    // next line sets both.
+    bool wants_still_lines() const override { return false; }
 
     // The byte the next lines are drawn with.
     void set_ink(std::uint8_t ink) { ink_ = ink; }

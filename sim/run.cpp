@@ -81,6 +81,7 @@ public:
         surface.repaint_now();
         w_ = surface.width();
         h_ = surface.height();
+        still_lines_ = surface.wants_still_lines();
         setup_screen_map(view_.map, 0, 0, w_, h_, 0.0, 0.0, s.xs, s.ys);
         const std::size_t n = s.body_count > 0 ? static_cast<std::size_t>(s.body_count) : 0;
         try {
@@ -156,6 +157,8 @@ private:
     {
         finished_ = j + 1;
         const std::int32_t x0 = cols_[j], y0 = rows_[j];
+        if (px == x0 && py == y0 && !still_lines_)
+            return;
         cols_[j] = px;
         rows_[j] = py;
         if (!inside(x0, y0, w_, h_))
@@ -183,6 +186,7 @@ private:
     const SystemState& s_;
     DrawSurface& surface_;
     std::int32_t w_ = 0, h_ = 0;
+    bool still_lines_ = true; // the surface wants lines that stay on a pixel
     PixelView view_;
     std::unique_ptr<PixelPlacer> placer_;
     std::vector<std::int32_t> cols_, rows_;

@@ -34,6 +34,11 @@ public:
         move_to(x0, y0);
         line_to(x1, y1);
     }
+    // Whether a trail line from a pixel to that same pixel, which draws
+    // nothing, must still be handed over (a log of the operations). A
+    // surface that only keeps pixels says false, and the run then leaves
+    // those lines out.
+    virtual bool wants_still_lines() const { return true; }
 };
 
 // Draws nothing on an area of the given size: for runs whose picture nobody

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "sim/fp.h"
 #include "sim/run.h"
 #include "draw/raster.h"
+#include "sim/surface_fan_out.h"
 #include "tests/support/recording_surface.h"
 #include "tests/support/scenarios.h"
 
@@ -397,6 +399,53 @@ TEST(Run, RasterShowsTheSameLinesOnAnyDrawing)
     EXPECT_EQ(a.pixel(400, 300), Raster::black);
     EXPECT_EQ(a.pixel(661, 300), Raster::black);
     EXPECT_EQ(a.pixel(0, 0), Raster::white);
+}
+
+// The raster lets the run leave out the lines that stay on their pixel
+// (most of a long run's); through a surface that wants every line, which
+// then hands them all to a raster, the pixels are the same, body inks on,
+// for the two-body step and the small systems' step.
+TEST(Run, RasterLeavesOutOnlyLinesThatDrawNothing)
+{
+    // The built-in system over 40000 steps of 864 s, with a moon for n = 3.
+    const auto system = [](std::int32_t n) {
+        SystemState s;
+        set_defaults(s);
+        s.dt = 864;
+        s.steps = 40000;
+        if (n == 3) {
+            BodyArray bodies = alloc_bodies(3);
+            bodies[0] = s.bodies[0];
+            bodies[1] = s.bodies[1];
+            bodies[2] = s.bodies[1];
+            bodies[2].mass = 7e22;
+            bodies[2].pos0.x += 3.84e8;
+            bodies[2].vel0.y += 1022;
+            s.bodies = std::move(bodies);
+            s.body_count = 3;
+        }
+        return s;
+    };
+    for (std::int32_t n : {2, 3}) {
+        SystemState direct = system(n), through = system(n);
+        Raster a(800, 600), b(800, 600);
+        a.set_body_inks(true);
+        b.set_body_inks(true);
+        SurfaceFanOut every_line({&b});
+        ASSERT_TRUE(every_line.wants_still_lines());
+        run_simulation(direct, a);
+        run_simulation(through, every_line);
+        EXPECT_EQ(0, std::memcmp(a.pixels(), b.pixels(), 800 * 600)) << n << " bodies";
+        EXPECT_TRUE(same_state(direct, through)) << n << " bodies";
+        SystemState counted = system(n);
+        Recorder r(800, 600);
+        run_simulation(counted, r);
+        std::size_t still = 0;
+        for (std::size_t i = 1; i < r.ops.size(); ++i)
+            still += r.ops[i].kind == 'l' && r.ops[i - 1].kind == 'm' &&
+                     r.ops[i].x == r.ops[i - 1].x && r.ops[i].y == r.ops[i - 1].y;
+        EXPECT_GT(still, r.count('l') / 2) << n << " bodies";
+    }
 }
 
 // Each move is preceded by the index of the body whose trail it starts,
