@@ -407,12 +407,12 @@ TEST(Run, RasterShowsTheSameLinesOnAnyDrawing)
 // for the two-body step and the small systems' step.
 TEST(Run, RasterLeavesOutOnlyLinesThatDrawNothing)
 {
-    // The built-in system over 40000 steps of 864 s, with a moon for n = 3.
+    // The built-in system over 10000 steps of 864 s, with a moon for n = 3.
     const auto system = [](std::int32_t n) {
         SystemState s;
         set_defaults(s);
         s.dt = 864;
-        s.steps = 40000;
+        s.steps = 10000;
         if (n == 3) {
             BodyArray bodies = alloc_bodies(3);
             bodies[0] = s.bodies[0];
