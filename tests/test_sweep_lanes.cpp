@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -94,10 +95,21 @@ std::vector<Scenario> more_scenarios()
     return out;
 }
 
-TEST(SweepLanes, SameBitsAsTheCheckedRunUntilFlagged)
+// Lanes made the guarded way or the x87 way, as `guarded` says, until the
+// end of the scope.
+struct LanesOfTheWay {
+    explicit LanesOfTheWay(bool guarded) { InterleavedPairs::use_guarded(guarded); }
+    ~LanesOfTheWay() { InterleavedPairs::use_guarded(true); }
+};
+
+// The steps made, and of them those the guards left to the x87 code.
+struct Made {
+    std::size_t steps = 0;
+    std::uint64_t redone = 0;
+};
+
+void same_bits_as_the_checked_run_until_flagged(Made& out)
 {
-    if (!InterleavedPairs::available())
-        GTEST_SKIP() << "no lanes in this build";
     std::vector<Scenario> all = step_scenarios(VEXORBIA_EXAMPLES_DIR);
     for (Scenario& sc : more_scenarios())
         all.push_back(std::move(sc));
@@ -118,7 +130,7 @@ TEST(SweepLanes, SameBitsAsTheCheckedRunUntilFlagged)
     std::size_t quiet = 0, flagged = 0;
     // Groups of 1 .. width lanes in turn, so that every count of lanes runs.
     for (std::size_t first = 0, size = 1; first < taken.size();
-         first += size, size = size % InterleavedPairs::width + 1) {
+         first += size, size = size % probe.capacity() + 1) {
         const std::size_t end = std::min(taken.size(), first + size);
         InterleavedPairs lanes;
         struct Lane {
@@ -142,6 +154,7 @@ TEST(SweepLanes, SameBitsAsTheCheckedRunUntilFlagged)
                     over = true;
                 } else {
                     ++l.done;
+                    ++out.steps;
                     // A step the checked run did not make whole, or in which
                     // it switched a body off, must be flagged.
                     ASSERT_LE(l.done, c.after.size()) << name;
@@ -172,10 +185,35 @@ TEST(SweepLanes, SameBitsAsTheCheckedRunUntilFlagged)
                 }
             }
         }
+        out.redone += lanes.redone();
     }
     // Both ways out are taken: runs to the end and flagged steps.
     EXPECT_GE(quiet, 8u);
     EXPECT_GE(flagged, 3u);
+}
+
+TEST(SweepLanes, SameBitsAsTheCheckedRunUntilFlagged)
+{
+    if (!InterleavedPairs::available())
+        GTEST_SKIP() << "no lanes in this build";
+    const LanesOfTheWay x87(false);
+    Made made;
+    same_bits_as_the_checked_run_until_flagged(made);
+}
+
+TEST(SweepLanes, GuardedSameBitsAsTheCheckedRunUntilFlagged)
+{
+    if (!InterleavedPairs::guarded_available())
+        GTEST_SKIP() << "no guarded lanes here (the x87 build on a processor with AVX-512F)";
+    const LanesOfTheWay guarded(true);
+    Made made;
+    same_bits_as_the_checked_run_until_flagged(made);
+    // Both ways of a step are taken: the guarded one mostly, the x87 code
+    // for what the guards flag.
+    std::printf("%zu steps, %llu of them redone\n", made.steps,
+                static_cast<unsigned long long>(made.redone));
+    EXPECT_GT(made.redone, 0u);
+    EXPECT_LT(made.redone, made.steps / 4);
 }
 
 // What the lanes leave to the ordinary run, at once.
