@@ -71,8 +71,20 @@ VX_GUARDED Sum fast_two_sum(V a, V b)
     return {s, _mm512_sub_pd(b, _mm512_sub_pd(s, a))};
 }
 
+// Where f is normal and rho a multiple of 2^-63 of |f|'s power of two, e
+// has at most 64 bits: the x87 rounds only once, to f, ties included (they
+// are common where e has 54 or 55 bits). big, 1.5 2^-11 of that power,
+// rounds rho to such a multiple.
+VX_GUARDED M has_64_bits(V rho, V abs_f)
+{
+    const V big = _mm512_mul_pd(bits_and(abs_f, 0x7FF0000000000000u), all(0x1.8p-11));
+    return _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_add_pd(rho, big), big), rho, _CMP_EQ_OQ) &
+           _mm512_cmp_pd_mask(abs_f, all(0x1p-969), _CMP_GE_OQ);
+}
+
 // d = RN(a - b): dev u |e| <= u (1 + 2^-52) |f|, err 0 (TwoSum is exact).
-// An exact difference (rho = 0) is the x87's too, zeros' signs included.
+// An exact difference (rho = 0) is the x87's too, zeros' signs included,
+// and so is one of at most 64 bits.
 VX_GUARDED V difference(V a, V b, M& ok)
 {
     // TwoSum of a and -b, with -b's operations negated.
@@ -80,7 +92,8 @@ VX_GUARDED V difference(V a, V b, M& ok)
     const V back = _mm512_sub_pd(f, a);
     const V rho = _mm512_sub_pd(_mm512_sub_pd(a, _mm512_sub_pd(f, back)), _mm512_add_pd(b, back));
     const V abs_f = _mm512_abs_pd(f);
-    ok &= inside_interval(rho, _mm512_mul_pd(abs_f, all(0x1.1p-64)), abs_f) | is_zero(rho);
+    ok &= inside_interval(rho, _mm512_mul_pd(abs_f, all(0x1.1p-64)), abs_f) | is_zero(rho) |
+          has_64_bits(rho, abs_f);
     return f;
 }
 
