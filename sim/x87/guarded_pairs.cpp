@@ -126,7 +126,8 @@ VX_GUARDED V root_cube(V r2, M& ok)
     const V q = _mm512_maskz_sqrt_pd(0xFF, r2);
     const V res = _mm512_fnmadd_pd(q, q, r2);
     const V p = _mm512_mul_pd(q, r2);
-    const V lo = _mm512_add_pd(_mm512_fmsub_pd(q, r2, p), _mm512_mul_pd(_mm512_mul_pd(res, q), all(0.5)));
+    const V lo =
+        _mm512_add_pd(_mm512_fmsub_pd(q, r2, p), _mm512_mul_pd(_mm512_mul_pd(res, q), all(0.5)));
     const Sum r = fast_two_sum(p, lo); // |lo| is below 2^-51 p
     const V abs_f = _mm512_abs_pd(r.s);
     ok &= inside_interval(r.e, _mm512_mul_pd(abs_f, all(0x1.1p-63)), abs_f);
@@ -220,12 +221,11 @@ VX_GUARDED M slower_than_light(V vx, V vy, V vz, double limit)
 // lanes' scalar test.
 VX_GUARDED M in_safe_region(const PairColumns& p, V x, V y, V z)
 {
-    const V r2 = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(x, x), _mm512_mul_pd(y, y)),
-                               _mm512_mul_pd(z, z));
-    const V depth = _mm512_add_pd(
-        _mm512_add_pd(_mm512_mul_pd(_mm512_load_pd(p.depth_x), x),
-                      _mm512_mul_pd(_mm512_load_pd(p.depth_y), y)),
-        _mm512_mul_pd(_mm512_load_pd(p.depth_z), z));
+    const V r2 =
+        _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(x, x), _mm512_mul_pd(y, y)), _mm512_mul_pd(z, z));
+    const V depth = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_load_pd(p.depth_x), x),
+                                                _mm512_mul_pd(_mm512_load_pd(p.depth_y), y)),
+                                  _mm512_mul_pd(_mm512_load_pd(p.depth_z), z));
     return _mm512_cmp_pd_mask(r2, _mm512_load_pd(p.radius2), _CMP_LT_OQ) &
            _mm512_cmp_pd_mask(depth, _mm512_load_pd(p.least_depth), _CMP_GT_OQ);
 }
@@ -284,22 +284,19 @@ bool guarded_pairs_available()
     return available;
 }
 
-__attribute__((target("avx512f,fma"))) GuardedStep guarded_pair_step(PairColumns& p,
-                                                                      unsigned lanes,
-                                                                      double light_limit)
+__attribute__((target("avx512f,fma"))) GuardedStep guarded_pair_step(PairColumns& p, unsigned lanes,
+                                                                     double light_limit)
 {
     M ok = static_cast<M>(lanes);
-    const Motion first =
-        body_step(p, 0, _mm512_load_pd(p.x[1]), _mm512_load_pd(p.y[1]), _mm512_load_pd(p.z[1]),
-                  light_limit, ok);
+    const Motion first = body_step(p, 0, _mm512_load_pd(p.x[1]), _mm512_load_pd(p.y[1]),
+                                   _mm512_load_pd(p.z[1]), light_limit, ok);
     const Motion second = body_step(p, 1, first.x, first.y, first.z, light_limit, ok);
     store(p, 0, ok, first);
     store(p, 1, ok, second);
     GuardedStep out;
     out.flagged = lanes & ~static_cast<unsigned>(ok);
     out.outside = (ok & ~in_safe_region(p, first.x, first.y, first.z)) |
-                  static_cast<unsigned>(ok & ~in_safe_region(p, second.x, second.y, second.z))
-                      << 8;
+                  static_cast<unsigned>(ok & ~in_safe_region(p, second.x, second.y, second.z)) << 8;
     return out;
 }
 
