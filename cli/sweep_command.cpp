@@ -318,9 +318,9 @@ using RowOut = std::function<void(std::uint64_t, const std::vector<std::string>&
 // a thread cannot be made the sweep goes on with those there are (with
 // none, on this thread alone). Returns early after a stop signal.
 void run_points(const SystemState& base, const Overrides& frame, const Grid& g, PointRange range,
-                Size size, unsigned jobs, const RowOut& emit)
+                Size size, unsigned jobs, bool counted, const RowOut& emit)
 {
-    const bool tty = isatty(STDERR_FILENO) == 1;
+    const bool tty = counted && isatty(STDERR_FILENO) == 1;
     const auto progress = [&](std::uint64_t k) {
         if (tty)
             std::fprintf(stderr, "\rsweep: %llu of %llu runs\033[K",
@@ -726,7 +726,7 @@ int sweep_command(const SweepOptions& o)
     outputs.out->write(csv_line(header(grid)));
     Overrides frame;
     frame.centre_of_mass = parse_overrides(o.sets).centre_of_mass;
-    run_points(base, frame, grid, range, *size, jobs,
+    run_points(base, frame, grid, range, *size, jobs, o.progress,
                [&](std::uint64_t, const std::vector<std::string>& row) {
                    outputs.out->write(csv_line(row));
                    if (map)
