@@ -57,17 +57,17 @@ void BM_MergeRowCheck(benchmark::State& state)
 BENCHMARK(BM_MergeRowCheck);
 
 // One job's sweep of the built-in system, 3640 steps a point, rows to
-// /dev/null; the counter `point` is the time per grid point (the argument:
-// 1 with the lanes, 0 without, the ordinary run of each point).
+// /dev/null; the counter `point` is the time per grid point. The argument:
+// 0 the ordinary run of each point, 1 the lanes of x87 code, 2 the lanes'
+// guarded step (the x87 lanes where the processor lacks AVX-512).
 void BM_SweepBuiltInOneJob(benchmark::State& state)
 {
     SweepOptions o;
     o.vary = {"body2.vel0.y=30000:45000:20", "dt=8640:86400:3"};
     o.out = "/dev/null";
     o.jobs = 1;
-    const bool lanes = state.range(0) != 0;
-    if (!lanes)
-        ::setenv("VEXORBIA_SWEEP_LANES", "0", 1);
+    const char* const way[] = {"0", "x87", "guarded"};
+    ::setenv("VEXORBIA_SWEEP_LANES", way[state.range(0)], 1);
     for (auto _ : state)
         if (sweep_command(o) != 0)
             state.SkipWithError("the sweep failed");
@@ -77,9 +77,8 @@ void BM_SweepBuiltInOneJob(benchmark::State& state)
 }
 // The runs are on the sweep's thread, not this one: wall-clock time.
 BENCHMARK(BM_SweepBuiltInOneJob)
-    ->ArgName("lanes")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgName("way")
+    ->DenseRange(0, 2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 
 #include "cli/outputs.h"
 #include "cli/straightforward_loop.h"
+#include "cli/sweep_command.h"
 #include "draw/raster.h"
 #include "sim/run.h"
 #include "sim/sample_systems.h"
@@ -101,6 +102,42 @@ double default_run_seconds_per_step()
         const auto t0 = clock::now();
         run_simulation(s, raster);
         best = std::min(best, seconds_since(t0) / s.steps);
+    }
+    return best;
+}
+
+// The built-in system's sweep on one job, 20 x 3 points of its 3640 steps,
+// rows to /dev/null: seconds a point, the least of three.
+constexpr double sweep_points = 60;
+
+double sweep_seconds_per_point()
+{
+    SweepOptions o;
+    o.vary = {"body2.vel0.y=30000:45000:20", "dt=8640:86400:3"};
+    o.out = "/dev/null";
+    o.jobs = 1;
+    o.progress = false;
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        const auto t0 = clock::now();
+        sweep_command(o);
+        best = std::min(best, seconds_since(t0) / sweep_points);
+    }
+    return best;
+}
+
+// One run of the straightforward loop on a point of that sweep (the
+// built-in system's steps), the least of three.
+double loop_run_seconds()
+{
+    SystemState s;
+    set_defaults(s);
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<LoopBody> bodies = loop_bodies(s);
+        const auto t0 = clock::now();
+        straightforward_steps(bodies, s.dt, static_cast<std::int64_t>(s.steps));
+        best = std::min(best, seconds_since(t0));
     }
     return best;
 }
@@ -268,6 +305,12 @@ int bench_command()
         for (const Named& figure : rows[i])
             print_ratios(std::to_string(sizes[i]), figure, rows[i]);
     print_ratios("2", {"built-in", run_ns / 4}, rows[0]);
+
+    const double point = sweep_seconds_per_point(), loop_run = loop_run_seconds();
+    cli::print_to(std::cout,
+                  "sweep of the built-in system on one job: %.0f us a grid point, %.2f of one "
+                  "loop-O2 run of a point (%.0f us)\n",
+                  point * 1e6, point / loop_run, loop_run * 1e6);
     return 0;
 }
 

@@ -220,12 +220,16 @@ std::vector<std::string> run_point(const SystemState& base, const Overrides& fra
     return run_ordinary(*prepare_point(base, frame, g, k), size);
 }
 
-// Whether points of two bodies go the interleaved way: unless
-// VEXORBIA_SWEEP_LANES=0 (the tests compare both ways).
-bool interleaving()
+// How points of two bodies go, from VEXORBIA_SWEEP_LANES: in lanes (by
+// default; with the guarded step where the processor has it), =x87 in
+// lanes of x87 code, =0 the ordinary way. The tests compare the three.
+enum class LaneWay { guarded, x87, none };
+
+LaneWay lane_way()
 {
     const char* v = std::getenv("VEXORBIA_SWEEP_LANES");
-    return !(v && std::string(v) == "0");
+    const std::string way = v ? v : "";
+    return way == "0" ? LaneWay::none : way == "x87" ? LaneWay::x87 : LaneWay::guarded;
 }
 
 // Points of two bodies on one thread, up to InterleavedPairs::width at a
@@ -239,7 +243,7 @@ public:
     explicit PointLanes(Size size) : size_(size) {}
 
     int count() const { return count_; }
-    bool full() const { return count_ == InterleavedPairs::width; }
+    bool full() const { return count_ == pairs_.capacity(); }
 
     // Takes the point into a lane when the lanes run it exactly, else
     // hands it back.
@@ -314,9 +318,9 @@ using RowOut = std::function<void(std::uint64_t, const std::vector<std::string>&
 // a thread cannot be made the sweep goes on with those there are (with
 // none, on this thread alone). Returns early after a stop signal.
 void run_points(const SystemState& base, const Overrides& frame, const Grid& g, PointRange range,
-                Size size, unsigned jobs, const RowOut& emit)
+                Size size, unsigned jobs, bool counted, const RowOut& emit)
 {
-    const bool tty = isatty(STDERR_FILENO) == 1;
+    const bool tty = counted && isatty(STDERR_FILENO) == 1;
     const auto progress = [&](std::uint64_t k) {
         if (tty)
             std::fprintf(stderr, "\rsweep: %llu of %llu runs\033[K",
@@ -339,7 +343,9 @@ void run_points(const SystemState& base, const Overrides& frame, const Grid& g, 
     std::uint64_t next = range.first, written = range.first;
     bool quit = false;
     std::exception_ptr failure;
-    const bool lanes_wanted = interleaving() && InterleavedPairs::available();
+    const LaneWay way = lane_way();
+    InterleavedPairs::use_guarded(way == LaneWay::guarded);
+    const bool lanes_wanted = way != LaneWay::none && InterleavedPairs::available();
     // Hands a row to its slot, and wakes the writer when it is the next one.
     const auto deposit = [&](std::uint64_t k, std::vector<std::string> row) {
         bool wanted_next;
@@ -720,7 +726,7 @@ int sweep_command(const SweepOptions& o)
     outputs.out->write(csv_line(header(grid)));
     Overrides frame;
     frame.centre_of_mass = parse_overrides(o.sets).centre_of_mass;
-    run_points(base, frame, grid, range, *size, jobs,
+    run_points(base, frame, grid, range, *size, jobs, o.progress,
                [&](std::uint64_t, const std::vector<std::string>& row) {
                    outputs.out->write(csv_line(row));
                    if (map)

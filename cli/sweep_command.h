@@ -30,6 +30,7 @@ struct SweepOptions {
     std::optional<std::string> shard; // K/N as typed
     std::string meta;                 // the sidecar's path; empty: beside --out
     std::string map, value;           // --map PNG --value COLUMN
+    bool progress = true;             // runs counted on standard error, where a terminal
 };
 
 // Sets up the subcommand and its options on `app`.

@@ -9,7 +9,13 @@ struct InterleavedPairs::Lanes {};
 
 bool InterleavedPairs::available() { return false; }
 
-InterleavedPairs::InterleavedPairs() : lanes_(new Lanes) {}
+bool InterleavedPairs::guarded_available() { return false; }
+
+void InterleavedPairs::use_guarded(bool) {}
+
+InterleavedPairs::InterleavedPairs() : lanes_(new Lanes), guarded_(false) {}
+
+int InterleavedPairs::capacity() const { return 0; }
 
 InterleavedPairs::~InterleavedPairs() = default;
 

@@ -278,9 +278,10 @@ TEST_F(Sweep, FileMayFollowTheOptions)
 }
 
 // Points of two bodies go side by side in the lanes of a thread, each one
-// the lanes cannot make exactly the ordinary way from its start: the file
-// is the same byte for byte with the lanes turned off
-// (VEXORBIA_SWEEP_LANES=0), on one thread and on three, for grids with
+// the lanes cannot make exactly the ordinary way from its start: the file,
+// with the guarded lanes (where the processor has them) and with the x87
+// lanes (VEXORBIA_SWEEP_LANES=x87), is the same byte for byte as with the
+// lanes turned off (=0), on one thread and on three, for grids with
 // more points than lanes and fewer, faults early and late, bodies
 // switched off early and late, and points that never enter a lane.
 TEST_F(Sweep, LanesGiveTheOrdinaryRows)
@@ -312,10 +313,13 @@ TEST_F(Sweep, LanesGiveTheOrdinaryRows)
         for (const char* jobs : {"1", "3"}) {
             const std::string args = c.args + " --jobs " + jobs;
             const std::string lanes = sweep(args, "lanes.csv");
+            ::setenv("VEXORBIA_SWEEP_LANES", "x87", 1);
+            const std::string x87_lanes = sweep(args, "x87.csv");
             ::setenv("VEXORBIA_SWEEP_LANES", "0", 1);
             const std::string ordinary = sweep(args, "ordinary.csv");
             ::unsetenv("VEXORBIA_SWEEP_LANES");
             EXPECT_EQ(lanes, ordinary) << c.name << ", --jobs " << jobs;
+            EXPECT_EQ(x87_lanes, ordinary) << c.name << ", --jobs " << jobs;
             EXPECT_NE(ordinary.find(c.shows), std::string::npos) << c.name << ":\n" << ordinary;
         }
 }

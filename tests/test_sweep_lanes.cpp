@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -94,14 +97,72 @@ std::vector<Scenario> more_scenarios()
     return out;
 }
 
-TEST(SweepLanes, SameBitsAsTheCheckedRunUntilFlagged)
+// Lanes made the guarded way or the x87 way, as `guarded` says, until the
+// end of the scope.
+struct LanesOfTheWay {
+    explicit LanesOfTheWay(bool guarded) { InterleavedPairs::use_guarded(guarded); }
+    ~LanesOfTheWay() { InterleavedPairs::use_guarded(true); }
+};
+
+// The table of scenarios with the few above.
+std::vector<Scenario> lane_scenarios()
 {
-    if (!InterleavedPairs::available())
-        GTEST_SKIP() << "no lanes in this build";
     std::vector<Scenario> all = step_scenarios(VEXORBIA_EXAMPLES_DIR);
     for (Scenario& sc : more_scenarios())
         all.push_back(std::move(sc));
+    return all;
+}
 
+// Two-body systems of every scale, for the guards: masses from 1 to 1e35
+// kg (and 0), distances from 1 m to 1e13 m, speeds from 1e-3 to 1e5 m/s
+// (and 0), time steps from 1 to 1e6 s; some flat, some with a coordinate
+// the bodies share, each run for `steps` steps under a view that holds
+// them.
+std::vector<Scenario> random_pairs(int count, double steps)
+{
+    std::mt19937_64 random(20261225);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto scale = [&](double low, double high) {
+        return std::pow(10.0, low + (high - low) * unit(random));
+    };
+    const auto sign = [&] { return unit(random) < 0.5 ? -1.0 : 1.0; };
+    std::vector<Scenario> out;
+    for (int n = 0; n < count; ++n) {
+        SystemState s;
+        set_defaults(s);
+        const double reach = scale(0, 13);
+        const bool flat = unit(random) < 0.3;
+        for (int b = 0; b < 2; ++b) {
+            TBody& body = s.bodies[b];
+            body.mass = unit(random) < 0.05 ? 0 : scale(0, 35);
+            body.pos0 = {sign() * reach * unit(random), sign() * reach * unit(random),
+                         flat ? 0 : sign() * reach * unit(random)};
+            const double speed = unit(random) < 0.1 ? 0 : scale(-3, 5);
+            body.vel0 = {sign() * speed * unit(random), sign() * speed * unit(random),
+                         flat ? 0 : sign() * speed * unit(random)};
+        }
+        if (unit(random) < 0.1)
+            s.bodies[1].pos0.x = s.bodies[0].pos0.x;
+        s.dt = unit(random) < 0.5 ? std::round(scale(0, 6)) : scale(0, 6);
+        s.steps = steps;
+        s.xs = s.ys = 40 * reach;
+        out.push_back({"random pair " + std::to_string(n), std::move(s), ""});
+    }
+    return out;
+}
+
+// What a comparison made: steps, of them those the guards left to the x87
+// code, runs to the end and flagged steps.
+struct Made {
+    std::size_t steps = 0;
+    std::uint64_t redone = 0;
+    std::size_t quiet = 0, flagged = 0;
+};
+
+// Of `all`, at least min_taken are taken into the lanes.
+void same_bits_as_the_checked_run_until_flagged(const std::vector<Scenario>& all,
+                                                std::size_t min_taken, Made& out)
+{
     struct Taken {
         const Scenario* sc;
         Checked checked;
@@ -113,12 +174,13 @@ TEST(SweepLanes, SameBitsAsTheCheckedRunUntilFlagged)
             ASSERT_EQ(sc.state.body_count, 2) << sc.name;
             taken.push_back({&sc, checked_run(sc.state)});
         }
-    ASSERT_GE(taken.size(), 12u);
+    ASSERT_GE(taken.size(), min_taken);
 
-    std::size_t quiet = 0, flagged = 0;
+    std::size_t& quiet = out.quiet;
+    std::size_t& flagged = out.flagged;
     // Groups of 1 .. width lanes in turn, so that every count of lanes runs.
     for (std::size_t first = 0, size = 1; first < taken.size();
-         first += size, size = size % InterleavedPairs::width + 1) {
+         first += size, size = size % probe.capacity() + 1) {
         const std::size_t end = std::min(taken.size(), first + size);
         InterleavedPairs lanes;
         struct Lane {
@@ -142,6 +204,7 @@ TEST(SweepLanes, SameBitsAsTheCheckedRunUntilFlagged)
                     over = true;
                 } else {
                     ++l.done;
+                    ++out.steps;
                     // A step the checked run did not make whole, or in which
                     // it switched a body off, must be flagged.
                     ASSERT_LE(l.done, c.after.size()) << name;
@@ -172,10 +235,47 @@ TEST(SweepLanes, SameBitsAsTheCheckedRunUntilFlagged)
                 }
             }
         }
+        out.redone += lanes.redone();
     }
+}
+
+TEST(SweepLanes, SameBitsAsTheCheckedRunUntilFlagged)
+{
+    if (!InterleavedPairs::available())
+        GTEST_SKIP() << "no lanes in this build";
+    const LanesOfTheWay x87(false);
+    Made made;
+    same_bits_as_the_checked_run_until_flagged(lane_scenarios(), 12, made);
     // Both ways out are taken: runs to the end and flagged steps.
-    EXPECT_GE(quiet, 8u);
-    EXPECT_GE(flagged, 3u);
+    EXPECT_GE(made.quiet, 8u);
+    EXPECT_GE(made.flagged, 3u);
+}
+
+// The guarded step on the scenarios and on pairs of every scale: every
+// step the guards keep is the x87 step, and both ways of a step are taken,
+// the guarded one mostly.
+TEST(SweepLanes, GuardedSameBitsAsTheCheckedRunUntilFlagged)
+{
+    if (!InterleavedPairs::guarded_available())
+        GTEST_SKIP() << "no guarded lanes here (the x87 build on a processor with AVX-512F)";
+    const LanesOfTheWay guarded(true);
+    const struct {
+        const char* name;
+        std::vector<Scenario> scenarios;
+        std::size_t min_taken;
+    } tables[] = {{"scenarios", lane_scenarios(), 12},
+                  {"random pairs", random_pairs(3000, 30), 2000}};
+    for (const auto& t : tables) {
+        Made made;
+        same_bits_as_the_checked_run_until_flagged(t.scenarios, t.min_taken, made);
+        std::printf("%s: %zu steps, %llu of them redone, %zu runs to the end, %zu flagged\n",
+                    t.name, made.steps, static_cast<unsigned long long>(made.redone), made.quiet,
+                    made.flagged);
+        EXPECT_GE(made.quiet, 8u) << t.name;
+        EXPECT_GE(made.flagged, 3u) << t.name;
+        EXPECT_GT(made.redone, 0u) << t.name;
+        EXPECT_LT(made.redone, made.steps / 4) << t.name;
+    }
 }
 
 // What the lanes leave to the ordinary run, at once.

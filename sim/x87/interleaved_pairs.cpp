@@ -10,6 +10,7 @@
 #include "sim/interleaved_pairs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "sim/fp.h"
 #include "sim/physics.h"
 #include "sim/projection.h"
+#include "sim/x87/guarded_pairs.h"
 #include "sim/x87/layout.h"
 #include "sim/x87/pieces.h"
 
@@ -220,15 +222,100 @@ void carry(Work& w)
     w.vz = w.nvz;
 }
 
+// Lane i's state in the columns as the state its Works' step starts from.
+void motion_from_columns(const PairColumns& p, int i, Lane& l)
+{
+    load_motion(l.f, {p.x[0][i], p.y[0][i], p.z[0][i]}, {p.vx[0][i], p.vy[0][i], p.vz[0][i]});
+    load_motion(l.s, {p.x[1][i], p.y[1][i], p.z[1][i]}, {p.vx[1][i], p.vy[1][i], p.vz[1][i]});
+}
+
+// The step lane i's Works made, into the columns.
+void step_into_columns(PairColumns& p, int i, const Lane& l)
+{
+    const Work* const w[2] = {&l.f, &l.s};
+    for (int b = 0; b < 2; ++b) {
+        p.x[b][i] = w[b]->nx;
+        p.y[b][i] = w[b]->ny;
+        p.z[b][i] = w[b]->nz;
+        p.vx[b][i] = w[b]->nvx;
+        p.vy[b][i] = w[b]->nvy;
+        p.vz[b][i] = w[b]->nvz;
+        p.ax[b][i] = w[b]->ax;
+        p.ay[b][i] = w[b]->ay;
+        p.az[b][i] = w[b]->az;
+    }
+}
+
+// Lane i of the columns made from its Lane as start() set it.
+void fill_columns(PairColumns& p, int i, const Lane& l)
+{
+    const Work* const w[2] = {&l.f, &l.s};
+    for (int b = 0; b < 2; ++b) {
+        p.x[b][i] = w[b]->x;
+        p.y[b][i] = w[b]->y;
+        p.z[b][i] = w[b]->z;
+        p.vx[b][i] = w[b]->vx;
+        p.vy[b][i] = w[b]->vy;
+        p.vz[b][i] = w[b]->vz;
+        p.ax[b][i] = p.ay[b][i] = p.az[b][i] = 0;
+        const double high = static_cast<double>(w[b]->other_neg_gm);
+        p.gm_high[b][i] = high;
+        p.gm_low[b][i] = static_cast<double>(w[b]->other_neg_gm - high);
+    }
+    p.dt[i] = l.c.dt;
+    p.half_dt[i] = l.c.half_dt;
+    p.radius2[i] = l.safe.radius2;
+    p.depth_x[i] = l.safe.depth_x;
+    p.depth_y[i] = l.safe.depth_y;
+    p.depth_z[i] = l.safe.depth_z;
+    p.least_depth[i] = l.safe.least_depth;
+}
+
+// Every column of lane `from` into lane `to`.
+void move_columns(PairColumns& p, int from, int to)
+{
+    double(*const both[])[2][8] = {&p.x, &p.y, &p.z, &p.vx, &p.vy, &p.vz,
+                                   &p.ax, &p.ay, &p.az, &p.gm_high, &p.gm_low};
+    for (auto* c : both)
+        for (int b = 0; b < 2; ++b)
+            (*c)[b][to] = (*c)[b][from];
+    double(*const one[])[8] = {&p.dt, &p.half_dt, &p.radius2, &p.depth_x, &p.depth_y,
+                               &p.depth_z, &p.least_depth};
+    for (auto* c : one)
+        (*c)[to] = (*c)[from];
+}
+
 } // namespace
 
+// The lanes; with the guarded step, their state is in the columns, and a
+// Lane's Works hold a step made the x87 way or a pixel placed.
 struct InterleavedPairs::Lanes {
     Lane lane[width];
+    PairColumns columns;
 };
+
+namespace {
+
+std::atomic<bool> guarded_wanted{true};
+
+// The x87 lanes take up to five.
+constexpr int x87_width = 5;
+
+} // namespace
 
 bool InterleavedPairs::available() { return can_truncate(); }
 
-InterleavedPairs::InterleavedPairs() : lanes_(new Lanes) {}
+bool InterleavedPairs::guarded_available() { return available() && guarded_pairs_available(); }
+
+void InterleavedPairs::use_guarded(bool on) { guarded_wanted.store(on, std::memory_order_relaxed); }
+
+InterleavedPairs::InterleavedPairs()
+    : lanes_(new Lanes),
+      guarded_(guarded_available() && guarded_wanted.load(std::memory_order_relaxed))
+{
+}
+
+int InterleavedPairs::capacity() const { return guarded_ ? guarded_width : x87_width; }
 
 InterleavedPairs::~InterleavedPairs() = default;
 
@@ -278,6 +365,8 @@ bool InterleavedPairs::start(int lane, const SystemState& s, std::int32_t w, std
     l.whole_dt = std::floor(dt) == dt ? static_cast<std::int64_t>(dt) : 0;
     at_[lane][0] = s.bodies[0].pos0;
     at_[lane][1] = s.bodies[1].pos0;
+    if (guarded_)
+        fill_columns(lanes_->columns, lane, l);
     return true;
 }
 
@@ -304,8 +393,53 @@ inline void tick(Lane& l)
 
 } // namespace
 
+InterleavedPairs::Steps InterleavedPairs::guarded_step(int count)
+{
+    Lane* const lanes = lanes_->lane;
+    PairColumns& p = lanes_->columns;
+    const GuardedStep made = guarded_pair_step(p, (1u << count) - 1, lanes[0].c.light_limit);
+    Steps out;
+    for (int i = 0; i < count; ++i) {
+        Lane& l = lanes[i];
+        std::uint8_t bad = 0;
+        if (made.flagged >> i & 1) {
+            // The x87 step, from the state in the columns, and its pixels.
+            ++redone_;
+            motion_from_columns(p, i, l);
+            step_lanes<1>(&l, &bad);
+            if (!bad && !inside(l.f, l.safe))
+                VX_PIXEL_OF(l, "%[f]", bad);
+            if (!bad && !inside(l.s, l.safe))
+                VX_PIXEL_OF(l, "%[s]", bad);
+            if (!bad)
+                step_into_columns(p, i, l);
+        } else {
+            if (made.outside >> i & 1) {
+                l.f.nx = p.x[0][i], l.f.ny = p.y[0][i], l.f.nz = p.z[0][i];
+                VX_PIXEL_OF(l, "%[f]", bad);
+            }
+            if (made.outside >> (8 + i) & 1) {
+                l.s.nx = p.x[1][i], l.s.ny = p.y[1][i], l.s.nz = p.z[1][i];
+                VX_PIXEL_OF(l, "%[s]", bad);
+            }
+        }
+        if (bad) {
+            out.flagged |= 1u << i;
+            continue;
+        }
+        at_[i][0] = {p.x[0][i], p.y[0][i], p.z[0][i]};
+        at_[i][1] = {p.x[1][i], p.y[1][i], p.z[1][i]};
+        tick(l);
+        if (l.elapsed >= l.end)
+            out.ended |= 1u << i;
+    }
+    return out;
+}
+
 InterleavedPairs::Steps InterleavedPairs::step(int count)
 {
+    if (guarded_)
+        return guarded_step(count);
     Lane* const lanes = lanes_->lane;
     std::uint8_t bad[width] = {};
     switch (count) {
@@ -316,7 +450,7 @@ InterleavedPairs::Steps InterleavedPairs::step(int count)
         case 5: step_lanes<5>(lanes, bad); break;
         default: return {};
     }
-    static_assert(width == 5, "one case per width");
+    static_assert(x87_width == 5, "one case per width");
     Steps out;
     for (int i = 0; i < count; ++i) {
         Lane& l = lanes[i];
@@ -343,8 +477,17 @@ InterleavedPairs::Steps InterleavedPairs::step(int count)
 
 void InterleavedPairs::finish(int lane, SystemState& s) const
 {
-    const Lane& l = lanes_->lane[lane];
     TBody* const b = s.bodies.data();
+    if (guarded_) {
+        const PairColumns& p = lanes_->columns;
+        for (int i = 0; i < 2; ++i) {
+            b[i].pos = {p.x[i][lane], p.y[i][lane], p.z[i][lane]};
+            b[i].vel = {p.vx[i][lane], p.vy[i][lane], p.vz[i][lane]};
+            b[i].acc = {p.ax[i][lane], p.ay[i][lane], p.az[i][lane]};
+        }
+        return;
+    }
+    const Lane& l = lanes_->lane[lane];
     b[0].pos = {l.f.x, l.f.y, l.f.z};
     b[0].vel = {l.f.vx, l.f.vy, l.f.vz};
     b[0].acc = {l.f.ax, l.f.ay, l.f.az};
@@ -356,6 +499,8 @@ void InterleavedPairs::finish(int lane, SystemState& s) const
 void InterleavedPairs::move(int from, int to)
 {
     std::memcpy(static_cast<void*>(&lanes_->lane[to]), &lanes_->lane[from], sizeof(Lane));
+    if (guarded_)
+        move_columns(lanes_->columns, from, to);
     at_[to][0] = at_[from][0];
     at_[to][1] = at_[from][1];
 }
