@@ -193,8 +193,9 @@ VX_GUARDED V position(V c, V v, V a, V dt, V half_dt, M& ok)
 }
 
 // nv = RN(a dt + v): the sum link's guard (sum_link_guard.h), with k = a,
-// d = dt, acc = v. Where a is 0, the FMA adds its exact zero product to v,
-// as the x87 does.
+// d = dt, acc = v, and its bound: dev + err below 2^-64 (1 + 2^-50)
+// (|g| + |f|), margin 1.0625u (|g| + |f|). Where a is 0, the FMA adds its
+// exact zero product to v, as the x87 does.
 VX_GUARDED V velocity(V v, V a, V dt, M& ok)
 {
     const V f = _mm512_fmadd_pd(a, dt, v);
@@ -203,7 +204,7 @@ VX_GUARDED V velocity(V v, V a, V dt, M& ok)
     const V err = _mm512_sub_pd(_mm512_sub_pd(v, _mm512_sub_pd(g, back)), _mm512_add_pd(f, back));
     const V rho = _mm512_add_pd(_mm512_fmadd_pd(a, dt, g), err);
     const V abs_f = _mm512_abs_pd(f);
-    const V margin = _mm512_mul_pd(_mm512_add_pd(_mm512_abs_pd(g), abs_f), all(0x1p-63));
+    const V margin = _mm512_mul_pd(_mm512_add_pd(_mm512_abs_pd(g), abs_f), all(0x1.1p-64));
     ok &= inside_interval(rho, margin, abs_f) | is_zero(a);
     return f;
 }
