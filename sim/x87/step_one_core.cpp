@@ -23,14 +23,7 @@ using x87::finite;
 
 namespace {
 
-// The active bodies of a small system as its step works on them, the
-// records left alone until the step is known to be good: body i's state,
-// pull and move in work[i][i], its pair term with body m in work[i][m].
-constexpr std::int32_t small_system = 8;
-struct SmallSystem {
-    std::int32_t index[small_system];
-    x87::Work work[small_system][small_system];
-};
+constexpr std::int32_t small_system = SmallSystem::most;
 
 // The x87 code is laid out by hand, one instruction a line: clang-format leaves it.
 // clang-format off
@@ -152,24 +145,34 @@ StepEngine::Outcome StepEngine::Impl::small_step(StepHook& hook, const std::atom
     }
     if (!(s_.dt / 2 * 2 == s_.dt))
         return per_body(0, stop, hook);
-    SmallSystem s;
+    SmallSystem& s = small_;
     std::int32_t na = 0;
+    bool same_masses = true;
     for (std::int32_t j = 0; j < n; ++j) {
         const TBody& b = bodies[j];
         if (!b.active)
             continue;
         s.index[na] = j;
-        x87::Work& w = s.work[na][na];
-        x87::load_motion(w, b.pos, b.vel);
-        w.other_neg_gm = neg_gm_of(b.mass);
+        x87::load_motion(s.work[na][na], b.pos, b.vel);
+        same_masses &= na < small_count_ && std::bit_cast<std::uint64_t>(small_mass_[na]) ==
+                                                std::bit_cast<std::uint64_t>(b.mass);
         ++na;
     }
     if (na == 0)
         return {};
-    for (std::int32_t i = 0; i < na; ++i)
-        for (std::int32_t m = 0; m < na; ++m)
-            if (m != i)
-                std::memcpy(&s.work[i][m].other_neg_gm, &s.work[m][m].other_neg_gm, sizeof(ext));
+    if (!same_masses || na != small_count_) {
+        // Each pair term's -G m, formed once for the masses as they are.
+        for (std::int32_t i = 0; i < na; ++i) {
+            small_mass_[i] = bodies[s.index[i]].mass;
+            s.work[i][i].other_neg_gm = neg_gm_of(small_mass_[i]);
+        }
+        for (std::int32_t i = 0; i < na; ++i)
+            for (std::int32_t m = 0; m < na; ++m)
+                if (m != i)
+                    std::memcpy(&s.work[i][m].other_neg_gm, &s.work[m][m].other_neg_gm,
+                                sizeof(ext));
+        small_count_ = na;
+    }
     bool bad = false;
     std::int32_t moved = 0;
     switch (na) {
