@@ -30,6 +30,16 @@ namespace vx {
 // container sets it), at least 1.
 std::int32_t usable_cores();
 
+// The active bodies of a small system as its step works on them
+// (step_one_core.cpp), the records left alone until the step is known to
+// be good: body i's state, pull and move in work[i][i], its pair term with
+// body m in work[i][m] (with m's -G m, kept from step to step).
+struct SmallSystem {
+    static constexpr std::int32_t most = 8;
+    std::int32_t index[most];
+    x87::Work work[most][most];
+};
+
 // The engine: for the pipelined kernel, the active bodies in index order
 // (gathered again when one switches off) as the pair terms read them, two
 // rows of pair terms, and for several threads the lanes and their threads;
@@ -73,7 +83,7 @@ private:
 
     // One core (step_one_core.cpp). Small systems take small_step: at most
     // this many bodies.
-    static constexpr std::int32_t small_system = 8;
+    static constexpr std::int32_t small_system = SmallSystem::most;
     Outcome small_step(StepHook& hook, const std::atomic<bool>* stop);
     Outcome pair(StepHook& hook, const std::atomic<bool>* stop);
     bool fill_row(std::size_t a, Term* row);
@@ -126,6 +136,11 @@ private:
     x87::Constants pass_view_{};
     bool pass_view_ready_ = false;
     bool pass_turn_c_ = true;
+    // The small step's bodies, whose -G m are those of the small_count_
+    // masses small_mass_ (0: none yet), made again only when one changes.
+    SmallSystem small_;
+    double small_mass_[small_system];
+    std::int32_t small_count_ = 0;
     // Two bodies, which the two-body piece can take; stepped one core's way.
     bool pair_takes_ = false;
     bool two_bodies_ = false;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The step on one core: small systems straight on the records with their
-// pixels in one pass (small_step), two bodies as one piece of x87 code
-// (pair), and larger systems' pipelined loop, each body's sums in one pass
-// with the next body's pair terms (pipelined).
+// The step on one core: small systems on copies of the records, their
+// pixels side by side after the moves (small_step), two bodies as one
+// piece of x87 code (pair), and larger systems' pipelined loop, each
+// body's sums in one pass with the next body's pair terms (pipelined).
 #include "sim/x87/step_engine.h"
 
 #include <algorithm>
@@ -23,14 +23,7 @@ using x87::finite;
 
 namespace {
 
-// The active bodies of a small system as its step works on them, the
-// records left alone until the step is known to be good: body i's state,
-// pull and move in work[i][i], its pair term with body m in work[i][m].
-constexpr std::int32_t small_system = 8;
-struct SmallSystem {
-    std::int32_t index[small_system];
-    x87::Work work[small_system][small_system];
-};
+constexpr std::int32_t small_system = SmallSystem::most;
 
 // The x87 code is laid out by hand, one instruction a line: clang-format leaves it.
 // clang-format off
@@ -90,6 +83,43 @@ inline std::uint8_t move(x87::Work& a, const x87::Constants& c)
 }
 #undef VX_SMALL_TERM
 #undef VX_SMALL_OPERANDS
+
+// The pixels of the first n bodies of s from their new positions into
+// their px and py, each piece of the projection for every body before the
+// next piece, so that the n chains run side by side; the turn about OZ
+// left out unless TurnC. Nonzero where a pixel may fault.
+#define VX_EACH(PIECE)                                                                     \
+    for (std::int32_t k = 0; k < n; ++k) {                                                 \
+        x87::Work& f = s.work[k][k];                                                       \
+        __asm__ volatile(PIECE : [bad] "+q"(bad)                                           \
+                         : [f] "r"(&f), [c] "r"(&c), [mask] "r"(x87::exponent_mask)        \
+                         : "rax", "rdx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)",  \
+                           "st(4)", "st(5)", "st(6)", "st(7)");                            \
+    }
+template <bool TurnC>
+std::uint8_t small_pixels(SmallSystem& s, std::int32_t n, const x87::Constants& c)
+{
+    std::uint8_t bad = 0;
+    VX_EACH(VX_QA1("%[f]") VX_QB1("%[f]"))
+    VX_EACH(VX_QA2("%[f]"))
+    VX_EACH(VX_QA3("%[f]"))
+    VX_EACH(VX_QA4("%[f]"))
+    VX_EACH(VX_QB2("%[f]"))
+    VX_EACH(VX_QB3("%[f]"))
+    VX_EACH(VX_QB4("%[f]"))
+    if constexpr (TurnC) {
+        VX_EACH(VX_QC1("%[f]"))
+        VX_EACH(VX_QC2("%[f]"))
+        VX_EACH(VX_QC3("%[f]"))
+        VX_EACH(VX_QC4("%[f]"))
+        VX_EACH(VX_DIVIDE("%[f]", x2, y2, "bad"))
+    } else {
+        VX_EACH(VX_DIVIDE("%[f]", x1, y1, "bad"))
+    }
+    VX_EACH(VX_PIXEL_X("%[f]", "bad") VX_PIXEL_Y("%[f]", "bad"))
+    return bad;
+}
+#undef VX_EACH
 // clang-format on
 
 // Moves the N active bodies of s, each from the others' positions as they
@@ -134,13 +164,14 @@ std::int32_t small_moves(SmallSystem& s, const x87::Constants& c, const std::ato
 } // namespace
 
 // Small systems: the active bodies' whole step unchecked on copies of
-// their records, then the pixels of the bodies that moved in one pass over
-// them all (their projections run side by side, not each in front of the
+// their records, then the pixels of the bodies that moved (their
+// projections side by side, piece after piece, not each in front of the
 // next body's pull) and the lines. When anything came out non-finite, a
 // body went faster than light or a pixel would fault, the records are left
 // as they were and the step is done body by body with every check, which
 // faults where the checked arithmetic faults and draws as it goes; so is
-// a step whose dt / 2 is no double (the x87 code's kick takes a (dt/2)).
+// a step whose dt / 2 is no double (the x87 code's kick takes a (dt/2)),
+// and every step on a processor that cannot truncate the x87 way.
 StepEngine::Outcome StepEngine::Impl::small_step(StepHook& hook, const std::atomic<bool>* stop)
 {
     static_assert(vx::small_system == Impl::small_system);
@@ -150,26 +181,36 @@ StepEngine::Outcome StepEngine::Impl::small_step(StepHook& hook, const std::atom
         pass_turn_c_ = x87::fill(pass_view_, hook.pixel_view(), s_.dt);
         pass_view_ready_ = true;
     }
-    if (!(s_.dt / 2 * 2 == s_.dt))
+    if (!(s_.dt / 2 * 2 == s_.dt) || !x87::can_truncate())
         return per_body(0, stop, hook);
-    SmallSystem s;
+    SmallSystem& s = small_;
     std::int32_t na = 0;
+    bool same_masses = true;
     for (std::int32_t j = 0; j < n; ++j) {
         const TBody& b = bodies[j];
         if (!b.active)
             continue;
         s.index[na] = j;
-        x87::Work& w = s.work[na][na];
-        x87::load_motion(w, b.pos, b.vel);
-        w.other_neg_gm = neg_gm_of(b.mass);
+        x87::load_motion(s.work[na][na], b.pos, b.vel);
+        same_masses &= na < small_count_ && std::bit_cast<std::uint64_t>(small_mass_[na]) ==
+                                                std::bit_cast<std::uint64_t>(b.mass);
         ++na;
     }
     if (na == 0)
         return {};
-    for (std::int32_t i = 0; i < na; ++i)
-        for (std::int32_t m = 0; m < na; ++m)
-            if (m != i)
-                std::memcpy(&s.work[i][m].other_neg_gm, &s.work[m][m].other_neg_gm, sizeof(ext));
+    if (!same_masses || na != small_count_) {
+        // Each pair term's -G m, formed once for the masses as they are.
+        for (std::int32_t i = 0; i < na; ++i) {
+            small_mass_[i] = bodies[s.index[i]].mass;
+            s.work[i][i].other_neg_gm = neg_gm_of(small_mass_[i]);
+        }
+        for (std::int32_t i = 0; i < na; ++i)
+            for (std::int32_t m = 0; m < na; ++m)
+                if (m != i)
+                    std::memcpy(&s.work[i][m].other_neg_gm, &s.work[m][m].other_neg_gm,
+                                sizeof(ext));
+        small_count_ = na;
+    }
     bool bad = false;
     std::int32_t moved = 0;
     switch (na) {
@@ -187,26 +228,21 @@ StepEngine::Outcome StepEngine::Impl::small_step(StepHook& hook, const std::atom
         VX_SMALL(8)
 #undef VX_SMALL
     }
-    Vec3 pos[small_system];
-    std::int32_t px[small_system], py[small_system];
-    for (std::int32_t k = 0; k < moved; ++k)
-        pos[k] = {s.work[k][k].nx, s.work[k][k].ny, s.work[k][k].nz};
-    if (!bad && moved > 0) {
-        const PixelView& v = hook.pixel_view();
-        bad = !pixels_unchecked(pos, static_cast<std::size_t>(moved), v.rot, v.xs, v.ys, v.map, px,
-                                py);
-    }
+    if (!bad)
+        bad = (pass_turn_c_ ? small_pixels<true>(s, moved, pass_view_)
+                            : small_pixels<false>(s, moved, pass_view_)) != 0;
     if (__builtin_expect(bad, 0))
         return per_body(0, stop, hook);
     for (std::int32_t k = 0; k < moved; ++k) {
         TBody& b = bodies[s.index[k]];
         const x87::Work& w = s.work[k][k];
         b.acc = {w.ax, w.ay, w.az};
-        b.pos = pos[k];
+        b.pos = {w.nx, w.ny, w.nz};
         b.vel = {w.nvx, w.nvy, w.nvz};
     }
     for (std::int32_t k = 0; k < moved; ++k)
-        hook.draw_at(s.index[k], px[k], py[k]);
+        hook.draw_at(s.index[k], static_cast<std::int32_t>(s.work[k][k].px),
+                     static_cast<std::int32_t>(s.work[k][k].py));
     return {moved == na, moved};
 }
 
