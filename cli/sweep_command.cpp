@@ -243,7 +243,8 @@ public:
     explicit PointLanes(Size size) : size_(size) {}
 
     int count() const { return count_; }
-    bool full() const { return count_ == pairs_.capacity(); }
+    // Never while empty (a build without lanes has room for none).
+    bool full() const { return count_ > 0 && count_ >= pairs_.capacity(); }
 
     // Takes the point into a lane when the lanes run it exactly, else
     // hands it back.
