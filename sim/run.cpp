@@ -82,6 +82,7 @@ public:
         w_ = surface.width();
         h_ = surface.height();
         still_lines_ = surface.wants_still_lines();
+        lines_ = surface.wants_lines();
         setup_screen_map(view_.map, 0, 0, w_, h_, 0.0, 0.0, s.xs, s.ys);
         const std::size_t n = s.body_count > 0 ? static_cast<std::size_t>(s.body_count) : 0;
         try {
@@ -143,6 +144,9 @@ public:
         line(1, px[1], py[1]);
     }
 
+    bool wants_lines() const override { return lines_; }
+    void unseen(std::int32_t j) override { finished_ = j + 1; }
+
     // What moved() draws before its pixel faults.
     void placing_failed(std::int32_t j) override
     {
@@ -187,6 +191,7 @@ private:
     DrawSurface& surface_;
     std::int32_t w_ = 0, h_ = 0;
     bool still_lines_ = true; // the surface wants lines that stay on a pixel
+    bool lines_ = true;       // and any lines at all
     PixelView view_;
     std::unique_ptr<PixelPlacer> placer_;
     std::vector<std::int32_t> cols_, rows_;

@@ -60,6 +60,11 @@ public:
     // draw_at for bodies 0 and 1, in that order, in one call: a two-body
     // step's lines.
     virtual void draw_first_two(const std::int32_t px[2], const std::int32_t py[2]) = 0;
+    // False where nothing is drawn: the engine may then leave out the
+    // pixels and lines of bodies whose pixels cannot fault, saying so by
+    // unseen(j) instead of draw(j) where more of the step may still fault.
+    virtual bool wants_lines() const = 0;
+    virtual void unseen(std::int32_t j) = 0;
 };
 
 // The number of threads the pipelined step uses for n active bodies when

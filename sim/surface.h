@@ -39,6 +39,10 @@ public:
     // surface that only keeps pixels says false, and the run then leaves
     // those lines out.
     virtual bool wants_still_lines() const { return true; }
+    // Whether anything is drawn at all. A surface that keeps nothing says
+    // false, and the run then places a body's pixel only where it might
+    // fault, so that the faults stay where they are.
+    virtual bool wants_lines() const { return true; }
 };
 
 // Draws nothing on an area of the given size: for runs whose picture nobody
@@ -53,6 +57,8 @@ public:
     std::int32_t height() const override { return height_; }
     void move_to(std::int32_t, std::int32_t) override {}
     void line_to(std::int32_t, std::int32_t) override {}
+    bool wants_still_lines() const override { return false; }
+    bool wants_lines() const override { return false; }
 
 private:
     std::int32_t width_, height_;

@@ -51,14 +51,18 @@ struct Outcome {
     std::vector<Recorder::Op> ops;
 };
 
-Outcome run_with(const Scenario& sc, StepOptions options)
+// A run of sc drawn on a recorder, or on a surface that keeps nothing (on
+// which the run leaves out the pixels that cannot fault).
+Outcome run_with(const Scenario& sc, StepOptions options, bool drawn = true)
 {
     Outcome out;
     out.final_state = copy_state(sc.state);
     Recorder r(800, 600);
+    NullSurface none(800, 600);
     Snapshots snap(out.final_state);
     try {
-        run_simulation(out.final_state, r, &snap, options);
+        run_simulation(out.final_state, drawn ? static_cast<DrawSurface&>(r) : none, &snap,
+                       options);
     } catch (const FloatingPointError& e) {
         out.fault = e.what();
     }
@@ -95,14 +99,23 @@ void expect_as_checked(const Scenario& sc)
         {"pipelined, 3 threads", {3, StepKernel::pipelined}},
         {"pipelined, all threads", {all > 3 ? all : 4, StepKernel::pipelined}},
     };
+    // Each way drawn, and the one-core and threaded pipelined ways also on
+    // a surface that keeps nothing.
+    std::vector<std::pair<Config, bool>> runs;
+    for (const Config& c : configs) {
+        runs.push_back({c, true});
+        if (c.options.kernel == StepKernel::pipelined && c.options.threads <= 2)
+            runs.push_back({c, false});
+    }
     const Outcome ref = run_with(sc, {1, StepKernel::checked});
     EXPECT_EQ(ref.fault, sc.fault) << sc.name;
     const SumLinks links;
     for (const bool fma : SumLinks::kinds) {
         SumLinks::use(fma);
-        for (const Config& c : configs) {
-            const Outcome out = run_with(sc, c.options);
-            const std::string what = sc.name + ", " + c.name + (fma ? ", FMA link" : ", x87 link");
+        for (const auto& [c, drawn] : runs) {
+            const Outcome out = run_with(sc, c.options, drawn);
+            const std::string what = sc.name + ", " + c.name + (fma ? ", FMA link" : ", x87 link") +
+                                     (drawn ? "" : ", nothing drawn");
             EXPECT_EQ(out.fault, ref.fault) << what;
             EXPECT_EQ(out.cut_at, ref.cut_at) << what << ": where the fault cut the step short";
             ASSERT_EQ(out.steps.size(), ref.steps.size()) << what;
@@ -115,7 +128,7 @@ void expect_as_checked(const Scenario& sc)
             }
             EXPECT_TRUE(same_state(out.final_state, ref.final_state, &where))
                 << what << ": after the run, " << where;
-            EXPECT_TRUE(out.ops == ref.ops) << what << ": the lines differ";
+            EXPECT_TRUE(!drawn || out.ops == ref.ops) << what << ": the lines differ";
         }
     }
 }

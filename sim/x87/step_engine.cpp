@@ -99,6 +99,11 @@ StepEngine::Impl::~Impl() { stop_threads(); }
 
 StepEngine::Outcome StepEngine::Impl::step(StepHook& hook, const std::atomic<bool>* stop)
 {
+    if (!unseen_ready_) {
+        if (!hook.wants_lines())
+            unseen_ = safe_region(hook.pixel_view());
+        unseen_ready_ = true;
+    }
     // Two active bodies on one core, the commonest run, first.
     if (two_bodies_ && s_.bodies[0].active && s_.bodies[1].active)
         return pair(hook, stop);

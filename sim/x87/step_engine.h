@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sim/body.h"
+#include "sim/safe_region.h"
 #include "sim/step.h"
 #include "sim/x87/layout.h"
 #include "sim/x87/pair_step.h"
@@ -90,6 +91,8 @@ private:
     Outcome pipelined(StepHook& hook, const std::atomic<bool>* stop);
     x87::Work* pass_pixel(StepHook& hook, std::size_t a);
     void show(StepHook& hook, std::size_t a);
+    // Where nothing is drawn, a body here needs no pixel: none can fault.
+    bool unseen(const Vec3& p) const { return inside(p.x, p.y, p.z, unseen_); }
 
     // The wavefront on several threads (step_wavefront.cpp). Active body a
     // belongs to thread a % T (thread 0 is the caller); a lane is a thread's
@@ -119,6 +122,10 @@ private:
     std::vector<Source> src_;
     // The arrays of the active bodies are behind the records.
     bool arrays_stale_ = false;
+    // Where the hook draws nothing, the region of its view in which no
+    // pixel can fault; else empty. Known from the first step on.
+    SafeRegion unseen_;
+    bool unseen_ready_ = false;
 
     // The dispatcher's timing.
     std::uint64_t steps_done_ = 0;

@@ -228,7 +228,13 @@ StepEngine::Outcome StepEngine::Impl::small_step(StepHook& hook, const std::atom
         VX_SMALL(8)
 #undef VX_SMALL
     }
-    if (!bad)
+    // Where nothing is drawn and no pixel can fault, none is placed.
+    bool placed = false;
+    for (std::int32_t k = 0; k < moved && !placed; ++k) {
+        const x87::Work& w = s.work[k][k];
+        placed = !unseen({w.nx, w.ny, w.nz});
+    }
+    if (!bad && placed)
         bad = (pass_turn_c_ ? small_pixels<true>(s, moved, pass_view_)
                             : small_pixels<false>(s, moved, pass_view_)) != 0;
     if (__builtin_expect(bad, 0))
@@ -240,7 +246,7 @@ StepEngine::Outcome StepEngine::Impl::small_step(StepHook& hook, const std::atom
         b.pos = {w.nx, w.ny, w.nz};
         b.vel = {w.nvx, w.nvy, w.nvz};
     }
-    for (std::int32_t k = 0; k < moved; ++k)
+    for (std::int32_t k = 0; k < moved && placed; ++k)
         hook.draw_at(s.index[k], static_cast<std::int32_t>(s.work[k][k].px),
                      static_cast<std::int32_t>(s.work[k][k].py));
     return {moved == na, moved};
@@ -299,7 +305,9 @@ StepEngine::Outcome StepEngine::Impl::pipelined(StepHook& hook, const std::atomi
         bool next_ok = true;
         // The body before places its pixel in this body's pass.
         x87::Work* const pixel =
-            a > 0 && a + 1 < na && na > pass_pixel_pieces ? pass_pixel(hook, a - 1) : nullptr;
+            a > 0 && a + 1 < na && na > pass_pixel_pieces && !unseen(bodies[index_[a - 1]].pos)
+                ? pass_pixel(hook, a - 1)
+                : nullptr;
         std::uint8_t pixel_bad = 0;
         if (__builtin_expect(cur_ok, 1)) {
             if (a + 1 < na) {
@@ -370,11 +378,15 @@ x87::Work* StepEngine::Impl::pass_pixel(StepHook& hook, std::size_t a)
 }
 
 // Active body a has moved: its pixel and line, the careful way where
-// the pixel may fault.
+// the pixel may fault; nothing where nothing is drawn and none can.
 void StepEngine::Impl::show(StepHook& hook, std::size_t a)
 {
     const std::int32_t j = index_[a];
     TBody& b = s_.bodies[j];
+    if (unseen(b.pos)) {
+        hook.unseen(j);
+        return;
+    }
     if (__builtin_expect(hook.place_unchecked(b, j), 1))
         hook.draw(j);
     else

@@ -286,6 +286,26 @@ std::vector<Scenario> step_scenarios(const std::string& examples_dir)
         out.push_back({e.name, std::move(s), e.fault});
     }
 
+    // Face on, body `which` of n light bodies flies from the origin straight
+    // at the viewer, 1e10 m a step, and reaches depth -ys (4e11 m) at step
+    // 40, where the view divides by zero: its pixel cannot fault in the
+    // first steps and faults once it has left that region, in the small
+    // step, after the pipelined pass and within it.
+    const auto into_the_viewer = [](std::int32_t n, std::int32_t which) {
+        std::vector<TBody> bodies;
+        for (std::int32_t i = 0; i < n; ++i)
+            bodies.push_back(i == which
+                                 ? make_body(1, {1e10, 0, 0}, {0, 0, -1e8}, true)
+                                 : make_body(1, {1e10 * (i - n / 2), 2e10, 0}, {0, 1e3, 0}, true));
+        SystemState s = with_bodies(bodies, 100, 50);
+        s.ox = s.oy = s.oz = 0;
+        return s;
+    };
+    for (const auto& [n, which] : {std::pair{3, 1}, {10, 9}, {20, 5}})
+        out.push_back({"body " + std::to_string(which) + " of " + std::to_string(n) +
+                           " into the viewer from where no pixel faults",
+                       into_the_viewer(n, which), "Floating point division by zero"});
+
     // Two bodies step in one piece of code of their own: each way out of
     // it, under a view that turns about OZ and one that does not.
     const EdgeCase two_bodies[] = {
