@@ -190,9 +190,15 @@ RunOutputs::RunOutputs(const RunOutputPaths& paths, std::int32_t width, std::int
 
 void RunOutputs::begin(const SystemState& s, const TraceBytes* trace_bytes)
 {
-    raster_.emplace(width_, height_);
-    raster_->set_body_inks(paths_.colors);
-    std::vector<DrawSurface*> surfaces{&*raster_};
+    // The raster only for the PNG; with nothing to draw, a surface that
+    // keeps nothing, on which the run places only the pixels that might
+    // fault.
+    std::vector<DrawSurface*> surfaces;
+    if (png_file_) {
+        raster_.emplace(width_, height_);
+        raster_->set_body_inks(paths_.colors);
+        surfaces.push_back(&*raster_);
+    }
     if (paths_.bounds) {
         bounds_ = std::make_unique<BoundsSurface>(width_, height_);
         surfaces.push_back(bounds_.get());
@@ -204,6 +210,10 @@ void RunOutputs::begin(const SystemState& s, const TraceBytes* trace_bytes)
     if (svg_file_) {
         svg_ = std::make_unique<SvgTrails>(width_, height_);
         surfaces.push_back(svg_.get());
+    }
+    if (surfaces.empty()) {
+        none_.emplace(width_, height_);
+        surfaces.push_back(&*none_);
     }
     fan_out_ = std::make_unique<SurfaceFanOut>(surfaces);
     trace_bytes_ = trace_bytes;

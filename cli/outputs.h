@@ -122,6 +122,7 @@ private:
     std::int32_t width_, height_;
     std::unique_ptr<OutputFile> log_file_, png_file_, svg_file_, trace_file_;
     std::optional<Raster> raster_;
+    std::optional<NullSurface> none_;
     std::unique_ptr<BoundsSurface> bounds_;
     std::unique_ptr<DrawLog> log_;
     std::unique_ptr<SvgTrails> svg_;

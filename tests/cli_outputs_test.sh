@@ -318,4 +318,20 @@ for dt in +INF -INF +NAN 1.79769e+308 -1.79769e+308 4.94066e-324 0.5; do
     done
 done
 
+# A run that writes no picture draws nothing, yet faults where one that
+# writes a PNG does: face on, body 1 flies into the viewer's plane at step
+# 40, and the view divides by zero there, with the same state left.
+printf '0.961 3 100 50 4e+11 4e+11 0\r\n1 1e+10 0 0 0 0 -1e+08\r\n1 -1e+10 2e+10 0 0 1000 0\r\n1 1e+10 2e+10 0 0 1000 0\r\n0 0 0\r\n' > viewer.ssf
+"$cli" run viewer.ssf --state > bare.txt 2> bare_err.txt
+bare_rc=$?
+"$cli" run viewer.ssf --state --png viewer.png > drawn.txt 2> drawn_err.txt
+expect_rc 1 $? "a fault of the view with a PNG"
+expect_rc 1 $bare_rc "a fault of the view without a picture"
+[ "$(cat drawn_err.txt)" = "Floating point division by zero" ] \
+    || fail "fault of the view: $(cat drawn_err.txt)"
+cmp -s bare.txt drawn.txt && cmp -s bare_err.txt drawn_err.txt \
+    || fail "a run without a picture ends otherwise than one with a PNG"
+grep -q '^body 1 1 10000000000 .* -400000000000 ' drawn.txt \
+    || fail "the fault of the view not at depth -ys: $(head -n 1 drawn.txt)"
+
 finish "CLI output checks"

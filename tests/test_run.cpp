@@ -431,15 +431,16 @@ TEST(Run, RasterLeavesOutOnlyLinesThatDrawNothing)
         Raster a(800, 600), b(800, 600);
         a.set_body_inks(true);
         b.set_body_inks(true);
-        SurfaceFanOut every_line({&b});
+        // A fan-out of rasters alone leaves those lines out too; one with a
+        // recorder hands them to its raster as well.
+        ASSERT_FALSE(SurfaceFanOut({&a}).wants_still_lines());
+        Recorder r(800, 600);
+        SurfaceFanOut every_line({&b, &r});
         ASSERT_TRUE(every_line.wants_still_lines());
         run_simulation(direct, a);
         run_simulation(through, every_line);
         EXPECT_EQ(0, std::memcmp(a.pixels(), b.pixels(), 800 * 600)) << n << " bodies";
         EXPECT_TRUE(same_state(direct, through)) << n << " bodies";
-        SystemState counted = system(n);
-        Recorder r(800, 600);
-        run_simulation(counted, r);
         std::size_t still = 0;
         for (std::size_t i = 1; i < r.ops.size(); ++i)
             still += r.ops[i].kind == 'l' && r.ops[i - 1].kind == 'm' &&
